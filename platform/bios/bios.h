@@ -1,0 +1,36 @@
+// The BIOS of the virtual PC: power-on state and the interrupt services.
+#pragma once
+
+#include <cstdint>
+
+#include "dos/dos.h"
+
+namespace hostpc {
+class Machine;
+}
+
+namespace hostpc::bios {
+
+// The state after power-on: BIOS data area, character ROM, keyboard
+// buffer, and text mode 3 with its palette.
+void power_on(Machine& m);
+
+// Register-level services; each gets the registers in and leaves the result in r.
+void int10_video(Machine& m, dos::REGS& r);
+void int15_system(Machine& m, dos::REGS& r);
+void int16_keyboard(Machine& m, dos::REGS& r);
+
+// INT 10h 0Eh: write a character as a teletype (CR, LF, BS, BEL; wrap; scroll).
+void teletype(Machine& m, std::uint8_t ch, int page, std::uint8_t graphics_colour);
+
+// INT 10h 00h.
+void set_video_mode(Machine& m, std::uint8_t mode);
+std::uint8_t video_mode(Machine& m);
+
+// The standard VGA palettes loaded by a mode set.
+void load_default_palette_256(Machine& m);
+void load_default_palette_text(Machine& m);
+// The DAC index that the attribute controller gives text colour c (0-15) after a mode set.
+std::uint8_t text_colour_dac_index(int c);
+
+} // namespace hostpc::bios

@@ -1,0 +1,101 @@
+#include "front/display.h"
+
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+#include "runtime/machine.h"
+
+namespace hostpc {
+namespace {
+std::int64_t host_us() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1'000'000 + ts.tv_nsec / 1000;
+}
+} // namespace
+
+void Front::wait_event(std::int64_t timeout_us) {
+    if (timeout_us > 0) usleep(static_cast<useconds_t>(timeout_us));
+}
+
+void Display::start(Machine& m) {
+    switch (m.config.video) {
+    case VideoFrontKind::window: {
+        std::string error;
+        window_ = open_window(m, &error);
+        if (!window_) {
+            std::fprintf(::stderr, "hostpc: HOSTPC_VIDEO=window, but no window can be opened: %s\n", error.c_str());
+            std::_Exit(1);
+        }
+        break;
+    }
+    case VideoFrontKind::automatic:
+    case VideoFrontKind::terminal:
+        if (isatty(1)) text_ = open_terminal(m);
+        break;
+    case VideoFrontKind::none:
+        break;
+    }
+}
+
+void Display::mode_set(Machine& m, std::uint8_t mode) {
+    if (m.config.video != VideoFrontKind::automatic) {
+        present(m, true);
+        return;
+    }
+    // In auto, graphics modes are shown in a window that lives while the
+    // mode does; text stays in the terminal.
+    if (mode == 0x13 && !window_ && !window_failed_) {
+        std::string error;
+        window_ = open_window(m, &error);
+        window_failed_ = !window_;
+    } else if (mode != 0x13 && window_) {
+        window_.reset();
+    }
+    present(m, true);
+}
+
+void Display::present(Machine& m, bool force) {
+    if (!window_ && !text_) return;
+    const std::int64_t now = host_us();
+    if (!force && now - last_present_us_ < kFrameUs) return;
+    last_present_us_ = now;
+    if (window_) window_->present(m);
+    if (text_) text_->present(m);
+}
+
+void Display::pump(Machine& m) {
+    if (window_) window_->pump(m);
+    if (text_) text_->pump(m);
+}
+
+bool Display::delivers_keys() const {
+    return (window_ && window_->delivers_keys()) || (text_ && text_->delivers_keys());
+}
+
+void Display::wait_event(std::int64_t timeout_us) {
+    if (window_) window_->wait_event(timeout_us);
+    else if (text_) text_->wait_event(timeout_us);
+    else if (timeout_us > 0) usleep(static_cast<useconds_t>(timeout_us));
+}
+
+void Display::console_bytes(std::span<const std::uint8_t> bytes) {
+    if (text_) text_->console_bytes(bytes);
+}
+
+void Display::console_clear() {
+    if (text_) text_->console_clear();
+}
+
+void Display::close() {
+    window_.reset();
+    text_.reset();
+}
+
+void Display::emergency_restore() noexcept {
+    if (text_) text_->emergency_restore();
+    if (window_) window_->emergency_restore();
+}
+
+} // namespace hostpc

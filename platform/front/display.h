@@ -1,0 +1,38 @@
+// Which front ends show the machine, and when they are given a frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "front/front.h"
+#include "runtime/config.h"
+
+namespace hostpc {
+
+class Display {
+  public:
+    // The frame interval of mode 13h (70 Hz): front ends get at most this many frames.
+    static constexpr std::int64_t kFrameUs = 1'000'000 / 70;
+
+    void start(Machine& m);
+    // INT 10h 00h has set a mode: in auto, a window opens for graphics and closes for text.
+    void mode_set(Machine& m, std::uint8_t mode);
+    // Present to every front end if a frame is due (or always when forced).
+    void present(Machine& m, bool force = false);
+    void pump(Machine& m);
+    bool delivers_keys() const;
+    void wait_event(std::int64_t timeout_us);
+    void console_bytes(std::span<const std::uint8_t> bytes);
+    void console_clear();
+    bool has_console_front() const { return text_ != nullptr; }
+    void close();
+    void emergency_restore() noexcept;
+
+  private:
+    std::unique_ptr<Front> window_;
+    std::unique_ptr<Front> text_;
+    std::int64_t last_present_us_ = -kFrameUs;
+    bool window_failed_ = false;
+};
+
+} // namespace hostpc

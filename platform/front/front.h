@@ -1,0 +1,40 @@
+// The front ends: the only code that presents the machine to the host
+// (an SDL2 window, the terminal, or nothing) and takes the host's keys.
+// They read the memory image and the DAC; they never change the screen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace hostpc {
+
+class Machine;
+
+class Front {
+  public:
+    virtual ~Front() = default;
+    // Show the screen as the memory image and the DAC hold it now.
+    virtual void present(Machine& m) = 0;
+    // Take pending host events: keys into the BIOS buffer, the shift state,
+    // a request to quit.
+    virtual void pump(Machine&) {}
+    // Whether a key typed by a person can arrive through this front end.
+    virtual bool delivers_keys() const { return false; }
+    // Block until a host event may be waiting, at most timeout_us.
+    virtual void wait_event(std::int64_t timeout_us);
+    // Text written to the console device, for front ends that pass it on.
+    virtual void console_bytes(std::span<const std::uint8_t>) {}
+    virtual void console_clear() {}
+    // Put the host back as it was; called from signal handlers, so it may
+    // use only async-signal-safe calls.
+    virtual void emergency_restore() noexcept {}
+};
+
+// An SDL2 window; null (and *error set) when no window can be opened.
+std::unique_ptr<Front> open_window(Machine& m, std::string* error);
+// The terminal that standard output is connected to.
+std::unique_ptr<Front> open_terminal(Machine& m);
+
+} // namespace hostpc

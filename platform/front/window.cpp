@@ -1,0 +1,211 @@
+// The window front end (SDL2): mode 13h at 4:3 with sharp scaling, the
+// text mode with the VGA 8x16 font, keys from the window into the BIOS
+// buffer, Alt+Enter for full screen.
+#include <SDL.h>
+
+#include <array>
+#include <cstdlib>
+#include <string_view>
+
+#include "bios/keys.h"
+#include "front/front.h"
+#include "front/render.h"
+#include "memory/memory_map.h"
+#include "runtime/machine.h"
+#include "text/cp437.h"
+
+namespace hostpc {
+namespace {
+
+// SDL (USB HID) scancodes of the PC/AT keys, by PC scan code.
+struct ScanPair {
+    SDL_Scancode sdl;
+    std::uint8_t pc;
+};
+constexpr ScanPair kScanMap[] = {
+    {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03}, {SDL_SCANCODE_3, 0x04},
+    {SDL_SCANCODE_4, 0x05}, {SDL_SCANCODE_5, 0x06}, {SDL_SCANCODE_6, 0x07}, {SDL_SCANCODE_7, 0x08},
+    {SDL_SCANCODE_8, 0x09}, {SDL_SCANCODE_9, 0x0A}, {SDL_SCANCODE_0, 0x0B}, {SDL_SCANCODE_MINUS, 0x0C},
+    {SDL_SCANCODE_EQUALS, 0x0D}, {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F},
+    {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_W, 0x11}, {SDL_SCANCODE_E, 0x12}, {SDL_SCANCODE_R, 0x13},
+    {SDL_SCANCODE_T, 0x14}, {SDL_SCANCODE_Y, 0x15}, {SDL_SCANCODE_U, 0x16}, {SDL_SCANCODE_I, 0x17},
+    {SDL_SCANCODE_O, 0x18}, {SDL_SCANCODE_P, 0x19}, {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_KP_ENTER, 0x1C},
+    {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_S, 0x1F}, {SDL_SCANCODE_D, 0x20}, {SDL_SCANCODE_F, 0x21},
+    {SDL_SCANCODE_G, 0x22}, {SDL_SCANCODE_H, 0x23}, {SDL_SCANCODE_J, 0x24}, {SDL_SCANCODE_K, 0x25},
+    {SDL_SCANCODE_L, 0x26}, {SDL_SCANCODE_SEMICOLON, 0x27}, {SDL_SCANCODE_APOSTROPHE, 0x28},
+    {SDL_SCANCODE_GRAVE, 0x29}, {SDL_SCANCODE_BACKSLASH, 0x2B}, {SDL_SCANCODE_Z, 0x2C},
+    {SDL_SCANCODE_X, 0x2D}, {SDL_SCANCODE_C, 0x2E}, {SDL_SCANCODE_V, 0x2F}, {SDL_SCANCODE_B, 0x30},
+    {SDL_SCANCODE_N, 0x31}, {SDL_SCANCODE_M, 0x32}, {SDL_SCANCODE_COMMA, 0x33}, {SDL_SCANCODE_PERIOD, 0x34},
+    {SDL_SCANCODE_SLASH, 0x35}, {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_F1, 0x3B}, {SDL_SCANCODE_F2, 0x3C},
+    {SDL_SCANCODE_F3, 0x3D}, {SDL_SCANCODE_F4, 0x3E}, {SDL_SCANCODE_F5, 0x3F}, {SDL_SCANCODE_F6, 0x40},
+    {SDL_SCANCODE_F7, 0x41}, {SDL_SCANCODE_F8, 0x42}, {SDL_SCANCODE_F9, 0x43}, {SDL_SCANCODE_F10, 0x44},
+    {SDL_SCANCODE_F11, 0x57}, {SDL_SCANCODE_F12, 0x58}, {SDL_SCANCODE_HOME, 0x47}, {SDL_SCANCODE_UP, 0x48},
+    {SDL_SCANCODE_PAGEUP, 0x49}, {SDL_SCANCODE_LEFT, 0x4B}, {SDL_SCANCODE_RIGHT, 0x4D},
+    {SDL_SCANCODE_END, 0x4F}, {SDL_SCANCODE_DOWN, 0x50}, {SDL_SCANCODE_PAGEDOWN, 0x51},
+    {SDL_SCANCODE_INSERT, 0x52}, {SDL_SCANCODE_DELETE, 0x53},
+};
+
+std::uint8_t pc_scan(SDL_Scancode s) {
+    for (const ScanPair& p : kScanMap)
+        if (p.sdl == s) return p.pc;
+    return 0;
+}
+
+// Keys whose plain and shifted forms are characters: those come as text
+// input (so the host's keyboard layout decides the character).
+bool is_text_key(std::uint8_t scan) {
+    const auto w = keys::word_for_scan(scan, 0);
+    return w && (*w & 0xFF) >= 0x20 && (*w & 0xFF) < 0x7F;
+}
+
+class WindowFront final : public Front {
+  public:
+    ~WindowFront() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool open(std::string* error) {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+            *error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            return false;
+        }
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            *error = SDL_GetError();
+            return false;
+        }
+        // A window needs a display a person can see: not SDL's off-screen
+        // or dummy drivers, unless they are asked for by name.
+        const std::string_view driver = SDL_GetCurrentVideoDriver();
+        if (!std::getenv("SDL_VIDEODRIVER") && driver != "x11" && driver != "wayland") {
+            *error = "no display (SDL video driver " + std::string(driver) + ")";
+            return false;
+        }
+        window_ = SDL_CreateWindow("TESSERA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            *error = SDL_GetError();
+            return false;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) {
+            *error = SDL_GetError();
+            return false;
+        }
+        // The VGA's pixels are not square: 320 x 200 and 640 x 400 fill a 4:3 screen.
+        SDL_RenderSetLogicalSize(renderer_, 640, 480);
+        SDL_StartTextInput();
+        return true;
+    }
+
+    void present(Machine& m) override {
+        render_screen(m, frame_);
+        if (!texture_ || tex_w_ != frame_.width || tex_h_ != frame_.height) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         frame_.width, frame_.height);
+            tex_w_ = frame_.width;
+            tex_h_ = frame_.height;
+        }
+        SDL_UpdateTexture(texture_, nullptr, frame_.argb.data(), frame_.width * 4);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    void pump(Machine& m) override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(m, e);
+        update_shift_state(m);
+    }
+
+    bool delivers_keys() const override { return true; }
+
+    void wait_event(std::int64_t timeout_us) override {
+        const int ms = static_cast<int>((timeout_us + 999) / 1000);
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, ms > 0 ? ms : 1)) {
+            // Put it back for pump to handle in order.
+            SDL_PushEvent(&e);
+        }
+    }
+
+  private:
+    void handle(Machine& m, const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_QUIT:
+            // Closing the window ends the program as an exit would.
+            m.shutdown();
+            std::exit(0);
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                present(m);
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keymod mod = static_cast<SDL_Keymod>(e.key.keysym.mod);
+            const std::uint8_t scan = pc_scan(e.key.keysym.scancode);
+            if (scan == keys::kEnter && (mod & KMOD_ALT)) {
+                const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                break;
+            }
+            if (!scan) break;
+            unsigned mods = 0;
+            if (mod & KMOD_SHIFT) mods |= keys::kShift;
+            if (mod & KMOD_CTRL) mods |= keys::kCtrl;
+            if (mod & KMOD_ALT) mods |= keys::kAlt;
+            if (is_text_key(scan) && !(mods & (keys::kCtrl | keys::kAlt))) break; // comes as SDL_TEXTINPUT
+            if (const auto w = keys::word_for_scan(scan, mods)) m.keyboard.push(*w);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            for (const char* p = e.text.text; *p;) {
+                char32_t cp = 0;
+                const auto b = static_cast<unsigned char>(*p);
+                int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+                cp = extra ? b & (0x3F >> extra) : b;
+                ++p;
+                while (extra-- > 0 && *p) cp = (cp << 6) | (static_cast<unsigned char>(*p++) & 0x3F);
+                if (const auto c = cp437::from_unicode(cp)) m.keyboard.push(keys::word_for_char(*c));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void update_shift_state(Machine& m) {
+        const SDL_Keymod mod = SDL_GetModState();
+        std::uint8_t f = 0;
+        if (mod & KMOD_RSHIFT) f |= 0x01;
+        if (mod & KMOD_LSHIFT) f |= 0x02;
+        if (mod & KMOD_CTRL) f |= 0x04;
+        if (mod & KMOD_ALT) f |= 0x08;
+        if (mod & KMOD_NUM) f |= 0x20;
+        if (mod & KMOD_CAPS) f |= 0x40;
+        m.keyboard.set_shift_flags(static_cast<std::uint8_t>((m.keyboard.shift_flags() & 0x90) | f));
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int tex_w_ = 0, tex_h_ = 0;
+    Frame frame_;
+};
+
+} // namespace
+
+std::unique_ptr<Front> open_window(Machine&, std::string* error) {
+    auto w = std::make_unique<WindowFront>();
+    if (!w->open(error)) return nullptr;
+    return w;
+}
+
+} // namespace hostpc

@@ -1,0 +1,29 @@
+// Memory, process end and the classic runtime's random numbers.
+#pragma once
+
+#include <cstdint>
+
+#include "dos/far.h"
+
+namespace dos {
+
+// Far heap in conventional memory of the image (paragraph-aligned blocks).
+// Returns a null far pointer when the memory is exhausted.
+far_ptr<void> malloc(std::uint16_t size);
+far_ptr<void> farmalloc(std::uint32_t size);
+void farfree(far_ptr<void> block);
+// Largest block that could be allocated now, in bytes.
+std::uint32_t farcoreleft();
+
+// Flush the streams, restore the host and end the program with status.
+[[noreturn]] void exit(int status);
+
+// The classic 16-bit runtime generator: seed = seed * 22695477 + 1,
+// result (seed >> 16) & 0x7FFF.
+#ifndef RAND_MAX // the host's <cstdlib> may define it
+inline constexpr int RAND_MAX = 0x7FFF;
+#endif
+int rand();
+void srand(std::uint16_t seed);
+
+} // namespace dos

@@ -1,0 +1,53 @@
+#include "runtime/config.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace hostpc {
+namespace {
+
+const char* env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+template <class Enum, std::size_t N>
+Enum choose(const char* var, const char* const (&names)[N], const Enum (&values)[N], Enum fallback) {
+    const char* v = env(var);
+    if (!*v) return fallback;
+    for (std::size_t i = 0; i < N; ++i)
+        if (std::strcmp(v, names[i]) == 0) return values[i];
+    std::fprintf(::stderr, "hostpc: %s=%s is not understood; using the default\n", var, v);
+    return fallback;
+}
+
+} // namespace
+
+Config Config::from_environment() {
+    Config c;
+    c.video = choose("HOSTPC_VIDEO", {"auto", "window", "terminal", "none"},
+                     {VideoFrontKind::automatic, VideoFrontKind::window, VideoFrontKind::terminal,
+                      VideoFrontKind::none},
+                     VideoFrontKind::automatic);
+    c.audio = choose("HOSTPC_AUDIO", {"auto", "sdl", "none"},
+                     {AudioFrontKind::automatic, AudioFrontKind::sdl, AudioFrontKind::none},
+                     AudioFrontKind::automatic);
+    c.clock = choose("HOSTPC_CLOCK", {"real", "virtual"},
+                     {Clock::Kind::real, Clock::Kind::virtual_time}, Clock::Kind::real);
+    c.keys = env("HOSTPC_KEYS");
+    c.screenshot = env("HOSTPC_SCREENSHOT");
+    c.state_file = env("HOSTPC_STATE");
+    c.cmos_file = env("HOSTPC_CMOS");
+    return c;
+}
+
+Config Config::for_tests() {
+    Config c;
+    c.video = VideoFrontKind::none;
+    c.audio = AudioFrontKind::none;
+    c.clock = Clock::Kind::virtual_time;
+    return c;
+}
+
+} // namespace hostpc

@@ -1,0 +1,41 @@
+#include "runtime/lifecycle.h"
+
+#include <csignal>
+#include <cstdlib>
+
+#include "dos/stdio.h"
+#include "runtime/machine.h"
+
+namespace hostpc {
+namespace {
+
+void at_exit() {
+    flush_program_output();
+    if (machine_running()) machine().shutdown();
+}
+
+void on_fatal_signal(int sig) {
+    if (machine_running()) machine().display.emergency_restore();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+} // namespace
+
+void install_exit_handlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    std::atexit(at_exit);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        struct sigaction sa {};
+        sa.sa_handler = on_fatal_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+void flush_program_output() { dos::fflush(nullptr); }
+
+} // namespace hostpc

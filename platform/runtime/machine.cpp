@@ -1,0 +1,147 @@
+#include "runtime/machine.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "bios/bios.h"
+#include "front/render.h"
+#include "front/screenshot.h"
+#include "memory/memory_map.h"
+#include "runtime/lifecycle.h"
+#include "runtime/state.h"
+
+namespace hostpc {
+
+using namespace memory_map;
+
+Machine::Machine(Config c)
+    : config(std::move(c)), clock(config.clock), keyboard(memory) {
+    bios::power_on(*this);
+    std::string bad;
+    key_script = KeyScript::parse(config.keys, &bad);
+    if (!bad.empty()) std::fprintf(::stderr, "hostpc: HOSTPC_KEYS: unknown keys ignored: %s\n", bad.c_str());
+    if (key_script.pending()) script_due_us_ = key_script.front().pause_us;
+    load_state(*this);
+    display.start(*this);
+}
+
+Machine::~Machine() { shutdown(); }
+
+void Machine::poll() {
+    display.pump(*this);
+    // Scripted keys are typed one at a time, as the program asks for them.
+    if (key_script.pending() && keyboard.empty() && clock.now_us() >= script_due_us_) {
+        keyboard.push(key_script.front().word);
+        key_script.pop();
+        if (key_script.pending()) script_due_us_ = clock.now_us() + key_script.front().pause_us;
+    }
+    refresh_ticks();
+    display.present(*this);
+}
+
+void Machine::idle_until(std::int64_t t_us) {
+    poll();
+    if (clock.kind() == Clock::Kind::virtual_time) {
+        clock.advance_to(t_us);
+        poll();
+        return;
+    }
+    for (std::int64_t now = clock.now_us(); now < t_us; now = clock.now_us()) {
+        const std::int64_t slice = std::min<std::int64_t>(t_us - now, Display::kFrameUs);
+        if (display.delivers_keys()) display.wait_event(slice);
+        else clock.advance_to(now + slice);
+        poll();
+    }
+}
+
+bool Machine::key_source_alive() const { return key_script.pending() || display.delivers_keys(); }
+
+void Machine::no_key_can_come() {
+    std::fprintf(::stderr, "hostpc: the program waits for a key, but none can come "
+                           "(no terminal, no window, no scripted keys left)\n");
+    shutdown();
+    std::_Exit(3);
+}
+
+std::optional<std::uint16_t> Machine::next_key(bool wait, bool take) {
+    if (wait) {
+        display.present(*this, true);
+        screenshot();
+    }
+    poll();
+    while (keyboard.empty()) {
+        if (!wait) return std::nullopt;
+        if (!key_source_alive()) no_key_can_come();
+        if (key_script.pending() && !display.delivers_keys()) {
+            idle_until(std::max(script_due_us_, clock.now_us()));
+        } else if (clock.kind() == Clock::Kind::virtual_time) {
+            idle_until(key_script.pending() ? std::max(script_due_us_, clock.now_us() + 1)
+                                            : clock.now_us() + Display::kFrameUs);
+        } else {
+            display.wait_event(Display::kFrameUs);
+            poll();
+        }
+    }
+    return take ? keyboard.pop() : keyboard.peek();
+}
+
+void Machine::refresh_ticks() {
+    const std::uint32_t now = clock.bios_ticks();
+    const std::uint32_t old = memory.read32(kBdaSeg, kBdaTicks);
+    if (now < old) *memory.linear((kBdaSeg << 4) + kBdaMidnight) = 1; // passed midnight
+    memory.write32(kBdaSeg, kBdaTicks, now);
+}
+
+std::uint32_t Machine::read_ticks() {
+    refresh_ticks();
+    std::uint32_t now = memory.read32(kBdaSeg, kBdaTicks);
+    if (now == last_tick_read_) {
+        // Polled again within the same tick: give the host the time.
+        const std::int64_t next = clock.next_tick_us();
+        if (clock.kind() == Clock::Kind::virtual_time) idle_until(next);
+        else idle_until(std::min(next, clock.now_us() + 1000));
+        now = memory.read32(kBdaSeg, kBdaTicks);
+    } else {
+        poll();
+    }
+    last_tick_read_ = now;
+    return now;
+}
+
+void Machine::screenshot() {
+    if (config.screenshot.empty()) return;
+    Frame frame;
+    render_screen(*this, frame);
+    if (!write_png(config.screenshot, frame))
+        std::fprintf(::stderr, "hostpc: cannot write the screenshot %s\n", config.screenshot.c_str());
+}
+
+void Machine::shutdown() {
+    if (shut_down_) return;
+    shut_down_ = true;
+    flush_program_output();
+    save_state(*this);
+    display.close();
+}
+
+namespace {
+std::unique_ptr<Machine> g_machine;
+}
+
+Machine& boot(Config config) {
+    g_machine.reset();
+    g_machine = std::make_unique<Machine>(std::move(config));
+    return *g_machine;
+}
+
+Machine& machine() {
+    if (!g_machine) {
+        install_exit_handlers();
+        boot(Config::from_environment());
+    }
+    return *g_machine;
+}
+
+bool machine_running() { return g_machine != nullptr; }
+
+} // namespace hostpc

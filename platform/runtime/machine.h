@@ -1,0 +1,73 @@
+// The virtual PC: memory image, devices, clock and front ends, and the
+// calls through which a running program gives the host its turn.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bios/keyboard.h"
+#include "front/display.h"
+#include "hardware/clock.h"
+#include "hardware/vga_dac.h"
+#include "memory/memory.h"
+#include "runtime/config.h"
+
+namespace hostpc {
+
+class Machine {
+  public:
+    explicit Machine(Config config);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    Config config;
+    Memory memory;
+    VgaDac dac;
+    Clock clock;
+    KeyboardBuffer keyboard;
+    KeyScript key_script;
+    Display display;
+
+    // A platform call: take host events, type due scripted keys, and give
+    // the front ends a frame if one is due.
+    void poll();
+    // Wait on the clock until machine time t, polling meanwhile; on the
+    // real clock the process sleeps.
+    void idle_until(std::int64_t t_us);
+    void idle_for(std::int64_t us) { idle_until(clock.now_us() + us); }
+
+    // INT 16h: the next key word, waiting for one when wait is set (nothing
+    // is taken when it is not: that is a look). A wait that no source can
+    // ever answer ends the program (see no_key_can_come).
+    std::optional<std::uint16_t> next_key(bool wait, bool take);
+    // Whether a key can still arrive: a scripted key, or a front end a person types into.
+    bool key_source_alive() const;
+    [[noreturn]] void no_key_can_come();
+
+    // The BIOS tick count as a program reading 0040:006Ch sees it. A read
+    // that finds the same count as the one before is a poll: the machine
+    // waits a little (or, on the virtual clock, to the next tick).
+    std::uint32_t read_ticks();
+    void refresh_ticks();
+
+    // Write the screenshot of HOSTPC_SCREENSHOT, if one is asked for.
+    void screenshot();
+    // Flush streams, save the state file, close the front ends. Idempotent.
+    void shutdown();
+
+  private:
+    std::int64_t script_due_us_ = 0;
+    std::uint32_t last_tick_read_ = 0xFFFFFFFF;
+    bool shut_down_ = false;
+};
+
+// The running machine, built from the environment on first use.
+Machine& machine();
+// Replace the running machine (tests start each case on a fresh one).
+Machine& boot(Config config);
+bool machine_running();
+
+} // namespace hostpc

@@ -1,0 +1,75 @@
+#include "runtime/state.h"
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "memory/memory_map.h"
+#include "runtime/machine.h"
+
+namespace hostpc {
+
+using namespace memory_map;
+using nlohmann::json;
+
+namespace {
+
+json read_file(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return json::object(); // not there yet: every field keeps its default
+    try {
+        json doc = json::parse(in);
+        if (doc.is_object()) return doc;
+    } catch (const json::exception&) {
+    }
+    std::fprintf(::stderr, "hostpc: the state file %s cannot be read as JSON; ignored\n", path.c_str());
+    return json::object();
+}
+
+template <class T> bool get(const json& doc, const char* key, T& out) {
+    const auto it = doc.find(key);
+    if (it == doc.end()) return false;
+    try {
+        out = it->get<T>();
+        return true;
+    } catch (const json::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+void load_state(Machine& m) {
+    if (m.config.state_file.empty()) return;
+    const json doc = read_file(m.config.state_file);
+    if (const auto it = doc.find("cursor_shape"); it != doc.end() && it->is_object()) {
+        int start = 6, end = 7;
+        get(*it, "start", start);
+        get(*it, "end", end);
+        *m.memory.at(kBdaSeg, kBdaCursorShape) = static_cast<std::uint8_t>(end);
+        *m.memory.at(kBdaSeg, kBdaCursorShape + 1) = static_cast<std::uint8_t>(start);
+    }
+}
+
+void save_state(Machine& m) {
+    if (m.config.state_file.empty()) return;
+    json doc = read_file(m.config.state_file);
+    doc["cursor_shape"] = {{"start", *m.memory.at(kBdaSeg, kBdaCursorShape + 1)},
+                           {"end", *m.memory.at(kBdaSeg, kBdaCursorShape)}};
+    doc["video_mode"] = *m.memory.at(kBdaSeg, kBdaVideoMode);
+    // Write a new file, then rename it over the old one: never half-written.
+    const std::string tmp = m.config.state_file + ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << doc.dump(2) << '\n';
+        if (!out) {
+            std::remove(tmp.c_str());
+            std::fprintf(::stderr, "hostpc: cannot write the state file %s\n", m.config.state_file.c_str());
+            return;
+        }
+    }
+    if (std::rename(tmp.c_str(), m.config.state_file.c_str()) != 0) std::remove(tmp.c_str());
+}
+
+} // namespace hostpc

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what building and testing the suite needs on Debian, if missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libsdl2-dev libpng-dev zlib1g-dev libzip-dev nlohmann-json3-dev console-setup-linux
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  python3 python3-pil python3-numpy xvfb xauth x11-apps imagemagick libsdl2-image-dev feh
+  tmux mtools dosfstools zip unzip util-linux file
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
