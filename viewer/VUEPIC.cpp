@@ -21,10 +21,14 @@ int main(int argc, char* argv[]) {
         case 'a':
             // Positions past the last argument hold no text; the runtime
             // writes a null text as "(null)".
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-overflow"
+#endif
             for (int pos = 0; pos < 4; ++pos) printf("%s\n", pos <= argc ? argv[pos] : nullptr);
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
             break;
         default:
             break;
