@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <string_view>
 
 #include "bios/keys.h"
@@ -92,8 +94,12 @@ class WindowFront final : public Front {
             *error = SDL_GetError();
             return false;
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        // SDL's software renderer starts at once and scales a 320 x 200
+        // frame in well under a millisecond; frames are only sent when the
+        // screen changed. SDL_RENDER_DRIVER still picks another renderer.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) {
             *error = SDL_GetError();
             return false;
@@ -105,6 +111,7 @@ class WindowFront final : public Front {
     }
 
     void present(Machine& m) override {
+        if (!changed(m)) return;
         render_screen(m, frame_);
         if (!texture_ || tex_w_ != frame_.width || tex_h_ != frame_.height) {
             if (texture_) SDL_DestroyTexture(texture_);
@@ -145,8 +152,10 @@ class WindowFront final : public Front {
             m.shutdown();
             std::exit(0);
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                force_ = true;
                 present(m);
+            }
             break;
         case SDL_KEYDOWN: {
             const SDL_Keymod mod = static_cast<SDL_Keymod>(e.key.keysym.mod);
@@ -192,6 +201,37 @@ class WindowFront final : public Front {
         if (mod & KMOD_CAPS) f |= 0x40;
         m.keyboard.set_shift_flags(static_cast<std::uint8_t>((m.keyboard.shift_flags() & 0x90) | f));
     }
+
+    // Whether the screen differs from the one last shown: the mode, the
+    // DAC, the cursor and the video memory of the mode.
+    bool changed(Machine& m) {
+        const std::uint8_t mode = *m.memory.at(memory_map::kBdaSeg, memory_map::kBdaVideoMode);
+        const bool graphics = mode == 0x13;
+        const std::uint8_t* vram =
+            graphics ? m.memory.at(memory_map::kVgaSeg, 0) : m.memory.at(memory_map::kTextSeg, 0);
+        const std::size_t size = graphics ? 64000 : 0x8000;
+        std::array<std::uint8_t, 16> bda{};
+        std::memcpy(bda.data(), m.memory.at(memory_map::kBdaSeg, memory_map::kBdaCursorPos), 16);
+        const std::uint8_t* shape = m.memory.at(memory_map::kBdaSeg, memory_map::kBdaCursorShape);
+        const bool same = !force_ && mode == shown_mode_ && m.dac.generation() == shown_dac_ &&
+                          shown_vram_.size() == size && std::memcmp(shown_vram_.data(), vram, size) == 0 &&
+                          bda == shown_cursor_ && shape[0] == shown_shape_[0] && shape[1] == shown_shape_[1];
+        if (same) return false;
+        force_ = false;
+        shown_mode_ = mode;
+        shown_dac_ = m.dac.generation();
+        shown_vram_.assign(vram, vram + size);
+        shown_cursor_ = bda;
+        shown_shape_ = {shape[0], shape[1]};
+        return true;
+    }
+
+    bool force_ = true;
+    std::uint8_t shown_mode_ = 0xFF;
+    std::uint32_t shown_dac_ = 0;
+    std::vector<std::uint8_t> shown_vram_;
+    std::array<std::uint8_t, 16> shown_cursor_{};
+    std::array<std::uint8_t, 2> shown_shape_{};
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
