@@ -137,11 +137,7 @@ class WindowFront final : public Front {
 
     void wait_event(std::int64_t timeout_us) override {
         const int ms = static_cast<int>((timeout_us + 999) / 1000);
-        SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, ms > 0 ? ms : 1)) {
-            // Put it back for pump to handle in order.
-            SDL_PushEvent(&e);
-        }
+        SDL_WaitEventTimeout(nullptr, ms > 0 ? ms : 1); // leaves the event for pump
     }
 
   private:

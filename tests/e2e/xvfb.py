@@ -34,3 +34,56 @@ class Xvfb:
     def screenshot(self, path):
         subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+
+
+class Desktop:
+    """Acts on the windows of a display as a person would: finds a window by
+    its title, types into it, closes it."""
+
+    def __init__(self, display_name):
+        from Xlib import display
+        self.d = display.Display(display_name)
+
+    def close(self):
+        self.d.close()
+
+    def find(self, title, timeout=10.0):
+        import time
+        end = time.time() + timeout
+        while time.time() < end:
+            for w in self.d.screen().root.query_tree().children:
+                try:
+                    if w.get_wm_name() == title and w.get_attributes().map_state:
+                        return w
+                except Exception:
+                    pass
+            time.sleep(0.02)
+        return None
+
+    def press(self, window, keysym_name, modifiers=()):
+        """Points at the window and presses a key (with modifier keys held)."""
+        from Xlib import X, XK
+        from Xlib.ext import xtest
+        geo = window.get_geometry()
+        pos = window.translate_coords(self.d.screen().root, 0, 0)
+        xtest.fake_input(self.d, X.MotionNotify, x=-pos.x + geo.width // 2, y=-pos.y + geo.height // 2)
+        window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        codes = [self.d.keysym_to_keycode(XK.string_to_keysym(m)) for m in modifiers]
+        code = self.d.keysym_to_keycode(XK.string_to_keysym(keysym_name))
+        for c in codes:
+            xtest.fake_input(self.d, X.KeyPress, c)
+        xtest.fake_input(self.d, X.KeyPress, code)
+        xtest.fake_input(self.d, X.KeyRelease, code)
+        for c in reversed(codes):
+            xtest.fake_input(self.d, X.KeyRelease, c)
+        self.d.sync()
+
+    def request_close(self, window):
+        """What a window manager sends when the close button is pressed."""
+        from Xlib import X
+        from Xlib.protocol import event
+        protocols = self.d.intern_atom("WM_PROTOCOLS")
+        delete = self.d.intern_atom("WM_DELETE_WINDOW")
+        ev = event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(ev, event_mask=X.NoEventMask)
+        self.d.sync()
