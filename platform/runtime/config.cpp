@@ -13,8 +13,7 @@ const char* env(const char* name) {
 }
 
 template <class Enum, std::size_t N>
-Enum choose(const char* var, const char* const (&names)[N], const Enum (&values)[N],
-            Enum fallback) {
+Enum choose(const char* var, const char* const (&names)[N], const Enum (&values)[N], Enum fallback) {
     const char* v = env(var);
     if (!*v) return fallback;
     for (std::size_t i = 0; i < N; ++i)
