@@ -49,7 +49,7 @@ class Machine {
 
     // The BIOS tick count as a program reading 0040:006Ch sees it. A read
     // that finds the same count as the one before is a poll: the machine
-    // waits a little (or, on the virtual clock, to the next tick).
+    // waits a millisecond, or to the next tick if that comes sooner.
     std::uint32_t read_ticks();
     void refresh_ticks();
 
