@@ -15,7 +15,8 @@ class RomFont : public GfxTest {
     }
     // The whole of the frame buffer's 64 KiB segment.
     void fill_segment(std::uint8_t colour) {
-        for (int i = 0; i < 0x10000; ++i) screen(i) = colour;
+        for (int i = 0; i < 0x10000; ++i)
+            screen(i) = colour;
     }
     int count(std::uint8_t colour) {
         int n = 0;
