@@ -22,6 +22,19 @@ Enum choose(const char* var, const char* const (&names)[N], const Enum (&values)
     return fallback;
 }
 
+// HOSTPC_SPEED: "full" (or empty, or 0) for full speed, else a count of
+// runtime calls per second.
+std::uint32_t speed_setting(const char* v) {
+    if (!*v || std::strcmp(v, "full") == 0) return 0;
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(v, &end, 10);
+    if (*end || *v == '-' || n > 1'000'000'000ul) {
+        std::fprintf(::stderr, "hostpc: HOSTPC_SPEED=%s is not understood; using full speed\n", v);
+        return 0;
+    }
+    return static_cast<std::uint32_t>(n);
+}
+
 } // namespace
 
 Config Config::from_environment() {
@@ -39,6 +52,7 @@ Config Config::from_environment() {
     c.screenshot = env("HOSTPC_SCREENSHOT");
     c.state_file = env("HOSTPC_STATE");
     c.cmos_file = env("HOSTPC_CMOS");
+    c.speed = speed_setting(env("HOSTPC_SPEED"));
     return c;
 }
 

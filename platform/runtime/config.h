@@ -1,6 +1,7 @@
 // The machine's settings, read from the host environment (HOSTPC_*).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "hardware/clock.h"
@@ -18,6 +19,7 @@ struct Config {
     std::string screenshot;  // HOSTPC_SCREENSHOT path
     std::string state_file;  // HOSTPC_STATE path
     std::string cmos_file;   // HOSTPC_CMOS path
+    std::uint32_t speed = 0; // HOSTPC_SPEED: paced runtime calls per second; 0 is full speed
 
     // Reads the HOSTPC_* variables; a value that is not understood is
     // reported on standard error and the default is kept.

@@ -96,10 +96,12 @@ std::uint32_t Machine::read_ticks() {
     refresh_ticks();
     std::uint32_t now = memory.read32(kBdaSeg, kBdaTicks);
     if (now == last_tick_read_) {
-        // Polled again within the same tick: give the host the time.
+        // Polled again within the same tick: give the host the time. The
+        // step is a millisecond on either clock, not the rest of the tick:
+        // a first read that happens to repeat the last one (the start of a
+        // tick wait that follows another) must not cost a whole tick.
         const std::int64_t next = clock.next_tick_us();
-        if (clock.kind() == Clock::Kind::virtual_time) idle_until(next);
-        else idle_until(std::min(next, clock.now_us() + 1000));
+        idle_until(std::min(next, clock.now_us() + 1000));
         now = memory.read32(kBdaSeg, kBdaTicks);
     } else {
         poll();

@@ -49,9 +49,14 @@ class Machine {
 
     // The BIOS tick count as a program reading 0040:006Ch sees it. A read
     // that finds the same count as the one before is a poll: the machine
-    // waits a little (or, on the virtual clock, to the next tick).
+    // waits a millisecond, or to the next tick if that comes sooner.
     std::uint32_t read_ticks();
     void refresh_ticks();
+
+    // A paced runtime call (such as rand): with HOSTPC_SPEED set, machine
+    // time moves on by the call's cost at that speed, and the machine idles
+    // (presenting frames) once a millisecond's worth has gathered.
+    void pace();
 
     // Write the screenshot of HOSTPC_SCREENSHOT, if one is asked for.
     void screenshot();
@@ -62,6 +67,7 @@ class Machine {
     std::int64_t script_due_us_ = 0;
     std::uint32_t last_tick_read_ = 0xFFFFFFFF;
     bool shut_down_ = false;
+    std::int64_t paced_ns_ = 0; // machine time that the paced calls have reached
 };
 
 // The running machine, built from the environment on first use.

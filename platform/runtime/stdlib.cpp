@@ -23,6 +23,7 @@ std::uint32_t rand_seed = 1;
 }
 
 int rand() {
+    hostpc::machine().pace();
     rand_seed = rand_seed * 22695477u + 1u;
     return static_cast<int>((rand_seed >> 16) & 0x7FFF);
 }
