@@ -22,8 +22,8 @@ struct Command {
 Command parse(std::string_view line);
 
 struct PromptContext {
-    std::string cwd;  // current drive and directory: C:\WORK
-    std::tm now{};    // the time shown by $t and $d
+    std::string cwd; // current drive and directory: C:\WORK
+    std::tm now{};   // the time shown by $t and $d
     std::string version;
 };
 // The PROMPT text with its codes replaced: $_ line break, $p drive and

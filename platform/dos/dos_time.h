@@ -14,8 +14,12 @@ std::uint32_t from_host(std::time_t t);
 // The host time of a DOS date and time.
 std::time_t to_host(std::uint32_t dos);
 
-inline std::uint16_t date_of(std::uint32_t dos) { return static_cast<std::uint16_t>(dos >> 16); }
-inline std::uint16_t time_of(std::uint32_t dos) { return static_cast<std::uint16_t>(dos & 0xFFFF); }
+inline std::uint16_t date_of(std::uint32_t dos) {
+    return static_cast<std::uint16_t>(dos >> 16);
+}
+inline std::uint16_t time_of(std::uint32_t dos) {
+    return static_cast<std::uint16_t>(dos & 0xFFFF);
+}
 
 // The archiver's rule: an entry is replaced when its DOS time is earlier
 // than the file's (both compared in DOS units, after rounding).

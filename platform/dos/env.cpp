@@ -17,7 +17,9 @@ constexpr std::string_view kInterpreter = "hostcmd";
 std::vector<std::string> g_settings;
 bool g_built = false;
 
-std::string_view name_of(std::string_view setting) { return setting.substr(0, setting.find('=')); }
+std::string_view name_of(std::string_view setting) {
+    return setting.substr(0, setting.find('='));
+}
 
 std::vector<std::string>::iterator find(std::string_view name) {
     return std::find_if(g_settings.begin(), g_settings.end(),
@@ -30,21 +32,26 @@ void build() {
         if (std::string_view(*e).find('=') != std::string_view::npos) g_settings.emplace_back(*e);
     g_built = true;
     const char* comspec = lookup("COMSPEC");
-    if (!comspec || !*comspec) put("COMSPEC=" + std::string(kProgramsDir) + "/" + std::string(kInterpreter));
+    if (!comspec || !*comspec)
+        put("COMSPEC=" + std::string(kProgramsDir) + "/" + std::string(kInterpreter));
     const char* path = lookup("PATH");
     put("PATH=" + dos_path_from_host(path ? path : ""));
 }
 
 } // namespace
 
-std::string_view programs_dir() { return kProgramsDir; }
+std::string_view programs_dir() {
+    return kProgramsDir;
+}
 
 std::vector<std::string>& settings() {
     if (!g_built) build();
     return g_settings;
 }
 
-void reset() { build(); }
+void reset() {
+    build();
+}
 
 const char* lookup(std::string_view name) {
     settings();
@@ -59,8 +66,10 @@ bool put(std::string_view setting) {
     const auto it = find(setting.substr(0, eq));
     const bool remove = eq + 1 == setting.size();
     if (it != g_settings.end()) {
-        if (remove) g_settings.erase(it);
-        else *it = std::string(setting);
+        if (remove)
+            g_settings.erase(it);
+        else
+            *it = std::string(setting);
     } else if (!remove) {
         g_settings.emplace_back(setting);
     }

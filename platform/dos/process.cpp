@@ -3,6 +3,7 @@
 // an argument vector; nothing is ever handed to /bin/sh.
 #include "dos/children.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -27,7 +28,8 @@ namespace {
 
 bool is_executable(const std::string& host) {
     struct stat st {};
-    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(host.c_str(), X_OK) == 0;
+    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(host.c_str(), X_OK) == 0;
 }
 
 bool has_extension(std::string_view name) {
@@ -66,19 +68,13 @@ std::optional<Program> in_host_dir(const std::string& dir, std::string_view name
 std::optional<Program> in_dos_dir(const std::string& dir, std::string_view name) {
     for (const std::string& c : candidates(name)) {
         std::string dos = dir;
-        if (!dos.empty() && dos.back() != '\\' && dos.back() != '/' && dos.back() != ':') dos += '\\';
+        if (!dos.empty() && dos.back() != '\\' && dos.back() != '/' && dos.back() != ':')
+            dos += '\\';
         dos += c;
-        if (const auto host = dosfs::host_path(dos); host && is_executable(*host)) return Program{*host, dos};
+        if (const auto host = dosfs::host_path(dos); host && is_executable(*host))
+            return Program{*host, dos};
     }
     return std::nullopt;
-}
-
-std::string host_current_dir() {
-    const auto host = dosfs::host_path(".");
-    if (!host) return {};
-    char buf[PATH_MAX];
-    if (!::realpath(host->c_str(), buf)) return {};
-    return buf;
 }
 
 // The machine state travels to the child through a state file: the
@@ -101,6 +97,11 @@ class StateHandover {
         save_state(m_);
     }
     ~StateHandover() {
+        // What the child left is the state now: the settings this program
+        // itself was started with no longer come first.
+        m_.config.current_drive.reset();
+        m_.config.drive_dirs = {};
+        m_.config.ctrl_break.reset();
         load_state(m_);
         if (!temp_.empty()) {
             std::remove(temp_.c_str());
@@ -129,7 +130,8 @@ std::optional<Program> find_program(std::string_view name) {
     }
     if (name.find_first_of("\\/:") != std::string_view::npos) {
         for (const std::string& c : candidates(name))
-            if (const auto host = dosfs::host_path(c); host && is_executable(*host)) return Program{*host, c};
+            if (const auto host = dosfs::host_path(c); host && is_executable(*host))
+                return Program{*host, c};
         return std::nullopt;
     }
     if (auto p = in_dos_dir(".", name)) return p;
@@ -145,23 +147,35 @@ int run(const Program& program, const std::vector<std::string>& args) {
     flush_program_output();
     const StateHandover state(m);
 
+    // The DOS environment, then the machine's drives, current drive and
+    // directories and Ctrl-Break setting, which replace any the host gave.
     std::vector<std::string> env = dosenv::settings();
-    std::erase_if(env, [](const std::string& s) { return s.starts_with("HOSTPC_STATE="); });
+    const std::vector<std::string> machine_env = m.files.child_environment();
+    std::erase_if(env, [&](const std::string& s) {
+        const std::string_view name = std::string_view(s).substr(0, s.find('=') + 1);
+        if (name == "HOSTPC_STATE=") return true;
+        return std::any_of(machine_env.begin(), machine_env.end(),
+                           [&](const std::string& e) { return e.starts_with(name); });
+    });
+    env.insert(env.end(), machine_env.begin(), machine_env.end());
     env.push_back("HOSTPC_STATE=" + state.file());
 
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
+    for (std::string& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const std::string cwd = host_current_dir();
+    const std::string cwd = m.files.current_host_directory();
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.host_path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc =
+        posix_spawn(&pid, program.host_path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         errno = rc;
@@ -223,7 +237,8 @@ int spawnvp(int mode, const char* path, char* const argv[]) {
         return -1;
     }
     std::vector<std::string> args;
-    for (char* const* a = argv; a && *a; ++a) args.emplace_back(*a);
+    for (char* const* a = argv; a && *a; ++a)
+        args.emplace_back(*a);
     if (args.empty()) args.push_back(program->name);
     return hostpc::process::run(*program, args);
 }
@@ -232,7 +247,8 @@ int spawnlp(int mode, const char* path, const char* arg0, ...) {
     std::vector<char*> argv;
     va_list ap;
     va_start(ap, arg0);
-    for (const char* a = arg0; a; a = va_arg(ap, const char*)) argv.push_back(const_cast<char*>(a));
+    for (const char* a = arg0; a; a = va_arg(ap, const char*))
+        argv.push_back(const_cast<char*>(a));
     va_end(ap);
     argv.push_back(nullptr);
     return spawnvp(mode, path, argv.data());

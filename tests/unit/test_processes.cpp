@@ -28,7 +28,8 @@ struct TempDir {
     // An executable script that records its arguments, one a line, in LOG.
     fs::path program(const std::string& name) const {
         const fs::path p = path / name;
-        std::ofstream(p) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$LOG\"\nexit 7\n";
+        std::ofstream(p)
+            << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$LOG\"\nexit 7\n";
         fs::permissions(p, fs::perms::owner_all);
         return p;
     }
@@ -61,7 +62,8 @@ TEST(CommandLine, SplitsOnBlanksAndTabsOnly) {
         // Quotes, variables, wildcards and shell characters are plain text.
         {"\"a b\" %PATH% *.ZIP $(x) `y`;z", {"\"a", "b\"", "%PATH%", "*.ZIP", "$(x)", "`y`;z"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(cmdline::split(c.tail), c.args) << c.tail;
+    for (const auto& c : cases)
+        EXPECT_EQ(cmdline::split(c.tail), c.args) << c.tail;
 }
 
 TEST(CommandLine, CommandWordEndsWhereCommandComEndsIt) {
@@ -111,7 +113,8 @@ TEST(CommandLine, PromptCodes) {
         {"a$xb$", "ab"}, // unknown codes and a lone $ show nothing
         {"$v", "5.00"},
     };
-    for (const auto& c : cases) EXPECT_EQ(cmdline::expand_prompt(c.prompt, ctx), c.shown) << c.prompt;
+    for (const auto& c : cases)
+        EXPECT_EQ(cmdline::expand_prompt(c.prompt, ctx), c.shown) << c.prompt;
 }
 
 TEST(DosTime, TwoSecondStepsRoundUp) {
@@ -127,12 +130,12 @@ TEST(DosTime, TwoSecondStepsRoundUp) {
     const std::uint32_t dos = dostime::from_host(odd);
     EXPECT_EQ(dostime::date_of(dos), (20 << 9) | (6 << 5) | 15);
     EXPECT_EQ(dostime::time_of(dos), (13 << 11) | (30 << 5) | 21); // 41 s rounds up to 42
-    EXPECT_EQ(dostime::from_host(odd + 1), dos);                     // 42 s itself
+    EXPECT_EQ(dostime::from_host(odd + 1), dos);                   // 42 s itself
     EXPECT_EQ(dostime::to_host(dos), odd + 1);
     EXPECT_EQ(dostime::from_host(0), (1u << 5 | 1u) << 16); // before 1980: the first DOS day
 
     // The archiver's rule: replace only when the entry is older in DOS units.
-    EXPECT_FALSE(dostime::entry_is_older(dos, odd));      // same DOS time: up to date
+    EXPECT_FALSE(dostime::entry_is_older(dos, odd)); // same DOS time: up to date
     EXPECT_FALSE(dostime::entry_is_older(dos, odd + 1));
     EXPECT_TRUE(dostime::entry_is_older(dos, odd + 2));   // the file is two seconds newer
     EXPECT_FALSE(dostime::entry_is_older(dos, odd - 60)); // the entry is newer
@@ -146,8 +149,10 @@ TEST_F(ProcessTest, EnvironmentHasComspecAndProgramsDirLast) {
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.back(), dosenv::programs_dir());
 
-    EXPECT_EQ(dosenv::dos_path_from_host("/usr/bin:/bin"), "/usr/bin;/bin;" + std::string(dosenv::programs_dir()));
-    EXPECT_EQ(dosenv::dos_path_from_host("C:\\BIN;D:\\TOOLS"), "C:\\BIN;D:\\TOOLS;" + std::string(dosenv::programs_dir()));
+    EXPECT_EQ(dosenv::dos_path_from_host("/usr/bin:/bin"),
+              "/usr/bin;/bin;" + std::string(dosenv::programs_dir()));
+    EXPECT_EQ(dosenv::dos_path_from_host("C:\\BIN;D:\\TOOLS"),
+              "C:\\BIN;D:\\TOOLS;" + std::string(dosenv::programs_dir()));
     const std::string already = "/usr/bin;" + std::string(dosenv::programs_dir());
     EXPECT_EQ(dosenv::dos_path_from_host(already), already);
     EXPECT_EQ(dosenv::dos_path_from_host(""), dosenv::programs_dir());
@@ -176,7 +181,8 @@ TEST_F(ProcessTest, PathSearchTakesTheFirstMatchInOrder) {
     dos::putenv(("PATH=" + a.path.string() + ";" + b.path.string()).c_str());
     found = process::find_program("tool");
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->host_path, (a.path / "tool.exe").string()); // NAME.EXE in an earlier entry wins
+    EXPECT_EQ(found->host_path,
+              (a.path / "tool.exe").string()); // NAME.EXE in an earlier entry wins
     EXPECT_FALSE(process::find_program("missing"));
 
     // A file without the execute permission is no program.
@@ -192,7 +198,8 @@ TEST_F(ProcessTest, SystemRunsTheInterpreterWithSlashC) {
     dosenv::reset();
     dos::putenv(("COMSPEC=" + shell.string()).c_str());
     // The command reaches the interpreter whole, as one text: no host shell sees it.
-    EXPECT_EQ(dos::system("pkzip -u X;TOUCH~1.ZIP $(touch pwned) `id` NEW.EXE"), 0); // exit code 7 is not seen
+    EXPECT_EQ(dos::system("pkzip -u X;TOUCH~1.ZIP $(touch pwned) `id` NEW.EXE"),
+              0); // exit code 7 is not seen
     EXPECT_EQ(d.read("log"), "/c\npkzip -u X;TOUCH~1.ZIP $(touch pwned) `id` NEW.EXE\n");
     EXPECT_FALSE(fs::exists("pwned"));
     EXPECT_NE(dos::system(nullptr), 0);

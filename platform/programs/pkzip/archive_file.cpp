@@ -45,11 +45,11 @@ zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cm
     Source& s = *static_cast<Source*>(ud);
     switch (cmd) {
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                              ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
-                                              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
-                                              ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE,
+            ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE,
+            ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
     case ZIP_SOURCE_STAT: {
         if (!s.exists) {
             errno = ENOENT;
@@ -72,7 +72,8 @@ zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cm
         return 0;
     case ZIP_SOURCE_READ: {
         ssize_t n;
-        do n = ::read(s.rfd, data, len);
+        do
+            n = ::read(s.rfd, data, len);
         while (n < 0 && errno == EINTR);
         if (n < 0) return fail(s, ZIP_ER_READ);
         return n;
@@ -89,7 +90,8 @@ zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cm
     case ZIP_SOURCE_BEGIN_WRITE: {
         s.temp = s.path + kTempMark + std::to_string(::getpid());
         ::unlink(s.temp.c_str());
-        s.wfd = ::open(s.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, s.exists ? (s.st.st_mode & 07777) : 0666);
+        s.wfd = ::open(s.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                       s.exists ? (s.st.st_mode & 07777) : 0666);
         if (s.wfd < 0) return fail(s, ZIP_ER_TMPOPEN);
         if (s.temp.size() < sizeof g_temp) std::memcpy(g_temp, s.temp.c_str(), s.temp.size() + 1);
         return 0;
@@ -180,14 +182,16 @@ zip_source_t* archive_source(const std::string& host_path, zip_error_t* error) {
 void remove_stale_temporaries(const std::string& host_path) {
     const auto slash = host_path.rfind('/');
     const std::string dir = slash == std::string::npos ? "./" : host_path.substr(0, slash + 1);
-    const std::string prefix = (slash == std::string::npos ? host_path : host_path.substr(slash + 1)) + kTempMark;
+    const std::string prefix =
+        (slash == std::string::npos ? host_path : host_path.substr(slash + 1)) + kTempMark;
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
         if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
         const std::string digits = name.substr(prefix.size());
-        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            continue;
         const pid_t pid = static_cast<pid_t>(std::stol(digits));
         if (pid != ::getpid() && ::kill(pid, 0) == 0) continue; // that run is still going
         ::unlink((dir + name).c_str());

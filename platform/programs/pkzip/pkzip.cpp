@@ -21,8 +21,6 @@
 #include "dos/stdlib.h"
 #include "runtime/machine.h"
 
-
-
 namespace {
 
 enum Level : int {
@@ -130,8 +128,10 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
         const zip_int64_t found = zip_name_locate(za, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
         if (found >= 0) {
             zip_stat_t zs;
-            if (zip_stat_index(za, static_cast<zip_uint64_t>(found), 0, &zs) == 0 && (zs.valid & ZIP_STAT_MTIME) &&
-                !hostpc::dostime::entry_is_older(hostpc::dostime::from_host(zs.mtime), in.st.st_mtime))
+            if (zip_stat_index(za, static_cast<zip_uint64_t>(found), 0, &zs) == 0 &&
+                (zs.valid & ZIP_STAT_MTIME) &&
+                !hostpc::dostime::entry_is_older(hostpc::dostime::from_host(zs.mtime),
+                                                 in.st.st_mtime))
                 continue; // up to date
         }
         zip_source_t* data = zip_source_file(za, in.host.c_str(), 0, -1);
@@ -147,7 +147,8 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
                 continue;
             }
             if (zip_get_name(za, static_cast<zip_uint64_t>(found), ZIP_FL_ENC_RAW) != name)
-                zip_file_rename(za, static_cast<zip_uint64_t>(found), name.c_str(), ZIP_FL_ENC_CP437);
+                zip_file_rename(za, static_cast<zip_uint64_t>(found), name.c_str(),
+                                ZIP_FL_ENC_CP437);
             dos::printf("  Updating: %s\n", name.c_str());
         } else {
             index = zip_file_add(za, name.c_str(), data, ZIP_FL_ENC_CP437);
@@ -158,7 +159,8 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
             dos::printf("  Adding: %s\n", name.c_str());
         }
         const auto i = static_cast<zip_uint64_t>(index);
-        zip_file_set_dostime(za, i, hostpc::dostime::time_of(file_dos), hostpc::dostime::date_of(file_dos), 0);
+        zip_file_set_dostime(za, i, hostpc::dostime::time_of(file_dos),
+                             hostpc::dostime::date_of(file_dos), 0);
         zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 0);
         const std::uint32_t dos_attr = 0x20u | ((in.st.st_mode & S_IWUSR) ? 0u : 0x01u);
         zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_DOS, dos_attr);
@@ -188,8 +190,10 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.size() >= 2 && (a[0] == '-' || a[0] == '/')) {
-            if (a == "-u" || a == "/u" || a == "-U" || a == "/U") update_mode = true;
-            else return usage();
+            if (a == "-u" || a == "/u" || a == "-U" || a == "/U")
+                update_mode = true;
+            else
+                return usage();
         } else {
             names.push_back(a);
         }
