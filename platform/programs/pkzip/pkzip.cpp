@@ -189,7 +189,9 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a.size() >= 2 && (a[0] == '-' || a[0] == '/')) {
+        // Options are a dash or slash and letters, before the archive's
+        // name: a name with a dot, like -RF.ZIP, is a name.
+        if (names.empty() && a.size() >= 2 && (a[0] == '-' || a[0] == '/') && a.find('.') == std::string::npos) {
             if (a == "-u" || a == "/u" || a == "-U" || a == "/U")
                 update_mode = true;
             else
