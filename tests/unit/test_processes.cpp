@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "TESSERA.h"
 #include "dos/children.h"
 #include "dos/command_line.h"
 #include "dos/dos_time.h"
@@ -223,4 +224,26 @@ TEST_F(ProcessTest, SystemRefusals) {
     dos::putenv("COMSPEC=");
     EXPECT_EQ(dos::system("ver"), -1); // not set
     EXPECT_EQ(dos::system(nullptr), 0);
+}
+
+TEST_F(ProcessTest, ShellEscapeShowsTheCallersTextThenRestoresPrompt) {
+    TempDir d;
+    // The "interpreter" records the PROMPT it was given.
+    const fs::path shell = d.path / "shell";
+    std::ofstream(shell) << "#!/bin/sh\nprintf '%s' \"$PROMPT\" > \"$LOG\"\n";
+    fs::permissions(shell, fs::perms::owner_all);
+    dos::putenv(("COMSPEC=" + shell.string()).c_str());
+    dos::putenv(("LOG=" + (d.path / "log").string()).c_str());
+    for (const char* before : {"$n$g", static_cast<const char*>(nullptr)}) {
+        if (before)
+            dos::putenv((std::string("PROMPT=") + before).c_str());
+        else
+            dos::putenv("PROMPT=");
+        tessera::Event_DOS_prompt("Type EXIT to return");
+        EXPECT_EQ(d.read("log"), "Type EXIT to return$_$p$g");
+        if (before)
+            EXPECT_STREQ(dos::getenv("PROMPT"), before);
+        else
+            EXPECT_EQ(dos::getenv("PROMPT"), nullptr); // unset before, unset after
+    }
 }

@@ -191,7 +191,8 @@ int main(int argc, char* argv[]) {
         const std::string a = argv[i];
         // Options are a dash or slash and letters, before the archive's
         // name: a name with a dot, like -RF.ZIP, is a name.
-        if (names.empty() && a.size() >= 2 && (a[0] == '-' || a[0] == '/') && a.find('.') == std::string::npos) {
+        if (names.empty() && a.size() >= 2 && (a[0] == '-' || a[0] == '/') &&
+            a.find('.') == std::string::npos) {
             if (a == "-u" || a == "/u" || a == "-U" || a == "/U")
                 update_mode = true;
             else
