@@ -149,4 +149,14 @@ std::int16_t Sprite_collision(sprite_typ* sprite_1, sprite_typ* sprite_2);
 // ---------------------------------------------------------------------------
 // DOS shell and directory listing
 
+// Lists every entry of dir (no trailing backslash; a root as C:) as
+// dir\NAME, one a line, writing prompt and waiting for a key after each
+// 18 lines (the first pause after the 19th); '!' at a pause ends the
+// listing. dir holds at most 63 characters.
+void Event_show_curdir(const char* dir, const char* prompt);
+// Runs the command interpreter (COMSPEC, else COMMAND.COM) with text shown
+// above its drive-and-directory prompt, and gives PROMPT back its earlier
+// value afterwards. text holds at most 242 characters.
+void Event_DOS_prompt(const char* text);
+
 } // namespace tessera

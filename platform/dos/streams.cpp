@@ -98,7 +98,8 @@ void drop_read_buffer(FILE* f) {
 
 bool refill(FILE* f) {
     ssize_t n;
-    do n = ::read(f->fd, f->buf, f->cap);
+    do
+        n = ::read(f->fd, f->buf, f->cap);
     while (n < 0 && errno == EINTR);
     if (n <= 0) {
         if (n < 0) f->error = true;
@@ -227,9 +228,8 @@ FILE* fopen(const char* name, const char* mode) {
         }
     }
     if (!binary) flags |= kText;
-    const auto host = hostpc::dosfs::host_path(name);
-    if (!host) return nullptr;
-    const int fd = ::open(host->c_str(), oflags | O_CLOEXEC, 0666);
+    // Every name goes through the drive map; nothing outside a drive opens.
+    const int fd = hostpc::dosfs::open_file(name, oflags);
     if (fd < 0) return nullptr;
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -293,8 +293,10 @@ int fgetc_slow(FILE* f) {
     if (c == '\r') {
         const int next = raw_byte(f);
         if (next == '\n') return '\n';
-        if (next != EOF) --f->pos;
-        else f->eof = false; // the CR was the last byte; report it, EOF comes next
+        if (next != EOF)
+            --f->pos;
+        else
+            f->eof = false; // the CR was the last byte; report it, EOF comes next
     }
     return c;
 }
@@ -395,8 +397,12 @@ int fputc(int c, FILE* f) {
     return f->error ? EOF : b;
 }
 
-int feof(FILE* f) { return f->eof ? 1 : 0; }
-int ferror(FILE* f) { return f->error ? 1 : 0; }
+int feof(FILE* f) {
+    return f->eof ? 1 : 0;
+}
+int ferror(FILE* f) {
+    return f->error ? 1 : 0;
+}
 
 int printf(const char* fmt, ...) {
     va_list ap;
@@ -427,6 +433,8 @@ int puts(const char* s) {
     return fputc('\n', stdout) == EOF ? EOF : 0;
 }
 
-int putchar(int c) { return fputc(c, stdout); }
+int putchar(int c) {
+    return fputc(c, stdout);
+}
 
 } // namespace dos

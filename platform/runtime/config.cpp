@@ -13,7 +13,8 @@ const char* env(const char* name) {
 }
 
 template <class Enum, std::size_t N>
-Enum choose(const char* var, const char* const (&names)[N], const Enum (&values)[N], Enum fallback) {
+Enum choose(const char* var, const char* const (&names)[N], const Enum (&values)[N],
+            Enum fallback) {
     const char* v = env(var);
     if (!*v) return fallback;
     for (std::size_t i = 0; i < N; ++i)
@@ -35,6 +36,23 @@ std::uint32_t speed_setting(const char* v) {
     return static_cast<std::uint32_t>(n);
 }
 
+void read_drive_settings(Config& c) {
+    for (int d = 0; d < 26; ++d) {
+        const std::string letter(1, static_cast<char>('A' + d));
+        if (const char* v = std::getenv(("HOSTPC_DRIVE_" + letter).c_str())) c.drive_paths[d] = v;
+        c.drive_labels[d] = env(("HOSTPC_LABEL_" + letter).c_str());
+        if (const char* v = std::getenv(("HOSTPC_DOS_DIR_" + letter).c_str())) c.drive_dirs[d] = v;
+    }
+    const char* drive = env("HOSTPC_DOS_DRIVE");
+    if (drive[0] && !drive[1] && ((drive[0] | 0x20) >= 'a' && (drive[0] | 0x20) <= 'z'))
+        c.current_drive = (drive[0] | 0x20) - 'a';
+    else if (drive[0])
+        std::fprintf(::stderr, "hostpc: HOSTPC_DOS_DRIVE=%s is not understood; using the default\n",
+                     drive);
+    const char* brk = env("HOSTPC_DOS_BREAK");
+    if (brk[0]) c.ctrl_break = std::strcmp(brk, "0") != 0;
+}
+
 } // namespace
 
 Config Config::from_environment() {
@@ -53,6 +71,7 @@ Config Config::from_environment() {
     c.state_file = env("HOSTPC_STATE");
     c.cmos_file = env("HOSTPC_CMOS");
     c.speed = speed_setting(env("HOSTPC_SPEED"));
+    read_drive_settings(c);
     return c;
 }
 

@@ -14,7 +14,11 @@ void at_exit() {
     if (machine_running()) machine().shutdown();
 }
 
+void (*signal_cleanups[4])() noexcept = {};
+
 void on_fatal_signal(int sig) {
+    for (auto* cleanup : signal_cleanups)
+        if (cleanup) cleanup();
     if (machine_running()) machine().display.emergency_restore();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
@@ -34,6 +38,14 @@ void install_exit_handlers() {
         sa.sa_flags = SA_RESETHAND;
         sigaction(sig, &sa, nullptr);
     }
+}
+
+void add_signal_cleanup(void (*cleanup)() noexcept) {
+    for (auto*& slot : signal_cleanups)
+        if (!slot) {
+            slot = cleanup;
+            return;
+        }
 }
 
 void flush_program_output() { dos::fflush(nullptr); }

@@ -6,6 +6,9 @@ namespace hostpc {
 // SIGBUS, SIGFPE, SIGILL, SIGABRT): restore the front ends, then end as the
 // signal would have.
 void install_exit_handlers();
+// A routine the fatal-signal handler runs first (before the front ends are
+// restored): it may use only async-signal-safe calls. Up to four.
+void add_signal_cleanup(void (*cleanup)() noexcept);
 // Flush the program's DOS streams (standard output first).
 void flush_program_output();
 } // namespace hostpc

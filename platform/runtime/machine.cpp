@@ -15,7 +15,7 @@ namespace hostpc {
 using namespace memory_map;
 
 Machine::Machine(Config c)
-    : config(std::move(c)), clock(config.clock), keyboard(memory) {
+    : config(std::move(c)), clock(config.clock), keyboard(memory), files(config) {
     bios::power_on(*this);
     std::string bad;
     key_script = KeyScript::parse(config.keys, &bad);

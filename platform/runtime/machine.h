@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bios/keyboard.h"
+#include "dos/drives.h"
 #include "front/display.h"
 #include "hardware/clock.h"
 #include "hardware/vga_dac.h"
@@ -30,6 +31,7 @@ class Machine {
     KeyboardBuffer keyboard;
     KeyScript key_script;
     Display display;
+    dosfs::FileSystem files; // the DOS drives and their state
 
     // A platform call: take host events, type due scripted keys, and give
     // the front ends a frame if one is due.

@@ -26,4 +26,16 @@ inline constexpr int RAND_MAX = 0x7FFF;
 int rand();
 void srand(std::uint16_t seed);
 
+// The program's environment (NAME=value settings, passed on to children).
+// getenv: the value of name, or null. putenv: copies "NAME=value" in,
+// replacing NAME's earlier value ("NAME=" removes it); 0, or -1 when the
+// text holds no '='. Changes never reach the host shell that started the program.
+char* getenv(const char* name);
+int putenv(const char* setting);
+// Runs COMSPEC's interpreter with "/c" and command and waits for it: 0 once
+// the interpreter has run, -1 when COMSPEC is not set, command is longer
+// than 123 characters or the interpreter cannot be started. Pending output
+// is written first. system(nullptr) is non-zero when an interpreter is set.
+int system(const char* command);
+
 } // namespace dos

@@ -1,0 +1,37 @@
+// Finding and running child programs. No command line ever reaches a host
+// shell: a child is started directly with its argument vector.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hostpc::process {
+
+// The longest command that system() hands to the interpreter (a DOS
+// command tail holds 127 bytes: the switch, "c", a blank, the command and CR).
+inline constexpr std::size_t kMaxCommand = 123;
+
+struct Program {
+    std::string host_path; // what is executed
+    std::string name;      // the name the program is known by: argv[0] for the child
+};
+
+// Look a program up as DOS does: a name with a directory (or drive) part
+// is taken as it is; a bare name is looked for in the current directory,
+// then in each PATH entry in turn. A name without an extension is also
+// tried as NAME.COM and NAME.EXE. PATH entries beginning with '/' are host
+// directories (the suite's own programs live in one); every other entry is
+// a DOS path.
+std::optional<Program> find_program(std::string_view name);
+
+// Run the program with args (args[0] is the child's argv[0]) and wait.
+// Pending output is written first; the child gets the DOS environment,
+// the machine state (through HOSTPC_STATE) and the host directory of the
+// current DOS directory, and what it changes in that state is taken back
+// afterwards. Returns the exit code, 128 + the signal when a signal ended
+// it, or -1 when it cannot be started.
+int run(const Program& program, const std::vector<std::string>& args);
+
+} // namespace hostpc::process

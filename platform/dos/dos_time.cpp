@@ -1,0 +1,29 @@
+#include "dos/dos_time.h"
+
+namespace hostpc::dostime {
+
+std::uint32_t from_host(std::time_t t) {
+    const std::time_t even = t + (t & 1);
+    std::tm tm{};
+    if (!localtime_r(&even, &tm) || tm.tm_year < 80) return (1u << 5 | 1u) << 16;
+    if (tm.tm_year > 80 + 127) tm.tm_year = 80 + 127;
+    const auto date =
+        static_cast<std::uint32_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+    const auto time = static_cast<std::uint32_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+    return date << 16 | time;
+}
+
+std::time_t to_host(std::uint32_t dos) {
+    std::tm tm{};
+    const std::uint16_t date = date_of(dos), time = time_of(dos);
+    tm.tm_year = (date >> 9) + 80;
+    tm.tm_mon = ((date >> 5) & 15) - 1;
+    tm.tm_mday = date & 31;
+    tm.tm_hour = time >> 11;
+    tm.tm_min = (time >> 5) & 63;
+    tm.tm_sec = (time & 31) * 2;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+} // namespace hostpc::dostime

@@ -1,0 +1,112 @@
+#include "dos/env.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace hostpc::dosenv {
+namespace {
+
+#ifndef SUITE_PROGRAMS_DIR
+#error "SUITE_PROGRAMS_DIR is set by the build"
+#endif
+constexpr std::string_view kProgramsDir = SUITE_PROGRAMS_DIR;
+constexpr std::string_view kInterpreter = "hostcmd";
+
+std::vector<std::string> g_settings;
+bool g_built = false;
+
+std::string_view name_of(std::string_view setting) {
+    return setting.substr(0, setting.find('='));
+}
+
+std::vector<std::string>::iterator find(std::string_view name) {
+    return std::find_if(g_settings.begin(), g_settings.end(),
+                        [&](const std::string& s) { return name_of(s) == name; });
+}
+
+void build() {
+    g_settings.clear();
+    for (char** e = environ; e && *e; ++e)
+        if (std::string_view(*e).find('=') != std::string_view::npos) g_settings.emplace_back(*e);
+    g_built = true;
+    const char* comspec = lookup("COMSPEC");
+    if (!comspec || !*comspec)
+        put("COMSPEC=" + std::string(kProgramsDir) + "/" + std::string(kInterpreter));
+    const char* path = lookup("PATH");
+    put("PATH=" + dos_path_from_host(path ? path : ""));
+}
+
+} // namespace
+
+std::string_view programs_dir() {
+    return kProgramsDir;
+}
+
+std::vector<std::string>& settings() {
+    if (!g_built) build();
+    return g_settings;
+}
+
+void reset() {
+    build();
+}
+
+const char* lookup(std::string_view name) {
+    settings();
+    const auto it = find(name);
+    return it == g_settings.end() ? nullptr : it->c_str() + name.size() + 1;
+}
+
+bool put(std::string_view setting) {
+    const auto eq = setting.find('=');
+    if (eq == std::string_view::npos || eq == 0) return false;
+    settings();
+    const auto it = find(setting.substr(0, eq));
+    const bool remove = eq + 1 == setting.size();
+    if (it != g_settings.end()) {
+        if (remove)
+            g_settings.erase(it);
+        else
+            *it = std::string(setting);
+    } else if (!remove) {
+        g_settings.emplace_back(setting);
+    }
+    return true;
+}
+
+std::vector<std::string> path_entries() {
+    std::vector<std::string> out;
+    const char* path = lookup("PATH");
+    if (!path) return out;
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const auto semi = rest.find(';');
+        const std::string_view entry = rest.substr(0, semi);
+        if (!entry.empty()) out.emplace_back(entry);
+        if (semi == std::string_view::npos) break;
+        rest.remove_prefix(semi + 1);
+    }
+    return out;
+}
+
+std::string dos_path_from_host(std::string_view host) {
+    std::string dos(host);
+    // A PATH that is already in DOS form (a child of a suite program) keeps
+    // its separators; a host PATH trades ':' for ';'.
+    const bool is_dos = dos.find(';') != std::string::npos || dos.find('\\') != std::string::npos;
+    if (!is_dos) std::replace(dos.begin(), dos.end(), ':', ';');
+    std::string_view rest = dos;
+    while (!rest.empty()) {
+        const auto semi = rest.find(';');
+        if (rest.substr(0, semi) == kProgramsDir) return dos;
+        if (semi == std::string_view::npos) break;
+        rest.remove_prefix(semi + 1);
+    }
+    if (!dos.empty() && dos.back() != ';') dos += ';';
+    dos += kProgramsDir;
+    return dos;
+}
+
+} // namespace hostpc::dosenv

@@ -1,0 +1,257 @@
+// Child programs: the PATH search, and running a child with the DOS
+// environment and machine state. Children are started with posix_spawn and
+// an argument vector; nothing is ever handed to /bin/sh.
+#include "dos/children.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "dos/env.h"
+#include "dos/paths.h"
+#include "dos/process.h"
+#include "dos/stdlib.h"
+#include "runtime/lifecycle.h"
+#include "runtime/machine.h"
+#include "runtime/state.h"
+
+namespace hostpc::process {
+namespace {
+
+bool is_executable(const std::string& host) {
+    struct stat st {};
+    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(host.c_str(), X_OK) == 0;
+}
+
+bool has_extension(std::string_view name) {
+    const auto slash = name.find_last_of("\\/:");
+    const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    return last.find('.') != std::string_view::npos;
+}
+
+std::vector<std::string> candidates(std::string_view name) {
+    std::vector<std::string> out{std::string(name)};
+    if (!has_extension(name)) {
+        out.push_back(std::string(name) + ".COM");
+        out.push_back(std::string(name) + ".EXE");
+    }
+    return out;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// A host directory of PATH: the name as given, then in lower case (the
+// suite's programs are lower case; DOS names are typed in any case).
+std::optional<Program> in_host_dir(const std::string& dir, std::string_view name) {
+    for (const std::string& c : candidates(name)) {
+        for (const std::string& n : {c, lower(c)}) {
+            const std::string host = dir + "/" + n;
+            if (is_executable(host)) return Program{host, host};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Program> in_dos_dir(const std::string& dir, std::string_view name) {
+    for (const std::string& c : candidates(name)) {
+        std::string dos = dir;
+        if (!dos.empty() && dos.back() != '\\' && dos.back() != '/' && dos.back() != ':')
+            dos += '\\';
+        dos += c;
+        if (const auto host = dosfs::host_path(dos); host && is_executable(*host))
+            return Program{*host, dos};
+    }
+    return std::nullopt;
+}
+
+// The machine state travels to the child through a state file: the
+// program's own HOSTPC_STATE, or a temporary one for the child's run.
+class StateHandover {
+  public:
+    explicit StateHandover(Machine& m) : m_(m) {
+        if (m_.config.state_file.empty()) {
+            char name[] = "/tmp/hostpc-state-XXXXXX";
+            const int fd = ::mkstemp(name);
+            if (fd >= 0) {
+                static const char kEmpty[] = "{}\n";
+                if (::write(fd, kEmpty, sizeof kEmpty - 1) < 0) {
+                }
+                ::close(fd);
+                temp_ = name;
+                m_.config.state_file = temp_;
+            }
+        }
+        save_state(m_);
+    }
+    ~StateHandover() {
+        // What the child left is the state now: the settings this program
+        // itself was started with no longer come first.
+        m_.config.current_drive.reset();
+        m_.config.drive_dirs = {};
+        m_.config.ctrl_break.reset();
+        load_state(m_);
+        if (!temp_.empty()) {
+            std::remove(temp_.c_str());
+            m_.config.state_file.clear();
+        }
+    }
+    StateHandover(const StateHandover&) = delete;
+    StateHandover& operator=(const StateHandover&) = delete;
+    const std::string& file() const { return m_.config.state_file; }
+
+  private:
+    Machine& m_;
+    std::string temp_;
+};
+
+} // namespace
+
+std::optional<Program> find_program(std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    if (name.front() == '/') {
+        // A host path, as COMSPEC names the suite's interpreter.
+        const std::string host(name);
+        if (is_executable(host)) return Program{host, host};
+        const auto slash = host.rfind('/');
+        if (auto p = in_host_dir(host.substr(0, slash), host.substr(slash + 1))) return p;
+    }
+    if (name.find_first_of("\\/:") != std::string_view::npos) {
+        for (const std::string& c : candidates(name))
+            if (const auto host = dosfs::host_path(c); host && is_executable(*host))
+                return Program{*host, c};
+        return std::nullopt;
+    }
+    if (auto p = in_dos_dir(".", name)) return p;
+    for (const std::string& entry : dosenv::path_entries()) {
+        auto p = entry.front() == '/' ? in_host_dir(entry, name) : in_dos_dir(entry, name);
+        if (p) return p;
+    }
+    return std::nullopt;
+}
+
+int run(const Program& program, const std::vector<std::string>& args) {
+    Machine& m = machine();
+    flush_program_output();
+    const StateHandover state(m);
+
+    // The DOS environment, then the machine's drives, current drive and
+    // directories and Ctrl-Break setting, which replace any the host gave.
+    std::vector<std::string> env = dosenv::settings();
+    const std::vector<std::string> machine_env = m.files.child_environment();
+    std::erase_if(env, [&](const std::string& s) {
+        const std::string_view name = std::string_view(s).substr(0, s.find('=') + 1);
+        if (name == "HOSTPC_STATE=") return true;
+        return std::any_of(machine_env.begin(), machine_env.end(),
+                           [&](const std::string& e) { return e.starts_with(name); });
+    });
+    env.insert(env.end(), machine_env.begin(), machine_env.end());
+    env.push_back("HOSTPC_STATE=" + state.file());
+
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string cwd = m.files.current_host_directory();
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    pid_t pid = 0;
+    const int rc =
+        posix_spawn(&pid, program.host_path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        errno = rc;
+        return -1;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+} // namespace hostpc::process
+
+namespace dos {
+
+char* getenv(const char* name) {
+    if (!name) return nullptr;
+    return const_cast<char*>(hostpc::dosenv::lookup(name));
+}
+
+int putenv(const char* setting) {
+    if (!setting) return -1;
+    return hostpc::dosenv::put(setting) ? 0 : -1;
+}
+
+int system(const char* command) {
+    const char* comspec = hostpc::dosenv::lookup("COMSPEC");
+    const bool have = comspec && *comspec;
+    if (!command) return have ? 1 : 0;
+    if (!have) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (std::strlen(command) > hostpc::process::kMaxCommand) {
+        errno = E2BIG;
+        return -1;
+    }
+    const auto program = hostpc::process::find_program(comspec);
+    if (!program) {
+        errno = ENOENT;
+        return -1;
+    }
+    // The interpreter gets the command as DOS hands it over: "/c" and the
+    // text, which the interpreter itself splits.
+    if (hostpc::process::run(*program, {comspec, "/c", command}) < 0) return -1;
+    return 0;
+}
+
+int spawnvp(int mode, const char* path, char* const argv[]) {
+    if (mode != P_WAIT || !path) {
+        errno = EINVAL;
+        return -1;
+    }
+    const auto program = hostpc::process::find_program(path);
+    if (!program) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::vector<std::string> args;
+    for (char* const* a = argv; a && *a; ++a)
+        args.emplace_back(*a);
+    if (args.empty()) args.push_back(program->name);
+    return hostpc::process::run(*program, args);
+}
+
+int spawnlp(int mode, const char* path, const char* arg0, ...) {
+    std::vector<char*> argv;
+    va_list ap;
+    va_start(ap, arg0);
+    for (const char* a = arg0; a; a = va_arg(ap, const char*))
+        argv.push_back(const_cast<char*>(a));
+    va_end(ap);
+    argv.push_back(nullptr);
+    return spawnvp(mode, path, argv.data());
+}
+
+} // namespace dos

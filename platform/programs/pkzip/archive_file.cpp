@@ -1,0 +1,202 @@
+// libzip's own file source writes to a temporary name that it chooses at
+// random, which a later run could not tell from a user's file; this source
+// names its temporary "<archive>.~pk<pid>" and cleans up after dead runs.
+#include "archive_file.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/lifecycle.h"
+
+namespace pkzip {
+namespace {
+
+constexpr char kTempMark[] = ".~pk";
+
+// The temporary being written, for the signal handler (async-signal-safe unlink).
+char g_temp[4096];
+
+void remove_temp_on_signal() noexcept {
+    if (g_temp[0]) ::unlink(g_temp);
+}
+
+struct Source {
+    std::string path;
+    std::string temp;
+    int rfd = -1;
+    int wfd = -1;
+    zip_error_t error;
+    bool exists = false;
+    struct stat st {};
+};
+
+zip_int64_t fail(Source& s, int zip_code) {
+    zip_error_set(&s.error, zip_code, errno);
+    return -1;
+}
+
+zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    Source& s = *static_cast<Source*>(ud);
+    switch (cmd) {
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE,
+            ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE,
+            ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+    case ZIP_SOURCE_STAT: {
+        if (!s.exists) {
+            errno = ENOENT;
+            return fail(s, ZIP_ER_READ);
+        }
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s.error);
+        if (!st) return -1;
+        zip_stat_init(st);
+        st->size = static_cast<zip_uint64_t>(s.st.st_size);
+        st->mtime = s.st.st_mtime;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof *st;
+    }
+    case ZIP_SOURCE_OPEN:
+        if (s.rfd < 0) {
+            s.rfd = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (s.rfd < 0) return fail(s, ZIP_ER_OPEN);
+        }
+        if (::lseek(s.rfd, 0, SEEK_SET) < 0) return fail(s, ZIP_ER_SEEK);
+        return 0;
+    case ZIP_SOURCE_READ: {
+        ssize_t n;
+        do
+            n = ::read(s.rfd, data, len);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) return fail(s, ZIP_ER_READ);
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_SEEK: {
+        auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &s.error);
+        if (!args) return -1;
+        return ::lseek(s.rfd, args->offset, args->whence) < 0 ? fail(s, ZIP_ER_SEEK) : 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return ::lseek(s.rfd, 0, SEEK_CUR);
+    case ZIP_SOURCE_BEGIN_WRITE: {
+        s.temp = s.path + kTempMark + std::to_string(::getpid());
+        ::unlink(s.temp.c_str());
+        s.wfd = ::open(s.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                       s.exists ? (s.st.st_mode & 07777) : 0666);
+        if (s.wfd < 0) return fail(s, ZIP_ER_TMPOPEN);
+        if (s.temp.size() < sizeof g_temp) std::memcpy(g_temp, s.temp.c_str(), s.temp.size() + 1);
+        return 0;
+    }
+    case ZIP_SOURCE_WRITE: {
+        const auto* p = static_cast<const char*>(data);
+        zip_uint64_t left = len;
+        while (left > 0) {
+            const ssize_t n = ::write(s.wfd, p, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return fail(s, ZIP_ER_WRITE);
+            }
+            p += n;
+            left -= static_cast<zip_uint64_t>(n);
+        }
+        return static_cast<zip_int64_t>(len);
+    }
+    case ZIP_SOURCE_SEEK_WRITE: {
+        auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &s.error);
+        if (!args) return -1;
+        return ::lseek(s.wfd, args->offset, args->whence) < 0 ? fail(s, ZIP_ER_SEEK) : 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE:
+        return ::lseek(s.wfd, 0, SEEK_CUR);
+    case ZIP_SOURCE_COMMIT_WRITE: {
+        // On disk first, then in place of the old archive in one rename.
+        if (::fsync(s.wfd) != 0 || ::close(s.wfd) != 0) {
+            s.wfd = -1;
+            return fail(s, ZIP_ER_WRITE);
+        }
+        s.wfd = -1;
+        if (::rename(s.temp.c_str(), s.path.c_str()) != 0) return fail(s, ZIP_ER_RENAME);
+        g_temp[0] = '\0';
+        s.temp.clear();
+        if (s.rfd >= 0) ::close(s.rfd);
+        s.rfd = -1;
+        s.exists = ::stat(s.path.c_str(), &s.st) == 0;
+        return 0;
+    }
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+        if (s.wfd >= 0) ::close(s.wfd);
+        s.wfd = -1;
+        if (!s.temp.empty()) ::unlink(s.temp.c_str());
+        g_temp[0] = '\0';
+        s.temp.clear();
+        return 0;
+    case ZIP_SOURCE_REMOVE:
+        if (::unlink(s.path.c_str()) != 0 && errno != ENOENT) return fail(s, ZIP_ER_REMOVE);
+        s.exists = false;
+        return 0;
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s.error, data, len);
+    case ZIP_SOURCE_FREE:
+        if (s.rfd >= 0) ::close(s.rfd);
+        if (s.wfd >= 0) ::close(s.wfd);
+        if (!s.temp.empty()) ::unlink(s.temp.c_str());
+        g_temp[0] = '\0';
+        zip_error_fini(&s.error);
+        delete &s;
+        return 0;
+    default:
+        zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+} // namespace
+
+zip_source_t* archive_source(const std::string& host_path, zip_error_t* error) {
+    static bool cleanup_installed = false;
+    if (!cleanup_installed) {
+        hostpc::add_signal_cleanup(remove_temp_on_signal);
+        cleanup_installed = true;
+    }
+    auto* s = new Source;
+    s->path = host_path;
+    zip_error_init(&s->error);
+    s->exists = ::stat(host_path.c_str(), &s->st) == 0;
+    zip_source_t* src = zip_source_function_create(callback, s, error);
+    if (!src) {
+        zip_error_fini(&s->error);
+        delete s;
+    }
+    return src;
+}
+
+void remove_stale_temporaries(const std::string& host_path) {
+    const auto slash = host_path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "./" : host_path.substr(0, slash + 1);
+    const std::string prefix =
+        (slash == std::string::npos ? host_path : host_path.substr(slash + 1)) + kTempMark;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid != ::getpid() && ::kill(pid, 0) == 0) continue; // that run is still going
+        ::unlink((dir + name).c_str());
+    }
+    ::closedir(d);
+}
+
+} // namespace pkzip

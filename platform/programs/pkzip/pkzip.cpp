@@ -1,0 +1,208 @@
+// pkzip: the archiver that UPDATE starts, as "pkzip -u ARCHIVE FILE...".
+// It adds each FILE the archive lacks and replaces each entry older than
+// its FILE (DOS times, in steps of two seconds). Names are DOS names,
+// resolved through the virtual DOS; entries are named by the file's DOS
+// name in upper case, without a path, and matched without regard to case.
+//
+// Exit levels, as PKZIP's:
+//   0  done             3  not a ZIP file       12  nothing to do
+//   13 a FILE not found 14 cannot write         15 archive is read-only
+//   16 bad parameters   18 cannot open a file
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+#include <zip.h>
+
+#include "archive_file.h"
+#include "dos/dos_time.h"
+#include "dos/paths.h"
+#include "dos/stdio.h"
+#include "dos/stdlib.h"
+#include "runtime/machine.h"
+
+namespace {
+
+enum Level : int {
+    kDone = 0,
+    kNotZip = 3,
+    kNothingToDo = 12,
+    kFileNotFound = 13,
+    kCannotWrite = 14,
+    kReadOnly = 15,
+    kBadParameters = 16,
+    kCannotOpen = 18,
+};
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// The DOS name of a file argument: its last component, in upper case.
+std::string entry_name(const std::string& arg) {
+    const auto cut = arg.find_last_of("\\/:");
+    return upper(cut == std::string::npos ? arg : arg.substr(cut + 1));
+}
+
+bool has_extension(const std::string& arg) {
+    const auto cut = arg.find_last_of("\\/:");
+    return arg.find('.', cut == std::string::npos ? 0 : cut + 1) != std::string::npos;
+}
+
+int usage() {
+    dos::printf("Usage: pkzip -u ARCHIVE[.ZIP] FILE...\n");
+    return kBadParameters;
+}
+
+struct Input {
+    std::string arg;
+    std::string host;
+    struct stat st {};
+};
+
+int update(const std::string& archive_arg, const std::vector<std::string>& file_args) {
+    const std::string archive = has_extension(archive_arg) ? archive_arg : archive_arg + ".ZIP";
+    const auto host = hostpc::dosfs::host_path(archive);
+    if (!host) {
+        dos::printf("pkzip: cannot open %s\n", archive.c_str());
+        return kCannotOpen;
+    }
+    struct stat ast {};
+    const bool exists = ::stat(host->c_str(), &ast) == 0;
+    if (exists && !S_ISREG(ast.st_mode)) {
+        dos::printf("pkzip: cannot open %s: not a file\n", archive.c_str());
+        return kCannotOpen;
+    }
+    if (exists && ::access(host->c_str(), R_OK) != 0) {
+        dos::printf("pkzip: cannot open %s\n", archive.c_str());
+        return kCannotOpen;
+    }
+    pkzip::remove_stale_temporaries(*host);
+
+    bool missing = false;
+    std::vector<Input> inputs;
+    for (const std::string& arg : file_args) {
+        Input in{arg, {}, {}};
+        const auto h = hostpc::dosfs::host_path(arg);
+        if (!h || ::stat(h->c_str(), &in.st) != 0 || !S_ISREG(in.st.st_mode)) {
+            dos::printf("pkzip: file not found: %s\n", arg.c_str());
+            missing = true;
+            continue;
+        }
+        if (::access(h->c_str(), R_OK) != 0) {
+            dos::printf("pkzip: cannot open %s\n", arg.c_str());
+            return kCannotOpen;
+        }
+        in.host = *h;
+        inputs.push_back(std::move(in));
+    }
+    if (inputs.empty()) {
+        dos::printf("pkzip: nothing to do\n");
+        return missing ? kFileNotFound : kNothingToDo;
+    }
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = pkzip::archive_source(*host, &error);
+    zip_t* za = src ? zip_open_from_source(src, ZIP_CREATE, &error) : nullptr;
+    if (!za) {
+        const int code = zip_error_code_zip(&error);
+        if (src) zip_source_free(src);
+        if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS || code == ZIP_ER_CRC) {
+            dos::printf("pkzip: %s is not a ZIP file\n", archive.c_str());
+            zip_error_fini(&error);
+            return kNotZip;
+        }
+        dos::printf("pkzip: cannot open %s: %s\n", archive.c_str(), zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return kCannotOpen;
+    }
+    zip_error_fini(&error);
+
+    int changed = 0;
+    for (const Input& in : inputs) {
+        const std::string name = entry_name(in.arg);
+        const std::uint32_t file_dos = hostpc::dostime::from_host(in.st.st_mtime);
+        const zip_int64_t found = zip_name_locate(za, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+        if (found >= 0) {
+            zip_stat_t zs;
+            if (zip_stat_index(za, static_cast<zip_uint64_t>(found), 0, &zs) == 0 &&
+                (zs.valid & ZIP_STAT_MTIME) &&
+                !hostpc::dostime::entry_is_older(hostpc::dostime::from_host(zs.mtime),
+                                                 in.st.st_mtime))
+                continue; // up to date
+        }
+        zip_source_t* data = zip_source_file(za, in.host.c_str(), 0, -1);
+        if (!data) {
+            dos::printf("pkzip: cannot open %s\n", in.arg.c_str());
+            zip_discard(za);
+            return kCannotOpen;
+        }
+        zip_int64_t index = found;
+        if (found >= 0) {
+            if (zip_file_replace(za, static_cast<zip_uint64_t>(found), data, 0) != 0) {
+                zip_source_free(data);
+                continue;
+            }
+            if (zip_get_name(za, static_cast<zip_uint64_t>(found), ZIP_FL_ENC_RAW) != name)
+                zip_file_rename(za, static_cast<zip_uint64_t>(found), name.c_str(),
+                                ZIP_FL_ENC_CP437);
+            dos::printf("  Updating: %s\n", name.c_str());
+        } else {
+            index = zip_file_add(za, name.c_str(), data, ZIP_FL_ENC_CP437);
+            if (index < 0) {
+                zip_source_free(data);
+                continue;
+            }
+            dos::printf("  Adding: %s\n", name.c_str());
+        }
+        const auto i = static_cast<zip_uint64_t>(index);
+        zip_file_set_dostime(za, i, hostpc::dostime::time_of(file_dos),
+                             hostpc::dostime::date_of(file_dos), 0);
+        zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 0);
+        const std::uint32_t dos_attr = 0x20u | ((in.st.st_mode & S_IWUSR) ? 0u : 0x01u);
+        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_DOS, dos_attr);
+        ++changed;
+    }
+    if (changed == 0) {
+        zip_discard(za);
+        dos::printf("pkzip: nothing to do\n");
+        return missing ? kFileNotFound : kNothingToDo;
+    }
+    if (zip_close(za) != 0) {
+        zip_error_t* e = zip_get_error(za);
+        const int sys = zip_error_code_system(e);
+        dos::printf("pkzip: cannot write %s: %s\n", archive.c_str(), zip_error_strerror(e));
+        zip_discard(za);
+        return sys == EROFS || sys == EACCES || sys == EPERM ? kReadOnly : kCannotWrite;
+    }
+    return missing ? kFileNotFound : kDone;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    hostpc::machine(); // the virtual DOS, with the state the parent handed over
+    bool update_mode = false;
+    std::vector<std::string> names;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        // Options are a dash or slash and letters, before the archive's
+        // name: a name with a dot, like -RF.ZIP, is a name.
+        if (names.empty() && a.size() >= 2 && (a[0] == '-' || a[0] == '/') &&
+            a.find('.') == std::string::npos) {
+            if (a == "-u" || a == "/u" || a == "-U" || a == "/U")
+                update_mode = true;
+            else
+                return usage();
+        } else {
+            names.push_back(a);
+        }
+    }
+    if (!update_mode || names.empty()) return usage();
+    const std::string archive = names.front();
+    names.erase(names.begin());
+    return update(archive, names);
+}

@@ -1,0 +1,149 @@
+"""The archiver stand-in against Info-ZIP's zip -k -u on the same archives and files."""
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+import zipfile
+
+BIN = os.environ.get("SUITE_BIN", "")
+PKZIP = os.path.join(BIN, "pkzip")
+
+
+def env():
+    e = dict(os.environ)
+    e["HOSTPC_VIDEO"] = "none"
+    e.pop("HOSTPC_STATE", None)
+    return e
+
+
+def dos_entries(path):
+    with zipfile.ZipFile(path) as z:
+        return {i.filename: (i.date_time, z.read(i.filename)) for i in z.infolist()}
+
+
+@unittest.skipUnless(shutil.which("zip"), "Info-ZIP zip is not installed")
+class PkzipAgainstZip(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="pkzip-e2e-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def path(self, *p):
+        return os.path.join(self.dir, *p)
+
+    def write(self, name, data, mtime):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        os.utime(self.path(name), (mtime, mtime))
+
+    def pkzip(self, *args):
+        return subprocess.run([PKZIP, *args], cwd=self.dir, env=env(), capture_output=True, text=True, timeout=60)
+
+    def test_same_result_as_zip_k_u(self):
+        base = time.mktime((2020, 5, 17, 10, 30, 21, 0, 0, -1))
+        self.write("KEEP.TXT", b"unchanged\r\n", base)
+        self.write("OLD.TXT", b"old bytes", base)
+        self.write("SAME.TXT", b"same", base)
+        # The archive: three entries made by zip -k at the base time.
+        subprocess.run(["zip", "-q", "-k", "ours.zip", "KEEP.TXT", "OLD.TXT", "SAME.TXT"], cwd=self.dir, check=True)
+        shutil.copy(self.path("ours.zip"), self.path("theirs.zip"))
+        # A newer OLD.TXT, SAME.TXT touched at 22 s where it was 21 s -- the
+        # same DOS time once rounded up to 22 s -- and a new file.
+        self.write("OLD.TXT", b"new bytes", base + 4)
+        self.write("SAME.TXT", b"same", base + 1)
+        self.write("ADDED.EXE", b"\x00\x01binary" * 100, base + 10)
+
+        r = self.pkzip("-u", "ours.zip", "OLD.TXT", "SAME.TXT", "ADDED.EXE")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        subprocess.run(["zip", "-q", "-k", "-u", "theirs.zip", "OLD.TXT", "SAME.TXT", "ADDED.EXE"], cwd=self.dir,
+                       check=True)
+        ours, theirs = dos_entries(self.path("ours.zip")), dos_entries(self.path("theirs.zip"))
+        self.assertEqual(ours, theirs)
+        self.assertEqual(ours["OLD.TXT"][1], b"new bytes")
+        self.assertIn("ADDED.EXE", ours)
+        self.assertEqual(r.stdout, "  Updating: OLD.TXT\n  Adding: ADDED.EXE\n")
+        with zipfile.ZipFile(self.path("ours.zip")) as z:
+            self.assertIsNone(z.testzip())
+
+        # Run again: nothing is newer, nothing is done, the archive is untouched.
+        before = pathlib.Path(self.path("ours.zip")).read_bytes()
+        r = self.pkzip("-u", "ours.zip", "OLD.TXT", "SAME.TXT", "ADDED.EXE")
+        self.assertEqual(r.returncode, 12, r.stdout)
+        self.assertEqual(pathlib.Path(self.path("ours.zip")).read_bytes(), before)
+
+    def test_case_insensitive_entries_and_upper_case_names(self):
+        self.write("note.txt", b"v1", time.time() - 100)
+        subprocess.run(["zip", "-q", "mixed.zip", "note.txt"], cwd=self.dir, check=True)  # entry in lower case
+        self.write("note.txt", b"v2", time.time())
+        r = self.pkzip("-u", "mixed.zip", "note.txt")
+        self.assertEqual(r.returncode, 0, r.stdout)
+        with zipfile.ZipFile(self.path("mixed.zip")) as z:
+            self.assertEqual(z.namelist(), ["NOTE.TXT"])  # replaced, not duplicated
+            self.assertEqual(z.read("NOTE.TXT"), b"v2")
+
+    def test_exit_levels_and_nothing_half_written(self):
+        self.write("F.TXT", b"data", time.time())
+        with open(self.path("BAD.ZIP"), "wb") as f:
+            f.write(b"this is not a zip archive at all")
+        os.mkdir(self.path("DIR.ZIP"))
+        cases = [
+            (["-u", "BAD.ZIP", "F.TXT"], 3, "not a ZIP file"),
+            (["-u", "DIR.ZIP", "F.TXT"], 18, "cannot open"),
+            (["-u", "NEW.ZIP", "MISSING.TXT"], 13, "file not found"),
+            (["-u"], 16, "Usage"),
+            (["-q", "X.ZIP", "F.TXT"], 16, "Usage"),
+        ]
+        for args, level, text in cases:
+            with self.subTest(args=args):
+                r = self.pkzip(*args)
+                self.assertEqual(r.returncode, level, r.stdout)
+                self.assertIn(text, r.stdout)
+        self.assertEqual(pathlib.Path(self.path("BAD.ZIP")).read_bytes(), b"this is not a zip archive at all")
+        self.assertFalse(os.path.exists(self.path("NEW.ZIP")))
+        # A new archive is made when the named one does not exist; ".ZIP" is implied.
+        r = self.pkzip("-u", "MADE", "F.TXT")
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertEqual(dos_entries(self.path("MADE.ZIP"))["F.TXT"][1], b"data")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["BAD.ZIP", "DIR.ZIP", "F.TXT", "MADE.ZIP"])
+
+    @unittest.skipIf(os.geteuid() == 0, "root writes read-only directories")
+    def test_read_only_directory(self):
+        os.mkdir(self.path("ro"))
+        self.write("F.TXT", b"data", time.time())
+        subprocess.run(["zip", "-q", "ro/A.ZIP", "F.TXT"], cwd=self.dir, check=True)
+        os.chmod(self.path("ro"), 0o555)
+        self.addCleanup(os.chmod, self.path("ro"), 0o755)
+        r = self.pkzip("-u", "ro/A.ZIP", "F.TXT")
+        self.assertIn(r.returncode, (14, 15), r.stdout)
+
+    def test_killed_update_leaves_old_archive_and_no_temporary(self):
+        big = os.urandom(30 * 1024 * 1024)
+        self.write("BIG.BIN", big, time.time())
+        self.write("S.TXT", b"seed", time.time())
+        subprocess.run(["zip", "-q", "-0", "A.ZIP", "S.TXT"], cwd=self.dir, check=True)
+        before = pathlib.Path(self.path("A.ZIP")).read_bytes()
+        for sig in ("TERM", "KILL"):
+            p = subprocess.Popen([PKZIP, "-u", "A.ZIP", "BIG.BIN"], cwd=self.dir, env=env(),
+                                 stdout=subprocess.DEVNULL)
+            # Let it get into the writing, then end it.
+            deadline = time.time() + 10
+            while time.time() < deadline and not any(".~pk" in n for n in os.listdir(self.dir)):
+                time.sleep(0.002)
+            subprocess.run(["kill", "-" + sig, str(p.pid)])
+            p.wait()
+            with self.subTest(sig=sig):
+                now = pathlib.Path(self.path("A.ZIP")).read_bytes()
+                self.assertTrue(now == before or dos_entries(self.path("A.ZIP"))["BIG.BIN"][1] == big)
+                if sig == "TERM":
+                    self.assertEqual([n for n in os.listdir(self.dir) if ".~pk" in n], [])
+        # The next run removes what a killed run left, and does the work.
+        r = self.pkzip("-u", "A.ZIP", "BIG.BIN")
+        self.assertIn(r.returncode, (0, 12), r.stdout)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["A.ZIP", "BIG.BIN", "S.TXT"])
+        self.assertEqual(dos_entries(self.path("A.ZIP"))["BIG.BIN"][1], big)
+
+
+if __name__ == "__main__":
+    unittest.main()

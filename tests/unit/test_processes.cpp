@@ -1,0 +1,249 @@
+// The DOS environment, the PATH search, system and spawnlp, the command
+// interpreter's line splitting and prompt, and the archiver's time rule.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "TESSERA.h"
+#include "dos/children.h"
+#include "dos/command_line.h"
+#include "dos/dos_time.h"
+#include "dos/env.h"
+#include "dos/process.h"
+#include "dos/stdlib.h"
+#include "machine_test.h"
+
+namespace fs = std::filesystem;
+using namespace hostpc;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char name[] = "/tmp/procs-test-XXXXXX";
+        path = ::mkdtemp(name);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    // An executable script that records its arguments, one a line, in LOG.
+    fs::path program(const std::string& name) const {
+        const fs::path p = path / name;
+        std::ofstream(p)
+            << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$LOG\"\nexit 7\n";
+        fs::permissions(p, fs::perms::owner_all);
+        return p;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(path / name);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+class ProcessTest : public MachineTest {
+  protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        dosenv::reset();
+    }
+    void TearDown() override { dosenv::reset(); }
+};
+
+} // namespace
+
+TEST(CommandLine, SplitsOnBlanksAndTabsOnly) {
+    const struct {
+        const char* tail;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {" -u OLD.ZIP C:\\NEW.EXE", {"-u", "OLD.ZIP", "C:\\NEW.EXE"}},
+        {"a\tb  c", {"a", "b", "c"}},
+        // Quotes, variables, wildcards and shell characters are plain text.
+        {"\"a b\" %PATH% *.ZIP $(x) `y`;z", {"\"a", "b\"", "%PATH%", "*.ZIP", "$(x)", "`y`;z"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cmdline::split(c.tail), c.args) << c.tail;
+}
+
+TEST(CommandLine, CommandWordEndsWhereCommandComEndsIt) {
+    const struct {
+        const char* line;
+        const char* name;
+        const char* tail;
+    } cases[] = {
+        {"", "", ""},
+        {"  dir", "dir", ""},
+        {"DIR/W", "DIR", "/W"},
+        {"pkzip -u OLD.ZIP NEW.EXE\r\n", "pkzip", " -u OLD.ZIP NEW.EXE"},
+        {"set A=1", "set", " A=1"},
+        {"echo;hello", "echo", ";hello"},
+        {"cd..", "cd..", ""}, // the interpreter itself tells CD from its argument
+    };
+    for (const auto& c : cases) {
+        const auto cmd = cmdline::parse(c.line);
+        EXPECT_EQ(cmd.name, c.name) << c.line;
+        EXPECT_EQ(cmd.tail, c.tail) << c.line;
+    }
+}
+
+TEST(CommandLine, PromptCodes) {
+    cmdline::PromptContext ctx;
+    ctx.cwd = "C:\\WORK";
+    ctx.version = "5.00";
+    ctx.now.tm_hour = 9;
+    ctx.now.tm_min = 5;
+    ctx.now.tm_sec = 7;
+    ctx.now.tm_year = 126;
+    ctx.now.tm_mon = 2;
+    ctx.now.tm_mday = 4;
+    ctx.now.tm_wday = 3;
+    const struct {
+        const char* prompt;
+        const char* shown;
+    } cases[] = {
+        {"$p$g", "C:\\WORK>"},
+        {"$P$G", "C:\\WORK>"},
+        {"Back to it$_$p$g", "Back to it\nC:\\WORK>"},
+        {"$n$g", "C>"},
+        {"$$ $q $l $b", "$ = < |"},
+        {"$t", " 9:05:07.00"},
+        {"$d", "Wed 03-04-2026"},
+        {"$e[1m", "\x1b[1m"},
+        {"a$xb$", "ab"}, // unknown codes and a lone $ show nothing
+        {"$v", "5.00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cmdline::expand_prompt(c.prompt, ctx), c.shown) << c.prompt;
+}
+
+TEST(DosTime, TwoSecondStepsRoundUp) {
+    std::tm tm{};
+    tm.tm_year = 100;
+    tm.tm_mon = 5;
+    tm.tm_mday = 15;
+    tm.tm_hour = 13;
+    tm.tm_min = 30;
+    tm.tm_sec = 41;
+    tm.tm_isdst = -1;
+    const std::time_t odd = std::mktime(&tm);
+    const std::uint32_t dos = dostime::from_host(odd);
+    EXPECT_EQ(dostime::date_of(dos), (20 << 9) | (6 << 5) | 15);
+    EXPECT_EQ(dostime::time_of(dos), (13 << 11) | (30 << 5) | 21); // 41 s rounds up to 42
+    EXPECT_EQ(dostime::from_host(odd + 1), dos);                   // 42 s itself
+    EXPECT_EQ(dostime::to_host(dos), odd + 1);
+    EXPECT_EQ(dostime::from_host(0), (1u << 5 | 1u) << 16); // before 1980: the first DOS day
+
+    // The archiver's rule: replace only when the entry is older in DOS units.
+    EXPECT_FALSE(dostime::entry_is_older(dos, odd)); // same DOS time: up to date
+    EXPECT_FALSE(dostime::entry_is_older(dos, odd + 1));
+    EXPECT_TRUE(dostime::entry_is_older(dos, odd + 2));   // the file is two seconds newer
+    EXPECT_FALSE(dostime::entry_is_older(dos, odd - 60)); // the entry is newer
+}
+
+TEST_F(ProcessTest, EnvironmentHasComspecAndProgramsDirLast) {
+    const char* comspec = dos::getenv("COMSPEC");
+    ASSERT_NE(comspec, nullptr);
+    EXPECT_EQ(std::string(comspec), std::string(dosenv::programs_dir()) + "/hostcmd");
+    const auto entries = dosenv::path_entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back(), dosenv::programs_dir());
+
+    EXPECT_EQ(dosenv::dos_path_from_host("/usr/bin:/bin"),
+              "/usr/bin;/bin;" + std::string(dosenv::programs_dir()));
+    EXPECT_EQ(dosenv::dos_path_from_host("C:\\BIN;D:\\TOOLS"),
+              "C:\\BIN;D:\\TOOLS;" + std::string(dosenv::programs_dir()));
+    const std::string already = "/usr/bin;" + std::string(dosenv::programs_dir());
+    EXPECT_EQ(dosenv::dos_path_from_host(already), already);
+    EXPECT_EQ(dosenv::dos_path_from_host(""), dosenv::programs_dir());
+}
+
+TEST_F(ProcessTest, PutenvReplacesAndRemoves) {
+    EXPECT_EQ(dos::putenv("PROMPT=$n$g"), 0);
+    EXPECT_STREQ(dos::getenv("PROMPT"), "$n$g");
+    EXPECT_EQ(dos::putenv("PROMPT=two"), 0);
+    EXPECT_STREQ(dos::getenv("PROMPT"), "two");
+    EXPECT_EQ(dos::putenv("PROMPT="), 0);
+    EXPECT_EQ(dos::getenv("PROMPT"), nullptr);
+    EXPECT_EQ(dos::putenv("NOEQUALS"), -1);
+    EXPECT_EQ(std::getenv("PROMPT") == nullptr || std::string(std::getenv("PROMPT")) != "two", true)
+        << "the host environment is not touched";
+}
+
+TEST_F(ProcessTest, PathSearchTakesTheFirstMatchInOrder) {
+    TempDir a, b;
+    b.program("tool");
+    a.program("tool.exe");
+    dos::putenv(("PATH=" + b.path.string() + ";" + a.path.string()).c_str());
+    auto found = process::find_program("TOOL");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->host_path, (b.path / "tool").string()); // a bare name first, in lower case
+    dos::putenv(("PATH=" + a.path.string() + ";" + b.path.string()).c_str());
+    found = process::find_program("tool");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->host_path,
+              (a.path / "tool.exe").string()); // NAME.EXE in an earlier entry wins
+    EXPECT_FALSE(process::find_program("missing"));
+
+    // A file without the execute permission is no program.
+    std::ofstream(b.path / "plain") << "x";
+    EXPECT_FALSE(process::find_program("plain"));
+}
+
+TEST_F(ProcessTest, SystemRunsTheInterpreterWithSlashC) {
+    TempDir d;
+    const auto shell = d.program("shell");
+    const std::string log = (d.path / "log").string();
+    setenv("LOG", log.c_str(), 1);
+    dosenv::reset();
+    dos::putenv(("COMSPEC=" + shell.string()).c_str());
+    // The command reaches the interpreter whole, as one text: no host shell sees it.
+    EXPECT_EQ(dos::system("pkzip -u X;TOUCH~1.ZIP $(touch pwned) `id` NEW.EXE"),
+              0); // exit code 7 is not seen
+    EXPECT_EQ(d.read("log"), "/c\npkzip -u X;TOUCH~1.ZIP $(touch pwned) `id` NEW.EXE\n");
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_NE(dos::system(nullptr), 0);
+
+    // spawnlp passes the arguments as they are and gives the exit code.
+    dos::putenv(("PATH=" + d.path.string()).c_str());
+    EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "SHELL", "SHELL", "a b", "$HOME", nullptr), 7);
+    EXPECT_EQ(d.read("log"), "a b\n$HOME\n");
+    EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "nothere", "nothere", nullptr), -1);
+    unsetenv("LOG");
+}
+
+TEST_F(ProcessTest, SystemRefusals) {
+    TempDir d;
+    dos::putenv(("COMSPEC=" + d.program("shell").string()).c_str());
+    EXPECT_EQ(dos::system(std::string(124, 'x').c_str()), -1); // over 123 characters
+    dos::putenv("LOG=/dev/null");
+    EXPECT_EQ(dos::system(std::string(123, 'x').c_str()), 0);
+    dos::putenv("COMSPEC=/nonexistent/interpreter");
+    EXPECT_EQ(dos::system("ver"), -1); // cannot be started
+    dos::putenv("COMSPEC=");
+    EXPECT_EQ(dos::system("ver"), -1); // not set
+    EXPECT_EQ(dos::system(nullptr), 0);
+}
+
+TEST_F(ProcessTest, ShellEscapeShowsTheCallersTextThenRestoresPrompt) {
+    TempDir d;
+    // The "interpreter" records the PROMPT it was given.
+    const fs::path shell = d.path / "shell";
+    std::ofstream(shell) << "#!/bin/sh\nprintf '%s' \"$PROMPT\" > \"$LOG\"\n";
+    fs::permissions(shell, fs::perms::owner_all);
+    dos::putenv(("COMSPEC=" + shell.string()).c_str());
+    dos::putenv(("LOG=" + (d.path / "log").string()).c_str());
+    for (const char* before : {"$n$g", static_cast<const char*>(nullptr)}) {
+        if (before)
+            dos::putenv((std::string("PROMPT=") + before).c_str());
+        else
+            dos::putenv("PROMPT=");
+        tessera::Event_DOS_prompt("Type EXIT to return");
+        EXPECT_EQ(d.read("log"), "Type EXIT to return$_$p$g");
+        if (before)
+            EXPECT_STREQ(dos::getenv("PROMPT"), before);
+        else
+            EXPECT_EQ(dos::getenv("PROMPT"), nullptr); // unset before, unset after
+    }
+}
