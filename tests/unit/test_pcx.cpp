@@ -17,11 +17,11 @@ namespace {
 class Pcx : public MachineTest {
   protected:
     void SetUp() override {
-        MachineTest::SetUp();
         dir_ = fs::temp_directory_path() / ("pcx-test-" + std::to_string(getpid()));
         fs::create_directories(dir_);
         old_cwd_ = fs::current_path();
-        fs::current_path(dir_); // drive C: is the working directory
+        fs::current_path(dir_); // drive C: is the working directory the machine starts in
+        MachineTest::SetUp();
         InitPCX(&pic_);
     }
     void TearDown() override {
@@ -60,7 +60,7 @@ TEST_F(Pcx, WellFormedPictureDecodesWithItsPalette) {
     write("PIC.PCX", assets::encode_pcx(p));
     RGB_color_typ before{};
     GetPaletteRegister(9, &before);
-    ASSERT_NE(LoadPCX("PIC.PCX", &pic_, 0), 1);
+    ASSERT_NE(LoadPCX("c:\\pic.pcx", &pic_, 0), 1); // names match without regard to case
     for (int i = 0; i < 64000; ++i) ASSERT_EQ(buf(i), p.pixels[i]) << i;
     EXPECT_EQ(buf(64000), 12); // the palette marker after the picture data
     for (int i = 0; i < 256; ++i) {
