@@ -48,9 +48,9 @@ TEST_F(DriveTest, FindKeepsDosAttributeRules) {
 
     dos::find_t t;
     ASSERT_EQ(dos::_dos_findfirst("A.TXT", 0, &t), 0u);
-    EXPECT_EQ(t.size, 5u);
+    EXPECT_EQ(std::uint32_t{t.size}, 5u); // packed fields are read by value
     EXPECT_EQ(t.attrib, 0x20);
-    EXPECT_GT(t.wr_date, (2020 - 1980) << 9);
+    EXPECT_GT(std::uint16_t{t.wr_date}, (2020 - 1980) << 9);
     EXPECT_EQ(dos::_dos_findnext(&t), 18u);
     EXPECT_EQ(dos::_dos_findfirst("NONE.*", 0, &t), 18u);
     EXPECT_EQ(dos::_dos_findfirst("Q:\\*.*", 0, &t), 15u);
