@@ -206,7 +206,7 @@ TEST_F(DriveTest, DirectoriesAndDrives) {
     EXPECT_STREQ(dos::getcwd(buf, sizeof buf), "D:\\");
     EXPECT_EQ(dos::chdir("one"), 0);
     EXPECT_EQ(dos::chdir("TWO"), 0);
-    EXPECT_STREQ(dos::getcwd(buf, sizeof buf), "D:\\ONE\\TWO");
+    EXPECT_STREQ(dos::getcwd(buf, sizeof buf), "D:\\One\\Two"); // the names as listed
     EXPECT_EQ(dos::getcwd(buf, 10), nullptr);
     EXPECT_EQ(m->files.current_host_directory(), (root / "One/Two").string());
     EXPECT_EQ(dos::chdir("THREE"), -1);
@@ -219,13 +219,13 @@ TEST_F(DriveTest, DirectoriesAndDrives) {
     EXPECT_EQ(dos::_chdrive(3), 0);
     EXPECT_STREQ(dos::getcwd(buf, sizeof buf), "C:\\");
     EXPECT_EQ(dos::chdir("D:TWO"), 0); // relative to D:'s own directory
-    EXPECT_EQ(m->files.dos_cwd(3), "\\ONE\\TWO");
+    EXPECT_EQ(m->files.dos_cwd(3), "\\One\\Two");
     EXPECT_EQ(dos::setcbrk(1), 1);
     EXPECT_EQ(dos::getcbrk(), 1);
 
     const auto env = m->files.child_environment();
     for (const char* want :
-         {"HOSTPC_DOS_DRIVE=C", "HOSTPC_DOS_DIR_D=\\ONE\\TWO", "HOSTPC_DOS_BREAK=1"})
+         {"HOSTPC_DOS_DRIVE=C", "HOSTPC_DOS_DIR_D=\\One\\Two", "HOSTPC_DOS_BREAK=1"})
         EXPECT_NE(std::find(env.begin(), env.end(), want), env.end()) << want;
     EXPECT_NE(std::find(env.begin(), env.end(), "HOSTPC_DRIVE_D=" + root.string()), env.end());
 }
