@@ -30,6 +30,8 @@ class Machine {
     KeyboardBuffer keyboard;
     KeyScript key_script;
     Display display;
+    // The console runtime's text attribute (textattr, textcolor, ...).
+    std::uint8_t console_attr = 0x07;
 
     // A platform call: take host events, type due scripted keys, and give
     // the front ends a frame if one is due.
