@@ -10,6 +10,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "conio/console.h"
 #include "dos/paths.h"
@@ -169,6 +170,16 @@ void put_bytes(FILE* f, const std::uint8_t* p, std::size_t n) {
 // Text-mode output: LF becomes CR LF on files. Standard output keeps the
 // host's line ends when redirected, and the console device does its own.
 void put_text(FILE* f, const std::uint8_t* p, std::size_t n) {
+    if (f->flags & kConsole) { // the standard streams are text: LF reaches the console as CR LF
+        std::vector<std::uint8_t> out;
+        out.reserve(n + n / 8);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (p[i] == '\n') out.push_back('\r');
+            out.push_back(p[i]);
+        }
+        hostpc::console::write(hostpc::machine(), out);
+        return;
+    }
     if (!(f->flags & kText) || (f->flags & kStatic)) {
         put_bytes(f, p, n);
         return;

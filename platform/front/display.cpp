@@ -32,7 +32,7 @@ void Display::start(Machine& m) {
     }
     case VideoFrontKind::automatic:
     case VideoFrontKind::terminal:
-        if (isatty(1)) text_ = open_terminal(m);
+        text_ = open_terminal(m); // none when neither output nor error is a terminal
         break;
     case VideoFrontKind::none:
         break;
