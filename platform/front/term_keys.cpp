@@ -196,6 +196,7 @@ std::optional<std::uint16_t> KeyDecoder::next() {
             d = {1, pending_[0] == 0x1B ? word(kEsc, 0) : std::nullopt};
         }
         pending_.erase(0, d.used);
+        if (pending_.empty()) expired_ = false;
         if (d.word) return d.word;
     }
     expired_ = false;

@@ -94,7 +94,8 @@ std::string ScreenWriter::update(const Screen& screen, bool blink,
     std::string out;
     const int rows = std::min(kRows, term_rows), cols = std::min(kColumns, term_cols);
     bool hidden_for_drawing = false;
-    int at_row = -1, at_col = -1; // where the terminal's cursor is, when known
+    int& at_row = term_row_;
+    int& at_col = term_col_;
     for (int row = 0; row < rows; ++row)
         for (int col = 0; col < cols; ++col) {
             const Cell& c = screen[row * kColumns + col];
@@ -121,9 +122,10 @@ std::string ScreenWriter::update(const Screen& screen, bool blink,
     const bool inside =
         cursor_row >= 0 && cursor_row < rows && cursor_col >= 0 && cursor_col < cols;
     const bool visible = look.visible && inside;
-    if (hidden_for_drawing || at_row != cursor_row || at_col != cursor_col ||
-        visible != cursor_visible_) {
-        if (inside) out += cup(cursor_row, cursor_col);
+    if (inside && (at_row != cursor_row || at_col != cursor_col)) {
+        out += cup(cursor_row, cursor_col);
+        at_row = cursor_row;
+        at_col = cursor_col;
     }
     const std::uint16_t shape = static_cast<std::uint16_t>(cursor_start << 8 | cursor_end);
     if (shape != shape_) {

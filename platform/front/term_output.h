@@ -57,7 +57,10 @@ class ScreenWriter {
 
     // Forget what the terminal shows (after a clear or a palette change):
     // the next update draws every cell.
-    void invalidate() { valid_ = false; }
+    void invalidate() {
+        valid_ = false;
+        term_row_ = term_col_ = -1;
+    }
     // Sequences that draw the cells that changed, then place and shape the cursor.
     std::string update(const Screen& screen, bool blink, const std::array<std::uint32_t, 256>& dac,
                        int cursor_row, int cursor_col, std::uint8_t cursor_start,
@@ -69,6 +72,7 @@ class ScreenWriter {
     Options options_;
     Screen shown_{};
     bool valid_ = false;
+    int term_row_ = -1, term_col_ = -1; // the terminal's cursor, when known
     int sgr_attr_ = -1;
     bool cursor_visible_ = true;
     bool shape_sent_ = false;
