@@ -88,7 +88,11 @@ class TerminalFront final : public Front {
         // Raw input: no echo, no line editing, Ctrl-C, Ctrl-Z and Ctrl-\ are
         // keys; output as it is sent (the console device sends CR LF itself).
         const int tty = in_ >= 0 ? in_ : out_;
-        if (tcgetattr(tty, &saved_) == 0) {
+        // A program started in the background leaves the terminal's modes
+        // alone (changing them would stop it) and takes no keys from it.
+        if (tcgetpgrp(tty) != getpgrp()) {
+            in_ = -1;
+        } else if (tcgetattr(tty, &saved_) == 0) {
             termios raw = saved_;
             raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
             if (in_ >= 0) {
