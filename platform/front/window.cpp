@@ -168,7 +168,7 @@ class WindowFront final : public Front {
             if (mod & KMOD_CTRL) mods |= keys::kCtrl;
             if (mod & KMOD_ALT) mods |= keys::kAlt;
             if (is_text_key(scan) && !(mods & (keys::kCtrl | keys::kAlt))) break; // comes as SDL_TEXTINPUT
-            if (const auto w = keys::word_for_scan(scan, mods)) m.keyboard.push(*w);
+            if (const auto w = keys::word_for_scan(scan, mods)) m.type(*w);
             break;
         }
         case SDL_TEXTINPUT:
@@ -179,7 +179,7 @@ class WindowFront final : public Front {
                 cp = extra ? b & (0x3F >> extra) : b;
                 ++p;
                 while (extra-- > 0 && *p) cp = (cp << 6) | (static_cast<unsigned char>(*p++) & 0x3F);
-                if (const auto c = cp437::from_unicode(cp)) m.keyboard.push(keys::word_for_char(*c));
+                if (const auto c = cp437::from_unicode(cp)) m.type(keys::word_for_char(*c));
             }
             break;
         default:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +32,14 @@ class Machine {
     KeyboardBuffer keyboard;
     KeyScript key_script;
     Display display;
+    // The console runtime's text attribute (textattr, textcolor, ...).
+    std::uint8_t console_attr = 0x07;
     dosfs::FileSystem files; // the DOS drives and their state
+
+    // A key typed on the host (window or terminal). It waits in the host's
+    // type-ahead until the BIOS buffer has room, so keys typed faster than
+    // the program reads them are never lost.
+    void type(std::uint16_t word);
 
     // A platform call: take host events, type due scripted keys, and give
     // the front ends a frame if one is due.
@@ -66,6 +74,9 @@ class Machine {
     void shutdown();
 
   private:
+    void drain_typeahead();
+
+    std::deque<std::uint16_t> typeahead_;
     std::int64_t script_due_us_ = 0;
     std::uint32_t last_tick_read_ = 0xFFFFFFFF;
     bool shut_down_ = false;

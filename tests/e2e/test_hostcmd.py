@@ -43,13 +43,13 @@ class Interpreter(unittest.TestCase):
             return text in out
 
         self.assertTrue(until(b"[C]C:\\>"), out)
-        os.write(fd, b"cd work\n")
+        os.write(fd, b"cd work\r")  # Enter, as a terminal sends it
         self.assertTrue(until(b"[C]C:\\work>"), out)
-        os.write(fd, b"type ..\\note.txt\n")
+        os.write(fd, b"type ..\\note.txt\r")
         self.assertTrue(until(b"hello from TYPE"), out)
-        os.write(fd, b"frobnicate\n")
+        os.write(fd, b"frobnicate\r")
         self.assertTrue(until(b"Bad command or file name"), out)
-        os.write(fd, b"exit\n")
+        os.write(fd, b"exit\r")
         _, status = os.waitpid(pid, 0)
         self.assertEqual(os.waitstatus_to_exitcode(status), 0)
 
