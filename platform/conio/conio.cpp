@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "conio/console.h"
+#include "runtime/break.h"
 #include "runtime/machine.h"
 
 namespace dos {
@@ -37,6 +38,7 @@ int getch() {
 
 int kbhit() {
     if (pending_scan >= 0) return 1;
+    hostpc::check_break(hostpc::machine()); // DOS 0Bh checks for a break
     return hostpc::machine().next_key(false, false) ? 1 : 0;
 }
 

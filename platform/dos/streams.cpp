@@ -14,6 +14,7 @@
 #include "conio/console.h"
 #include "dos/paths.h"
 #include "dos/stdio.h"
+#include "runtime/break.h"
 #include "runtime/lifecycle.h"
 #include "runtime/machine.h"
 
@@ -130,6 +131,7 @@ int raw_byte(FILE* f) {
 
 void put_bytes(FILE* f, const std::uint8_t* p, std::size_t n) {
     if (f->flags & kConsole) {
+        hostpc::check_break(hostpc::machine()); // DOS checks for a break at console output
         hostpc::console::write(hostpc::machine(), {p, n});
         return;
     }

@@ -17,7 +17,7 @@ struct Config {
     std::string keys;        // HOSTPC_KEYS script
     std::string screenshot;  // HOSTPC_SCREENSHOT path
     std::string state_file;  // HOSTPC_STATE path
-    std::string cmos_file;   // HOSTPC_CMOS path
+    std::string cmos_file;   // HOSTPC_CMOS path (empty: kept in memory only)
 
     // Reads the HOSTPC_* variables; a value that is not understood is
     // reported on standard error and the default is kept.

@@ -15,7 +15,8 @@ namespace hostpc {
 using namespace memory_map;
 
 Machine::Machine(Config c)
-    : config(std::move(c)), clock(config.clock), keyboard(memory) {
+    : config(std::move(c)), clock(config.clock), keyboard(memory), cmos(clock, config.cmos_file),
+      speaker(clock, config.audio) {
     bios::power_on(*this);
     std::string bad;
     key_script = KeyScript::parse(config.keys, &bad);

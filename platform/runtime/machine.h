@@ -10,6 +10,8 @@
 #include "bios/keyboard.h"
 #include "front/display.h"
 #include "hardware/clock.h"
+#include "hardware/cmos.h"
+#include "hardware/speaker.h"
 #include "hardware/vga_dac.h"
 #include "memory/memory.h"
 #include "runtime/config.h"
@@ -29,6 +31,8 @@ class Machine {
     Clock clock;
     KeyboardBuffer keyboard;
     KeyScript key_script;
+    Cmos cmos;
+    Speaker speaker;
     Display display;
 
     // A platform call: take host events, type due scripted keys, and give
