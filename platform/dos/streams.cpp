@@ -265,6 +265,7 @@ int fclose(FILE* f) {
     if (!f) return EOF;
     int rc = fflush(f);
     if (f->flags & kStatic) return rc;
+    if (f->error) rc = EOF; // a write that failed earlier (a full disk) is reported here
     if (::close(f->fd) != 0) rc = EOF;
     auto& list = open_streams();
     for (auto it = list.begin(); it != list.end(); ++it)

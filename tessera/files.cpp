@@ -1,0 +1,102 @@
+// File utilities: attribute tests, byte-reversed copies, the byte-shift
+// scrambler, and reading or writing a file through DUMP and Setup_files.
+#include "TESSERA.h"
+#include "dos/stdio.h"
+#include "dos/string.h"
+
+namespace tessera {
+
+using namespace dos;
+
+namespace {
+constexpr std::uint8_t kShift = 3;
+constexpr std::int16_t kBlock = 2048;
+
+std::int16_t reverse_copy(const char* source, const char* target,
+                          void (*reverse)(std::uint8_t*, std::int16_t)) {
+    FILE* in = fopen(source, "rb");
+    if (!in) return 255;
+    FILE* out = fopen(target, "wb");
+    if (!out) {
+        fclose(in);
+        return 155;
+    }
+    std::uint8_t block[kBlock];
+    fseek(in, 0, SEEK_END);
+    std::int32_t left = ftell(in);
+    while (left > 0) {
+        std::int16_t size = static_cast<std::int16_t>(left % kBlock);
+        if (size == 0) size = kBlock;
+        fseek(in, -size, SEEK_CUR);
+        fread(block, 1, static_cast<std::size_t>(size), in);
+        fseek(in, -size, SEEK_CUR);
+        reverse(block, size);
+        fwrite(block, 1, static_cast<std::size_t>(size), out);
+        left -= size;
+    }
+    fclose(in);
+    return static_cast<std::int16_t>(fclose(out));
+}
+} // namespace
+
+void ReverseBlock(std::uint8_t* buffer, std::int16_t count) {
+    for (std::int16_t i = 0; i < count / 2; ++i) {
+        const std::uint8_t t = buffer[i];
+        buffer[i] = buffer[count - 1 - i];
+        buffer[count - 1 - i] = t;
+    }
+}
+
+void UnReverseBlock(std::uint8_t* buffer, std::int16_t count) {
+    for (std::int16_t i = 0; i < count / 2; ++i) {
+        const std::uint8_t t = buffer[count - 1 - i];
+        buffer[count - 1 - i] = buffer[i];
+        buffer[i] = t;
+    }
+}
+
+std::int16_t Reversefile(const char* source, const char* target) {
+    return reverse_copy(source, target, ReverseBlock);
+}
+
+std::int16_t Unreversefile(const char* source, const char* target) {
+    return reverse_copy(source, target, UnReverseBlock);
+}
+
+void encrypt(char* text) {
+    for (std::size_t i = 0; i < strlen(text); ++i)
+        text[i] = static_cast<char>(static_cast<std::uint8_t>(text[i]) + kShift);
+}
+
+void decrypt(char* text) {
+    for (std::size_t i = 0; i < strlen(text); ++i)
+        text[i] = static_cast<char>(static_cast<std::uint8_t>(text[i]) - kShift);
+}
+
+// The keyed forms count their passes against the counter itself, so they
+// make none: the text stays as it is.
+std::int16_t Key_encrypt(std::int16_t, char*) { return 0; }
+std::int16_t Key_decrypt(std::int16_t, char*) { return 0; }
+
+std::int16_t disc_buffer(const char* file, const char* text, std::int32_t length, std::int16_t mode) {
+    if (mode == 1) {
+        FILE* f = fopen(file, "r");
+        if (!f) return 1;
+        // Only the low 16 bits of the length count; a read never goes past DUMP.
+        std::size_t count = static_cast<std::uint16_t>(length);
+        if (count > sizeof DUMP) count = sizeof DUMP;
+        if (count) fread(DUMP, count, 1, f);
+        fclose(f);
+        return 0;
+    }
+    if (mode == 2) {
+        Setup_files.open(file, ios::out);
+        if (Setup_files.fail()) return 1;
+        Setup_files << text;
+        Setup_files.close();
+        return 0;
+    }
+    return 0;
+}
+
+} // namespace tessera
