@@ -1,12 +1,6 @@
-// Text operations of the classic runtime: stricmp, sscanf, atol, time.
-#include <cctype>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
+// Text and time operations of the classic runtime: stricmp, time.
 #include <ctime>
 
-#include "dos/stdio.h"
-#include "dos/stdlib.h"
 #include "dos/string.h"
 #include "dos/time.h"
 #include "runtime/machine.h"
@@ -19,25 +13,6 @@ int stricmp(const char* a, const char* b) {
         const int ca = lower(static_cast<unsigned char>(*a)), cb = lower(static_cast<unsigned char>(*b));
         if (ca != cb || ca == 0) return ca - cb;
     }
-}
-
-int sscanf(const char* s, const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    const int n = std::vsscanf(s, fmt, ap);
-    va_end(ap);
-    return n;
-}
-
-// Leading white space, an optional sign, decimal digits; the value wraps in
-// 32 bits as the 16-bit runtime's does.
-std::int32_t atol(const char* s) {
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
-    bool negative = false;
-    if (*s == '-' || *s == '+') negative = *s++ == '-';
-    std::uint32_t v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) v = v * 10u + static_cast<std::uint32_t>(*s - '0');
-    return static_cast<std::int32_t>(negative ? 0u - v : v);
 }
 
 time_t time(time_t* t) {

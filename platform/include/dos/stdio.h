@@ -61,7 +61,6 @@ inline int fgetc(FILE* f) { return getc(f); }
 [[gnu::format(printf, 1, 2)]] int printf(const char* fmt, ...);
 [[gnu::format(printf, 2, 3)]] int fprintf(FILE* f, const char* fmt, ...);
 [[gnu::format(printf, 2, 3)]] int sprintf(char* s, const char* fmt, ...);
-[[gnu::format(scanf, 2, 3)]] int sscanf(const char* s, const char* fmt, ...);
 int puts(const char* s);
 int putchar(int c);
 

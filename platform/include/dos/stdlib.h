@@ -23,9 +23,6 @@ std::uint32_t farcoreleft();
 #ifndef RAND_MAX // the host's <cstdlib> may define it
 inline constexpr int RAND_MAX = 0x7FFF;
 #endif
-// Decimal text to a 32-bit long.
-std::int32_t atol(const char* s);
-
 int rand();
 void srand(std::uint16_t seed);
 
