@@ -58,7 +58,9 @@ void ensure_standard(FILE* f) {
     f->cap = kBufferSize;
     // Standard output and error are the console when they are a terminal:
     // unbuffered, each write shown at once.
-    if (f->fd != 0 && isatty(f->fd)) f->flags |= kConsole;
+    // Standard input is the console when it is a terminal: read a line at a
+    // time from the keyboard, with echo and editing.
+    if (isatty(f->fd)) f->flags |= kConsole;
     if (f->fd == 0) f->flags |= kText;
 }
 
@@ -97,9 +99,22 @@ void drop_read_buffer(FILE* f) {
     f->flags &= ~(kLastWasRead | kStreamRawRead);
 }
 
+// Console input: DOS line input from the keyboard while a key can come
+// from it (the terminal front end, a window, scripted keys); otherwise the
+// terminal's own line discipline.
+ssize_t read_console(FILE* f) {
+    hostpc::Machine& m = hostpc::machine();
+    m.poll();
+    if (!m.keyboard.empty() || m.key_source_alive())
+        return static_cast<ssize_t>(hostpc::console::read_line(m, {f->buf, f->cap}));
+    return ::read(f->fd, f->buf, f->cap);
+}
+
 bool refill(FILE* f) {
     ssize_t n;
-    do n = ::read(f->fd, f->buf, f->cap);
+    if (f == &std_streams[0]) fflush(&std_streams[1]); // the prompt is out before the wait
+    do
+        n = (f->flags & kConsole) ? read_console(f) : ::read(f->fd, f->buf, f->cap);
     while (n < 0 && errno == EINTR);
     if (n <= 0) {
         if (n < 0) f->error = true;
@@ -383,6 +398,25 @@ char* fgets(char* s, int n, FILE* f) {
     if (i == 0) return nullptr;
     s[i] = '\0';
     return s;
+}
+
+char* gets(char* s, std::size_t size) {
+    if (size == 0) return nullptr;
+    std::size_t i = 0;
+    int c = getc(stdin);
+    if (c == EOF) return nullptr;
+    for (; c != EOF && c != '\n'; c = getc(stdin))
+        if (i + 1 < size) s[i++] = static_cast<char>(c);
+    s[i] = '\0';
+    return s;
+}
+
+int ungetc(int c, FILE* f) {
+    if (c == EOF) return EOF;
+    prepared(f);
+    f->ungot = static_cast<std::uint8_t>(c);
+    f->eof = false;
+    return f->ungot;
 }
 
 int fputs(const char* s, FILE* f) {

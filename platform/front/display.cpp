@@ -80,6 +80,10 @@ void Display::wait_event(std::int64_t timeout_us) {
     else if (timeout_us > 0) usleep(static_cast<useconds_t>(timeout_us));
 }
 
+void Display::console_begin(Machine& m) {
+    if (text_) text_->console_begin(m);
+}
+
 void Display::console_bytes(std::span<const std::uint8_t> bytes) {
     if (text_) text_->console_bytes(bytes);
 }

@@ -34,6 +34,8 @@ class Machine {
     Cmos cmos;
     Speaker speaker;
     Display display;
+    // The console runtime's text attribute (textattr, textcolor, ...).
+    std::uint8_t console_attr = 0x07;
 
     // A platform call: take host events, type due scripted keys, and give
     // the front ends a frame if one is due.
