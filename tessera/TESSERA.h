@@ -65,8 +65,32 @@ void Event_DrawPCX(const char* filename);
 // ---------------------------------------------------------------------------
 // Text-mode screen output
 
+// Cursor kinds: 1 none, 3 solid block, any other the normal underline.
+void Event_Reset_cursor(std::int16_t kind);
+void Event_clear();
+// Console coordinates (column 1-80, row 1-25).
+void Event_imessage(const char* text, std::int16_t column, std::int16_t row, std::uint8_t attribute);
+std::int16_t Event_cmessage(const char* text, std::int16_t row);
+// BIOS coordinates (row 0-24, column 0-79) on page 0.
+void put_cursor(std::int16_t row, std::int16_t column);
+void write_char(std::uint8_t character, std::int16_t foreground, std::int16_t background);
+void write_string_color(const char* text, std::int16_t foreground, std::int16_t background,
+                        std::int16_t row, std::int16_t column);
+
 // ---------------------------------------------------------------------------
 // Animated text effects
+
+// Pauses are milliseconds; positions console coordinates.
+void Event_Write(const char* text, std::int16_t pause, std::int16_t frequency);
+void fader(const char* text, std::int16_t column, std::int16_t row, std::int16_t first,
+           std::int16_t middle, std::int16_t last);
+void cntr_fader(const char* text, std::int16_t column, std::int16_t row, std::int16_t first,
+                std::int16_t middle, std::int16_t last);
+// Busy indicator at the cursor (styles 1-5) until a key waits; the key is left waiting.
+void Event_Cur_wait(std::int16_t pause, std::int16_t style);
+void Event_ibar(std::int16_t column, std::int16_t row, std::int16_t count, const char* piece,
+                std::uint8_t attribute);
+void Event_horibar(const char* label, std::int16_t row, const char* piece, std::int16_t pause);
 
 // ---------------------------------------------------------------------------
 // Keyboard, sound and timing

@@ -171,7 +171,10 @@ void put_bytes(FILE* f, const std::uint8_t* p, std::size_t n) {
 // Text-mode output: LF becomes CR LF on files. Standard output keeps the
 // host's line ends when redirected, and the console device does its own.
 void put_text(FILE* f, const std::uint8_t* p, std::size_t n) {
-    if (!(f->flags & kText) || (f->flags & kStatic)) {
+    // Standard output on the console is in text mode as on DOS: a line feed
+    // reaches the console device as CR LF, starting the next line at column 1.
+    const bool console_text = (f->flags & kStatic) && (f->flags & kConsole);
+    if (!console_text && (!(f->flags & kText) || (f->flags & kStatic))) {
         put_bytes(f, p, n);
         return;
     }
@@ -467,3 +470,12 @@ int puts(const char* s) {
 int putchar(int c) { return fputc(c, stdout); }
 
 } // namespace dos
+
+namespace hostpc {
+void set_standard_output_console(bool console) {
+    dos::FILE* f = dos::stdout;
+    dos::fflush(f);
+    if (console) f->flags |= dos::kConsole;
+    else f->flags &= ~static_cast<unsigned>(dos::kConsole);
+}
+} // namespace hostpc

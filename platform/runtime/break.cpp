@@ -49,6 +49,7 @@ void check_break(Machine& m) {
         brk = true;
     }
     if (!brk) return;
+    m.poll(); // a break is an event: the program is not merely polling
     const dos::sighandler h = program_handler;
     if (h == SIG_IGN) return;
     if (h == SIG_DFL) dos::exit(1);

@@ -29,6 +29,7 @@ Machine::Machine(Config c)
 Machine::~Machine() { shutdown(); }
 
 void Machine::poll() {
+    ++polls;
     display.pump(*this);
     // Scripted keys are typed one at a time, as the program asks for them.
     if (key_script.pending() && keyboard.empty() && clock.now_us() >= script_due_us_) {

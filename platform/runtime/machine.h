@@ -36,6 +36,11 @@ class Machine {
     Display display;
     // The console runtime's text attribute (textattr, textcolor, ...).
     std::uint8_t console_attr = 0x07;
+    // Platform calls so far (each poll counts), and the count when kbhit
+    // last found no key: a kbhit with nothing between it and the last one is
+    // a program waiting for a key.
+    std::uint64_t polls = 0;
+    std::uint64_t last_kbhit_miss = ~std::uint64_t{0};
 
     // A platform call: take host events, type due scripted keys, and give
     // the front ends a frame if one is due.
