@@ -1,24 +1,236 @@
 #include "dos/paths.h"
 
-namespace hostpc::dosfs {
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-std::optional<std::string> host_path(std::string_view name, int* error) {
-    // Drive C: is the host's working directory.
-    if (name.size() >= 2 && name[1] == ':') {
-        if (name[0] != 'c' && name[0] != 'C') {
-            if (error) *error = kInvalidDrive;
-            return std::nullopt;
+#include "dos/drives.h"
+#include "dos/names.h"
+
+namespace hostpc::dosfs {
+namespace {
+
+bool separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// One name of a path, checked and cut to 8.3 as DOS does; false when DOS
+// refuses it.
+bool dos_component(std::string_view in, bool wildcards, std::string& out) {
+    const auto dot = in.find('.');
+    std::string_view base = in.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : in.substr(dot + 1);
+    if (ext.find('.') != std::string_view::npos || base.empty()) return false;
+    for (std::string_view part : {base, ext})
+        for (char c : part) {
+            if ((c == '*' || c == '?') && wildcards) continue;
+            if (!valid_name_char(static_cast<std::uint8_t>(c))) return false;
         }
+    base = base.substr(0, 8);
+    ext = ext.substr(0, 3);
+    out = upper(base);
+    if (!ext.empty()) out.append(1, '.').append(upper(ext));
+    return true;
+}
+
+std::size_t joined_length(const std::vector<std::string>& parts, std::size_t count) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        n += parts[i].size() + (i ? 1 : 0);
+    return n;
+}
+
+std::string join_host(const std::string& dir, const std::string& name) {
+    return dir.empty() ? name : dir + "/" + name;
+}
+
+// A name that is an absolute host path inside a file drive: that drive and
+// the host names below its root.
+bool host_form(FileSystem& fs, std::string_view name, int& drive,
+               std::vector<std::string>& host_names) {
+    if (name.empty() || name[0] != '/') return false;
+    std::string full(name);
+    const auto slash = full.rfind('/');
+    std::string dir = slash == 0 ? "/" : full.substr(0, slash);
+    const std::string last = full.substr(slash + 1);
+    char real[PATH_MAX];
+    if (!realpath(dir.c_str(), real)) return false;
+    const std::string real_dir = real;
+    for (int d = 0; d < 26; ++d) {
+        const Drive& dr = fs.drives[static_cast<std::size_t>(d)];
+        if (dr.kind != DriveKind::files) continue;
+        const std::string& root = dr.host;
+        if (real_dir != root &&
+            !(real_dir.size() > root.size() && real_dir.compare(0, root.size(), root) == 0 &&
+              (root == "/" || real_dir[root.size()] == '/')))
+            continue;
+        drive = d;
+        host_names.clear();
+        std::string rest = real_dir.substr(root == "/" ? 1 : root.size());
+        std::size_t start = 0;
+        while (start < rest.size()) {
+            auto end = rest.find('/', start);
+            if (end == std::string::npos) end = rest.size();
+            if (end > start) host_names.push_back(rest.substr(start, end - start));
+            start = end + 1;
+        }
+        if (!last.empty()) host_names.push_back(last);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int parse_dos_path(std::string_view name, int current_drive,
+                   std::span<const std::vector<std::string>, 26> cwds, DosPath& out,
+                   bool wildcards) {
+    int drive = current_drive;
+    if (name.size() >= 2 && name[1] == ':') {
+        const char l = static_cast<char>(name[0] | 0x20);
+        if (l < 'a' || l > 'z') return kInvalidDrive;
+        drive = l - 'a';
         name.remove_prefix(2);
     }
-    if (name.empty()) {
-        if (error) *error = kFileNotFound;
+    if (drive < 0 || drive > 25) return kInvalidDrive;
+    std::vector<std::string> parts;
+    if (name.empty() || !separator(name[0])) parts = cwds[static_cast<std::size_t>(drive)];
+    std::size_t i = 0;
+    while (i < name.size()) {
+        while (i < name.size() && separator(name[i]))
+            ++i;
+        if (i >= name.size()) break;
+        std::size_t end = i;
+        while (end < name.size() && !separator(name[end]))
+            ++end;
+        const std::string_view comp = name.substr(i, end - i);
+        const bool final = end >= name.size();
+        i = end;
+        if (comp == ".") continue;
+        if (comp == "..") {
+            if (parts.empty()) return kPathNotFound;
+            parts.pop_back();
+            continue;
+        }
+        std::string dos;
+        if (!dos_component(comp, wildcards && final, dos))
+            return final ? kFileNotFound : kPathNotFound;
+        parts.push_back(std::move(dos));
+    }
+    if (!parts.empty() && joined_length(parts, parts.size() - 1) > kMaxDirPath)
+        return kPathNotFound;
+    if (joined_length(parts, parts.size()) > kMaxFilePath) return kPathNotFound;
+    out.drive = drive;
+    out.parts = std::move(parts);
+    return 0;
+}
+
+int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
+    int drive = fs.current;
+    std::vector<std::string> host_names;
+    const bool by_host = host_form(fs, name, drive, host_names);
+    DosPath path;
+    if (!by_host) {
+        std::array<std::vector<std::string>, 26> cwds;
+        for (std::size_t d = 0; d < 26; ++d)
+            cwds[d] = fs.drives[d].cwd;
+        if (const int e = parse_dos_path(name, fs.current, cwds, path, last == Last::pattern))
+            return e;
+        drive = path.drive;
+    }
+    Drive* d = fs.file_drive(drive);
+    if (!d) return kInvalidDrive;
+    out = Resolved{};
+    out.drive = drive;
+    out.d = d;
+    out.is_dir = true;
+    out.exists = true;
+    const std::size_t count = by_host ? host_names.size() : path.parts.size();
+    std::string rel;
+    for (std::size_t k = 0; k < count; ++k) {
+        const bool final = k + 1 == count;
+        if (final && last == Last::pattern) {
+            out.parent_rel = rel;
+            out.rel = rel;
+            out.dos.push_back(by_host ? upper(host_names[k]) : path.parts[k]);
+            return 0;
+        }
+        if (!out.is_dir) return kPathNotFound;
+        int error = 0;
+        auto listing = fs.listings.get(d->fd.get(), d->host, rel, Listings::Fresh::cached, &error);
+        if (!listing) return kPathNotFound;
+        const Entry* e = nullptr;
+        const std::string key = by_host ? host_names[k] : path.parts[k];
+        for (int attempt = 0; attempt < 2 && !e; ++attempt) {
+            if (by_host) e = listing->find_host(key);
+            if (!e) e = listing->find_dos(upper(key));
+            // A name not in a listing read earlier may have come since.
+            if (!e && attempt == 0) {
+                listing =
+                    fs.listings.get(d->fd.get(), d->host, rel, Listings::Fresh::reread, &error);
+                if (!listing) return kPathNotFound;
+            }
+        }
+        out.parent_rel = rel;
+        if (!e) {
+            if (!final) return kPathNotFound;
+            std::string dos;
+            if (by_host ? !dos_component(key, false, dos) : false) return kFileNotFound;
+            out.dos.push_back(by_host ? dos : key);
+            out.rel = join_host(rel, out.dos.back());
+            out.exists = false;
+            out.is_dir = false;
+            return 0;
+        }
+        rel = join_host(rel, e->host);
+        out.dos.push_back(upper(e->dos));
+        bool dir = e->type == DT_DIR;
+        if (e->type == DT_UNKNOWN || e->type == DT_LNK) {
+            // A link counts only when it leads to something inside the drive.
+            const int fd = open_beneath(d->fd.get(), rel, O_PATH);
+            if (fd < 0) return final ? kFileNotFound : kPathNotFound;
+            struct stat st {};
+            fstat(fd, &st);
+            ::close(fd);
+            dir = S_ISDIR(st.st_mode);
+        }
+        out.is_dir = dir;
+    }
+    out.rel = rel;
+    if (by_host && joined_length(out.dos, out.dos.size()) > kMaxFilePath) return kPathNotFound;
+    return 0;
+}
+
+std::optional<std::string> host_path(std::string_view name, int* error) {
+    Resolved r;
+    if (const int e = resolve(fs(), name, r)) {
+        if (error) *error = e;
         return std::nullopt;
     }
-    std::string host;
-    if (name[0] == '\\' || name[0] == '/') host = ".";
-    for (char c : name) host += c == '\\' ? '/' : c;
-    return host;
+    return r.rel.empty() ? r.d->host : r.d->host + "/" + r.rel;
+}
+
+int open_file(std::string_view name, int oflags, int* error) {
+    FileSystem& f = fs();
+    Resolved r;
+    int e = resolve(f, name, r);
+    if (!e && r.dos.empty()) e = kAccessDenied; // the root itself
+    if (!e && !r.exists && !(oflags & O_CREAT)) e = kFileNotFound;
+    if (e) {
+        if (error) *error = e;
+        return -1;
+    }
+    const int fd = open_beneath(r.d->fd.get(), r.rel, oflags, 0666);
+    if (fd < 0) {
+        if (error)
+            *error = fd == -ENOENT ? kFileNotFound : fd == -ENOTDIR ? kPathNotFound : kAccessDenied;
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace hostpc::dosfs

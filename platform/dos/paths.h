@@ -1,9 +1,13 @@
-// DOS names to host paths.
+// DOS names to host paths. A DOS path (drive, '\' or '/', "." and "..",
+// names compared without regard to case) resolves inside its drive's host
+// directory or not at all.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hostpc::dosfs {
 
@@ -13,10 +17,59 @@ enum DosError : int {
     kPathNotFound = 3,
     kAccessDenied = 5,
     kInvalidDrive = 15,
+    kNoMoreFiles = 18,
 };
 
-// The host path of a DOS file name (drive letter, '\' or '/', relative to
-// the current directory), or the DOS error when it has none.
+// The longest directory path below a drive's root ("SUB\DIR", without
+// "C:\"), and the longest path of a file, as DOS keeps them.
+inline constexpr std::size_t kMaxDirPath = 63;
+inline constexpr std::size_t kMaxFilePath = 76;
+
+// A DOS path made absolute: its drive (0 = A:) and its names below the
+// root, upper-cased. The last name may hold wildcards when asked for.
+struct DosPath {
+    int drive = 0;
+    std::vector<std::string> parts;
+};
+
+// The pure step: name as a program gives it, the current drive and the
+// current directory of each of the 26 drives (upper-case names) to the
+// absolute DOS path, or a DOS error. Names longer than 8.3 are cut as DOS
+// cuts them; a name with a character DOS forbids, several dots, ".." past
+// the root and over-long paths are errors.
+int parse_dos_path(std::string_view name, int current_drive,
+                   std::span<const std::vector<std::string>, 26> cwds, DosPath& out,
+                   bool wildcards = false);
+
+class FileSystem;
+struct Drive;
+
+// A DOS path found on a file drive.
+struct Resolved {
+    int drive = 0;
+    Drive* d = nullptr;
+    std::vector<std::string> dos; // the DOS names, upper-cased
+    std::string parent_rel;       // host path of the directory of the last name, from the root
+    std::string rel;              // host path of the entry (the name to create when it is missing)
+    bool exists = false;
+    bool is_dir = false;
+};
+
+enum class Last {
+    entry,   // the last name is looked up; it may be missing
+    pattern, // the last name is a search pattern and is not looked up
+};
+
+// Resolve a program's name against the machine's drives. A name that is
+// an absolute host path ('/' first) inside a file drive's host directory
+// stands for that drive's file. Gives 0 or a DOS error.
+int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last = Last::entry);
+
+// The host path of a DOS file name, or the DOS error when it has none.
 std::optional<std::string> host_path(std::string_view dos_name, int* error = nullptr);
+
+// Open a DOS file with host open flags (O_CREAT makes a missing file under
+// its upper-case DOS name). The fd, or -1 and the DOS error.
+int open_file(std::string_view dos_name, int oflags, int* error = nullptr);
 
 } // namespace hostpc::dosfs

@@ -247,9 +247,8 @@ FILE* fopen(const char* name, const char* mode) {
         }
     }
     if (!binary) flags |= kText;
-    const auto host = hostpc::dosfs::host_path(name);
-    if (!host) return nullptr;
-    const int fd = ::open(host->c_str(), oflags | O_CLOEXEC, 0666);
+    // Every name goes through the drive map; nothing outside a drive opens.
+    const int fd = hostpc::dosfs::open_file(name, oflags);
     if (fd < 0) return nullptr;
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -314,8 +313,10 @@ int fgetc_slow(FILE* f) {
     if (c == '\r') {
         const int next = raw_byte(f);
         if (next == '\n') return '\n';
-        if (next != EOF) --f->pos;
-        else f->eof = false; // the CR was the last byte; report it, EOF comes next
+        if (next != EOF)
+            --f->pos;
+        else
+            f->eof = false; // the CR was the last byte; report it, EOF comes next
     }
     return c;
 }
@@ -435,8 +436,12 @@ int fputc(int c, FILE* f) {
     return f->error ? EOF : b;
 }
 
-int feof(FILE* f) { return f->eof ? 1 : 0; }
-int ferror(FILE* f) { return f->error ? 1 : 0; }
+int feof(FILE* f) {
+    return f->eof ? 1 : 0;
+}
+int ferror(FILE* f) {
+    return f->error ? 1 : 0;
+}
 
 int printf(const char* fmt, ...) {
     va_list ap;
@@ -467,7 +472,9 @@ int puts(const char* s) {
     return fputc('\n', stdout) == EOF ? EOF : 0;
 }
 
-int putchar(int c) { return fputc(c, stdout); }
+int putchar(int c) {
+    return fputc(c, stdout);
+}
 
 } // namespace dos
 

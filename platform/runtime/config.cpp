@@ -13,13 +13,31 @@ const char* env(const char* name) {
 }
 
 template <class Enum, std::size_t N>
-Enum choose(const char* var, const char* const (&names)[N], const Enum (&values)[N], Enum fallback) {
+Enum choose(const char* var, const char* const (&names)[N], const Enum (&values)[N],
+            Enum fallback) {
     const char* v = env(var);
     if (!*v) return fallback;
     for (std::size_t i = 0; i < N; ++i)
         if (std::strcmp(v, names[i]) == 0) return values[i];
     std::fprintf(::stderr, "hostpc: %s=%s is not understood; using the default\n", var, v);
     return fallback;
+}
+
+void read_drive_settings(Config& c) {
+    for (int d = 0; d < 26; ++d) {
+        const std::string letter(1, static_cast<char>('A' + d));
+        if (const char* v = std::getenv(("HOSTPC_DRIVE_" + letter).c_str())) c.drive_paths[d] = v;
+        c.drive_labels[d] = env(("HOSTPC_LABEL_" + letter).c_str());
+        if (const char* v = std::getenv(("HOSTPC_DOS_DIR_" + letter).c_str())) c.drive_dirs[d] = v;
+    }
+    const char* drive = env("HOSTPC_DOS_DRIVE");
+    if (drive[0] && !drive[1] && ((drive[0] | 0x20) >= 'a' && (drive[0] | 0x20) <= 'z'))
+        c.current_drive = (drive[0] | 0x20) - 'a';
+    else if (drive[0])
+        std::fprintf(::stderr, "hostpc: HOSTPC_DOS_DRIVE=%s is not understood; using the default\n",
+                     drive);
+    const char* brk = env("HOSTPC_DOS_BREAK");
+    if (brk[0]) c.ctrl_break = std::strcmp(brk, "0") != 0;
 }
 
 } // namespace
@@ -44,6 +62,7 @@ Config Config::from_environment() {
         if (*env("XDG_STATE_HOME")) c.cmos_file = std::string(env("XDG_STATE_HOME")) + "/hostpc/cmos.bin";
         else if (*env("HOME")) c.cmos_file = std::string(env("HOME")) + "/.local/state/hostpc/cmos.bin";
     }
+    read_drive_settings(c);
     return c;
 }
 

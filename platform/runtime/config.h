@@ -1,6 +1,8 @@
 // The machine's settings, read from the host environment (HOSTPC_*).
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include "hardware/clock.h"
@@ -14,10 +16,19 @@ struct Config {
     VideoFrontKind video = VideoFrontKind::automatic;
     AudioFrontKind audio = AudioFrontKind::automatic;
     Clock::Kind clock = Clock::Kind::real;
-    std::string keys;        // HOSTPC_KEYS script
-    std::string screenshot;  // HOSTPC_SCREENSHOT path
-    std::string state_file;  // HOSTPC_STATE path
-    std::string cmos_file;   // HOSTPC_CMOS path (empty: kept in memory only)
+    std::string keys;       // HOSTPC_KEYS script
+    std::string screenshot; // HOSTPC_SCREENSHOT path
+    std::string state_file; // HOSTPC_STATE path
+    std::string cmos_file;  // HOSTPC_CMOS path (empty: kept in memory only)
+    // HOSTPC_DRIVE_A..Z (unset keeps the default, empty unmaps) and
+    // HOSTPC_LABEL_A..Z.
+    std::array<std::optional<std::string>, 26> drive_paths;
+    std::array<std::string, 26> drive_labels;
+    // What a parent process hands its child (HOSTPC_DOS_DRIVE, HOSTPC_DOS_DIR_x,
+    // HOSTPC_DOS_BREAK); unset keeps the state file's values or the defaults.
+    std::optional<int> current_drive;
+    std::array<std::optional<std::string>, 26> drive_dirs;
+    std::optional<bool> ctrl_break;
 
     // Reads the HOSTPC_* variables; a value that is not understood is
     // reported on standard error and the default is kept.

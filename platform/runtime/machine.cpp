@@ -16,7 +16,7 @@ using namespace memory_map;
 
 Machine::Machine(Config c)
     : config(std::move(c)), clock(config.clock), keyboard(memory), cmos(clock, config.cmos_file),
-      speaker(clock, config.audio) {
+      speaker(clock, config.audio), files(config) {
     bios::power_on(*this);
     std::string bad;
     key_script = KeyScript::parse(config.keys, &bad);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bios/keyboard.h"
+#include "dos/drives.h"
 #include "front/display.h"
 #include "hardware/clock.h"
 #include "hardware/cmos.h"
@@ -41,6 +42,7 @@ class Machine {
     // a program waiting for a key.
     std::uint64_t polls = 0;
     std::uint64_t last_kbhit_miss = ~std::uint64_t{0};
+    dosfs::FileSystem files; // the DOS drives and their state
 
     // A platform call: take host events, type due scripted keys, and give
     // the front ends a frame if one is due.

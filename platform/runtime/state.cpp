@@ -23,7 +23,8 @@ json read_file(const std::string& path) {
         if (doc.is_object()) return doc;
     } catch (const json::exception&) {
     }
-    std::fprintf(::stderr, "hostpc: the state file %s cannot be read as JSON; ignored\n", path.c_str());
+    std::fprintf(::stderr, "hostpc: the state file %s cannot be read as JSON; ignored\n",
+                 path.c_str());
     return json::object();
 }
 
@@ -40,9 +41,42 @@ template <class T> bool get(const json& doc, const char* key, T& out) {
 
 } // namespace
 
+// The DOS drives' state: the current drive as a letter, each file drive's
+// current directory in DOS form (\SUB\DIR), Ctrl-Break checking. What a
+// parent process handed over in the environment comes first.
+void load_dos_state(Machine& m, const json& doc) {
+    dosfs::FileSystem& f = m.files;
+    std::string drive;
+    if (!m.config.current_drive && get(doc, "current_drive", drive) && drive.size() >= 1) {
+        const int d = (drive[0] | 0x20) - 'a';
+        if (f.drive(d)) f.current = d;
+    }
+    if (const auto it = doc.find("directories"); it != doc.end() && it->is_object())
+        for (const auto& [key, value] : it->items()) {
+            if (key.empty() || !value.is_string()) continue;
+            const int d = (key[0] | 0x20) - 'a';
+            if (d < 0 || d > 25 || m.config.drive_dirs[static_cast<std::size_t>(d)]) continue;
+            f.set_cwd(d, value.get<std::string>());
+        }
+    bool brk = false;
+    if (!m.config.ctrl_break && get(doc, "ctrl_break", brk)) f.ctrl_break = brk;
+}
+
+void save_dos_state(Machine& m, json& doc) {
+    const dosfs::FileSystem& f = m.files;
+    doc["current_drive"] = std::string(1, static_cast<char>('A' + f.current));
+    json dirs = json::object();
+    for (int d = 0; d < 26; ++d)
+        if (f.drives[static_cast<std::size_t>(d)].kind == dosfs::DriveKind::files)
+            dirs[std::string(1, static_cast<char>('A' + d))] = f.dos_cwd(d);
+    doc["directories"] = dirs;
+    doc["ctrl_break"] = f.ctrl_break;
+}
+
 void load_state(Machine& m) {
     if (m.config.state_file.empty()) return;
     const json doc = read_file(m.config.state_file);
+    load_dos_state(m, doc);
     if (const auto it = doc.find("cursor_shape"); it != doc.end() && it->is_object()) {
         int start = 6, end = 7;
         get(*it, "start", start);
@@ -58,6 +92,7 @@ void save_state(Machine& m) {
     doc["cursor_shape"] = {{"start", *m.memory.at(kBdaSeg, kBdaCursorShape + 1)},
                            {"end", *m.memory.at(kBdaSeg, kBdaCursorShape)}};
     doc["video_mode"] = *m.memory.at(kBdaSeg, kBdaVideoMode);
+    save_dos_state(m, doc);
     // Write a new file, then rename it over the old one: never half-written.
     const std::string tmp = m.config.state_file + ".tmp" + std::to_string(getpid());
     {
@@ -65,7 +100,8 @@ void save_state(Machine& m) {
         out << doc.dump(2) << '\n';
         if (!out) {
             std::remove(tmp.c_str());
-            std::fprintf(::stderr, "hostpc: cannot write the state file %s\n", m.config.state_file.c_str());
+            std::fprintf(::stderr, "hostpc: cannot write the state file %s\n",
+                         m.config.state_file.c_str());
             return;
         }
     }

@@ -1,0 +1,87 @@
+#include "dos/attributes.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/xattr.h>
+
+#include "dos/drives.h"
+#include "dos/paths.h"
+
+namespace hostpc::dosfs {
+namespace {
+
+constexpr const char* kName = "user.DOSATTRIB";
+constexpr std::uint8_t kKept = 0x27; // read-only, hidden, system, archive
+
+std::uint32_t le(std::span<const std::uint8_t> v, std::size_t at, int bytes) {
+    std::uint32_t x = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        x = (x << 8) | v[at + static_cast<std::size_t>(i)];
+    return x;
+}
+
+} // namespace
+
+std::optional<std::uint8_t> parse_dosattrib(std::span<const std::uint8_t> v) {
+    // The ASCII form "0x20", with or without a terminator (and, from
+    // Samba 4, a binary blob after it).
+    if (v.size() >= 3 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
+        std::string text(v.begin(), v.end());
+        char* end = nullptr;
+        const unsigned long a = std::strtoul(text.c_str() + 2, &end, 16);
+        if (end != text.c_str() + 2) return static_cast<std::uint8_t>(a);
+        return std::nullopt;
+    }
+    // Samba's binary xattr_DosAttrib: a terminated hex text (often empty),
+    // then at an even offset version and level (16 bits each) and the
+    // level's DosInfo: level 1 has a 16-bit attribute first; levels 2 to 5
+    // a 32-bit word (flags) and the 32-bit attribute, 4-byte aligned.
+    std::size_t at = 0;
+    while (at < v.size() && v[at] != 0)
+        ++at;
+    at = (at + 2) & ~std::size_t{1};
+    if (at + 4 > v.size()) return std::nullopt;
+    const std::uint32_t version = le(v, at, 2);
+    at += 4;
+    if (version == 1) {
+        if (at + 2 > v.size()) return std::nullopt;
+        return static_cast<std::uint8_t>(le(v, at, 2));
+    }
+    if (version >= 2 && version <= 5) {
+        at = (at + 3) & ~std::size_t{3};
+        if (at + 8 > v.size()) return std::nullopt;
+        return static_cast<std::uint8_t>(le(v, at + 4, 4));
+    }
+    return std::nullopt;
+}
+
+std::uint8_t attributes_of(FileSystem& fs, const std::string& path, const struct stat& st) {
+    const std::uint8_t dir = S_ISDIR(st.st_mode) ? 0x10 : 0;
+    std::uint8_t buf[256];
+    const ssize_t n = lgetxattr(path.c_str(), kName, buf, sizeof buf);
+    if (n > 0)
+        if (const auto a = parse_dosattrib({buf, static_cast<std::size_t>(n)}))
+            return (*a & kKept) | dir;
+    if (!fs.memory_attributes.empty())
+        if (const auto it = fs.memory_attributes.find(path); it != fs.memory_attributes.end())
+            return (it->second & kKept) | dir;
+    std::uint8_t a = dir ? dir : 0x20;
+    if (!(st.st_mode & S_IWUSR)) a |= 0x01;
+    return a;
+}
+
+int set_attributes(FileSystem& fs, const std::string& path, std::uint8_t attrib) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", attrib & kKept);
+    if (lsetxattr(path.c_str(), kName, text, std::strlen(text), 0) == 0) return 0;
+    if (errno == ENOTSUP || errno == EPERM) {
+        // No extended attributes here: keep them for this process.
+        fs.memory_attributes[path] = attrib & kKept;
+        return 0;
+    }
+    return errno == ENOENT ? kFileNotFound : kAccessDenied;
+}
+
+} // namespace hostpc::dosfs

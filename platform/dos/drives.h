@@ -1,0 +1,80 @@
+// The DOS drives of the machine: which host directory (a file drive) or
+// disk image / block device (a sector drive) each letter stands for, the
+// current drive, one current directory per drive, and Ctrl-Break checking.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dos/listing.h"
+
+namespace hostpc {
+struct Config;
+}
+
+namespace hostpc::dosfs {
+
+enum class DriveKind { none, files, sectors };
+
+struct Drive {
+    DriveKind kind = DriveKind::none;
+    std::string host;  // absolute host path of the directory, image or device
+    std::string label; // HOSTPC_LABEL_x of a file drive, up to 11 characters
+    UniqueFd fd;       // the directory (file drive) or the image, read only
+    // The current directory: upper-case DOS names below the root.
+    std::vector<std::string> cwd;
+    // The host path of the current directory, relative to the root ("" there).
+    std::string cwd_host;
+};
+
+class FileSystem {
+  public:
+    explicit FileSystem(const Config& config);
+
+    std::array<Drive, 26> drives;
+    int current = 2; // 0 = A:
+    bool ctrl_break = false;
+    Listings listings;
+    // Attributes set while the host file system keeps no extended
+    // attributes, by host path.
+    std::map<std::string, std::uint8_t> memory_attributes;
+    // Directories that searches are open in, by number (the search
+    // records carry the number). Grows with the directories searched,
+    // never with the number of searches.
+    std::vector<std::string> search_dirs;
+    std::unordered_map<std::string, std::uint32_t> search_dir_numbers;
+    // The disk transfer area of DOS functions 4Eh and 4Fh (function 1Ah sets it).
+    std::uint16_t dta_seg = 0, dta_off = 0;
+
+    // Map letter (0 = A:) to a host path: a directory gives a file drive,
+    // a regular file or block device a sector drive, "" unmaps. False with
+    // a message on standard error when the path cannot be used.
+    bool map(int letter, const std::string& host, const std::string& label = "");
+    Drive* drive(int letter);
+    Drive* file_drive(int letter);
+
+    // The "NAME=value" settings that give a child process this machine's
+    // drives, current drive and directories and Ctrl-Break setting.
+    std::vector<std::string> child_environment() const;
+    // The host directory that a child process starts in: the current
+    // directory of the current drive (the host's own working directory
+    // when that drive is no file drive).
+    std::string current_host_directory() const;
+
+    // The current directory of drive letter as "\SUB\DIR" ("\" at the root).
+    std::string dos_cwd(int letter) const;
+    // Make "\SUB\DIR" (upper-case DOS form) current on a drive; false when
+    // it does not name a directory there.
+    bool set_cwd(int letter, const std::string& dos_dir);
+};
+
+FileSystem& fs();
+// Whether DOS names below a root fit the longest DOS directory path.
+bool joined_length_ok(const std::vector<std::string>& parts);
+
+} // namespace hostpc::dosfs

@@ -1,0 +1,192 @@
+// Find first and next. The reserved bytes of a record hold:
+//   0      drive + 1 (0: no search)        1      the search attributes
+//   2-12   the pattern in FCB form         13-16  the directory's number
+//   17-20  the position of the next entry
+// Positions: 0 the volume label, 1 ".", 2 "..", 3 + i the i-th entry of
+// the directory's listing (host names in byte order). Nothing is held
+// outside the record but the directory's number, so searches never
+// disturb each other and never need closing.
+#include "dos/find.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dos/attributes.h"
+#include "dos/dir.h"
+#include "dos/drives.h"
+#include "dos/paths.h"
+#include "dos/sectors.h"
+
+namespace hostpc::dosfs {
+namespace {
+
+constexpr std::uint8_t kHiddenSystemDir = 0x16;
+constexpr std::uint32_t kFirstEntry = 3;
+
+void put32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t get32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void dos_time(const struct timespec& t, std::uint16_t& time, std::uint16_t& date) {
+    struct tm tm {};
+    const time_t secs = t.tv_sec;
+    localtime_r(&secs, &tm);
+    if (tm.tm_year < 80) {
+        time = 0;
+        date = (1 << 5) | 1; // 1 January 1980
+        return;
+    }
+    if (tm.tm_year > 80 + 127) tm.tm_year = 80 + 127;
+    time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    date =
+        static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+void fill(std::uint8_t* record, std::uint8_t attrib, const struct stat* st,
+          const std::string& name) {
+    dos::find_t f;
+    std::memcpy(f.reserved, record, sizeof f.reserved);
+    f.attrib = static_cast<char>(attrib);
+    f.wr_time = f.wr_date = 0;
+    f.size = 0;
+    if (st) {
+        dos_time(st->st_mtim, f.wr_time, f.wr_date);
+        if (!S_ISDIR(st->st_mode))
+            f.size = static_cast<std::uint32_t>(std::min<off_t>(st->st_size, 0xFFFFFFFF));
+    }
+    std::memset(f.name, 0, sizeof f.name);
+    std::memcpy(f.name, name.data(), std::min<std::size_t>(name.size(), 12));
+    std::memcpy(record, &f, sizeof f);
+}
+
+std::uint32_t directory_number(FileSystem& fs, int drive, const std::string& rel) {
+    std::string key(1, static_cast<char>('A' + drive));
+    key += rel;
+    const auto [it, added] =
+        fs.search_dir_numbers.try_emplace(key, static_cast<std::uint32_t>(fs.search_dirs.size()));
+    if (added) fs.search_dirs.push_back(rel);
+    return it->second;
+}
+
+// The entry at or after the position held in record that the search
+// takes; fills the record and moves its position on. 0 or 18.
+int advance(FileSystem& fs, std::uint8_t* record, bool first) {
+    const int drive = record[0] - 1;
+    const std::uint8_t attrib = record[1];
+    FcbName pattern;
+    std::memcpy(pattern.data(), record + 2, pattern.size());
+    const std::uint32_t number = get32(record + 13);
+    std::uint32_t pos = get32(record + 17);
+    Drive* d = fs.drive(drive);
+    if (!d || number >= fs.search_dirs.size()) return kNoMoreFiles;
+    const std::string& rel = fs.search_dirs[number];
+    const bool label_only = (attrib & ~0x21u) == 0x08;
+
+    if (label_only) {
+        if (pos != 0) return kNoMoreFiles;
+        std::optional<std::string> label;
+        if (d->kind == DriveKind::sectors)
+            label = fat_label(*d);
+        else if (rel.empty() && !d->label.empty())
+            label = (d->label + "           ").substr(0, 11);
+        put32(record + 17, 1);
+        if (!label) return kNoMoreFiles;
+        FcbName raw;
+        std::memcpy(raw.data(), label->data(), raw.size());
+        if (!fcb_match(pattern, fcb_form(from_fcb(raw)))) return kNoMoreFiles;
+        fill(record, 0x08, nullptr, from_fcb(raw));
+        return 0;
+    }
+    if (d->kind != DriveKind::files) return kNoMoreFiles;
+    int error = 0;
+    const auto listing =
+        fs.listings.get(d->fd.get(), d->host, rel,
+                        first ? Listings::Fresh::checked : Listings::Fresh::cached, &error);
+    if (!listing) return kNoMoreFiles;
+    if (pos < 1) pos = 1;
+    for (;; ++pos) {
+        std::string name;
+        struct stat st {};
+        std::uint8_t a;
+        if (pos < kFirstEntry) {
+            if (rel.empty()) continue; // the root has no "." and ".."
+            name = pos == 1 ? "." : "..";
+            if (!(attrib & 0x10u) || !fcb_match(pattern, fcb_form(name))) continue;
+            if (fstat(listing->fd.get(), &st) != 0) continue;
+            a = 0x10;
+        } else {
+            const std::size_t i = pos - kFirstEntry;
+            if (i >= listing->entries.size()) {
+                put32(record + 17, pos);
+                return kNoMoreFiles;
+            }
+            const Entry& e = listing->entries[i];
+            if (!fcb_match(pattern, e.fcb)) continue;
+            if (e.type == DT_DIR && !(attrib & 0x10u)) {
+                // Directories without the bit asked for are left out whatever
+                // else they carry, and cost no look at the entry.
+                continue;
+            }
+            if (fstatat(listing->fd.get(), e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISLNK(st.st_mode)) {
+                // A link shows as what it leads to, when that is inside the drive.
+                const std::string link_rel = rel.empty() ? e.host : rel + "/" + e.host;
+                const int fd = open_beneath(d->fd.get(), link_rel, O_PATH);
+                if (fd < 0) continue;
+                const bool ok = fstat(fd, &st) == 0;
+                ::close(fd);
+                if (!ok) continue;
+            }
+            a = attributes_of(fs, listing->host_dir + "/" + e.host, st);
+            name = e.dos;
+        }
+        if ((a & kHiddenSystemDir) & ~attrib) continue;
+        put32(record + 17, pos + 1);
+        fill(record, a, &st, name);
+        return 0;
+    }
+}
+
+} // namespace
+
+int find_first(const char* path, unsigned attrib, std::uint8_t* record) {
+    FileSystem& fs = dosfs::fs();
+    std::memset(record, 0, 21);
+    Resolved r;
+    if (const int e = resolve(fs, path ? path : "", r, Last::pattern)) {
+        // A label search on a sector drive needs no directory.
+        DosPath p;
+        std::array<std::vector<std::string>, 26> none;
+        if ((attrib & ~0x21u) != 0x08 ||
+            parse_dos_path(path ? path : "", fs.current, none, p, true) != 0 ||
+            !fs.drive(p.drive) || fs.drive(p.drive)->kind != DriveKind::sectors)
+            return e == kFileNotFound ? kNoMoreFiles : e;
+        r.drive = p.drive;
+        r.dos = p.parts;
+        r.parent_rel.clear();
+    }
+    if (r.dos.empty()) return kNoMoreFiles;
+    const FcbName pattern = fcb_form(r.dos.back());
+    record[0] = static_cast<std::uint8_t>(r.drive + 1);
+    record[1] = static_cast<std::uint8_t>(attrib);
+    std::memcpy(record + 2, pattern.data(), pattern.size());
+    put32(record + 13, directory_number(fs, r.drive, r.parent_rel));
+    put32(record + 17, 0);
+    return advance(fs, record, true);
+}
+
+int find_next(std::uint8_t* record) {
+    if (record[0] == 0 || record[0] > 26) return kNoMoreFiles;
+    return advance(fs(), record, false);
+}
+
+} // namespace hostpc::dosfs

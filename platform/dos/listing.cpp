@@ -1,0 +1,150 @@
+#include "dos/listing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "dos/paths.h"
+
+namespace hostpc::dosfs {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = o.release();
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int open_beneath(int dir, const std::string& rel, int flags, mode_t mode) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long fd;
+    do
+        fd = syscall(SYS_openat2, dir, rel.empty() ? "." : rel.c_str(), &how, sizeof how);
+    while (fd < 0 && errno == EINTR);
+    return fd < 0 ? -errno : static_cast<int>(fd);
+}
+
+const Entry* Listing::find_dos(std::string_view upper_name) const {
+    const auto it = by_dos.find(std::string(upper_name));
+    return it == by_dos.end() ? nullptr : &entries[it->second];
+}
+
+const Entry* Listing::find_host(std::string_view host_name) const {
+    const auto it = by_host.find(std::string(host_name));
+    return it == by_host.end() ? nullptr : &entries[it->second];
+}
+
+namespace {
+
+std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
+                                      const std::string& rel, int* error) {
+    const int fd = open_beneath(root_fd, rel, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        if (error) *error = kPathNotFound;
+        return nullptr;
+    }
+    auto l = std::make_shared<Listing>();
+    l->host_dir = host_dir;
+    l->fd = UniqueFd(fd);
+    struct stat st {};
+    fstat(fd, &st);
+    l->mtime = st.st_mtim;
+    clock_gettime(CLOCK_REALTIME, &l->read_at);
+    l->ino = st.st_ino;
+    l->dev = st.st_dev;
+    // The directory stream gets its own descriptor: closedir closes it.
+    DIR* d = fdopendir(dup(fd));
+    if (!d) {
+        if (error) *error = kPathNotFound;
+        return nullptr;
+    }
+    struct Raw {
+        std::string name;
+        std::uint8_t type;
+    };
+    std::vector<Raw> raw;
+    while (const dirent* e = readdir(d)) {
+        const std::string_view n = e->d_name;
+        if (n == "." || n == "..") continue;
+        raw.push_back({std::string(n), e->d_type});
+    }
+    closedir(d);
+    std::sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) { return a.name < b.name; });
+    std::vector<std::string> hosts;
+    hosts.reserve(raw.size());
+    for (const Raw& r : raw)
+        hosts.push_back(r.name);
+    std::vector<std::string> dos = dos_names(hosts);
+    l->entries.reserve(raw.size());
+    l->by_dos.reserve(raw.size());
+    l->by_host.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        Entry e{std::move(hosts[i]), std::move(dos[i]), {}, raw[i].type};
+        e.fcb = fcb_form(e.dos);
+        l->by_dos.emplace(upper(e.dos), i);
+        l->by_host.emplace(e.host, i);
+        l->entries.push_back(std::move(e));
+    }
+    return l;
+}
+
+// A directory whose modification time is what it was is unchanged, but
+// only when that time lay well before the read: the host's file times are
+// coarser than its clock, so a change just after the read may keep them.
+bool unchanged(const Listing& l) {
+    struct stat st {};
+    if (fstat(l.fd.get(), &st) != 0 || st.st_nlink == 0) return false;
+    if (st.st_mtim.tv_sec != l.mtime.tv_sec || st.st_mtim.tv_nsec != l.mtime.tv_nsec) return false;
+    constexpr std::int64_t kMarginNs = 50'000'000;
+    const std::int64_t gap = (l.read_at.tv_sec - l.mtime.tv_sec) * 1'000'000'000LL +
+                             (l.read_at.tv_nsec - l.mtime.tv_nsec);
+    return gap > kMarginNs;
+}
+
+} // namespace
+
+std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& root_host,
+                                             const std::string& rel, Fresh fresh, int* error) {
+    const std::string host_dir = rel.empty() ? root_host : root_host + "/" + rel;
+    if (const auto it = index_.find(host_dir); it != index_.end()) {
+        auto listing = *it->second;
+        if (fresh == Fresh::cached || (fresh == Fresh::checked && unchanged(*listing))) {
+            lru_.splice(lru_.begin(), lru_, it->second);
+            return listing;
+        }
+        lru_.erase(it->second);
+        index_.erase(it);
+    }
+    auto listing = read_listing(root_fd, host_dir, rel, error);
+    if (!listing) return nullptr;
+    lru_.push_front(listing);
+    index_[host_dir] = lru_.begin();
+    if (lru_.size() > kCapacity) {
+        index_.erase(lru_.back()->host_dir);
+        lru_.pop_back();
+    }
+    return listing;
+}
+
+void Listings::forget(const std::string& host_dir) {
+    if (const auto it = index_.find(host_dir); it != index_.end()) {
+        lru_.erase(it->second);
+        index_.erase(it);
+    }
+}
+
+} // namespace hostpc::dosfs
