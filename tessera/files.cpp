@@ -1,6 +1,7 @@
 // File utilities: attribute tests, byte-reversed copies, the byte-shift
 // scrambler, and reading or writing a file through DUMP and Setup_files.
 #include "TESSERA.h"
+#include "dos/dir.h"
 #include "dos/stdio.h"
 #include "dos/string.h"
 
@@ -38,6 +39,18 @@ std::int16_t reverse_copy(const char* source, const char* target,
     return static_cast<std::int16_t>(fclose(out));
 }
 } // namespace
+
+std::int16_t H_check_file_exist(const char* path) {
+    unsigned attributes = 0;
+    if (_dos_getfileattr(path, &attributes) != 0) return 255;
+    if (attributes & FA_ARCH) return 1;
+    if (attributes & FA_RDONLY) return 2;
+    if (attributes & FA_HIDDEN) return 3;
+    if (attributes & FA_SYSTEM) return 4;
+    if (attributes & FA_LABEL) return 5;
+    if (attributes & FA_DIREC) return 6;
+    return 155;
+}
 
 void ReverseBlock(std::uint8_t* buffer, std::int16_t count) {
     for (std::int16_t i = 0; i < count / 2; ++i) {

@@ -14,13 +14,14 @@
 
 class ServicesTest : public MachineTest {
   protected:
+    // The directory comes first: drive C: is the working directory at boot.
     void SetUp() override {
-        MachineTest::SetUp();
         old_dir_ = std::filesystem::current_path();
         dir_ = std::filesystem::temp_directory_path() /
                ("svc-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
+        MachineTest::SetUp();
     }
     void TearDown() override {
         hostpc::set_standard_output_console(false);
