@@ -1,5 +1,8 @@
 // File utilities: attribute tests, byte-reversed copies, the byte-shift
 // scrambler, and reading or writing a file through DUMP and Setup_files.
+#include <algorithm>
+#include <cstring>
+
 #include "TESSERA.h"
 #include "dos/dir.h"
 #include "dos/stdio.h"
@@ -52,21 +55,31 @@ std::int16_t H_check_file_exist(const char* path) {
     return 155;
 }
 
-void ReverseBlock(std::uint8_t* buffer, std::int16_t count) {
-    for (std::int16_t i = 0; i < count / 2; ++i) {
-        const std::uint8_t t = buffer[i];
-        buffer[i] = buffer[count - 1 - i];
-        buffer[count - 1 - i] = t;
+namespace {
+// Bytes i and count - 1 - i change places for every i below count / 2.
+// Done eight bytes at a time from both ends (each word byte-swapped), then
+// the middle byte by byte: the same exchanges, at memory speed.
+void reverse_bytes(std::uint8_t* buffer, std::int16_t count) {
+    if (count < 2) return;
+    std::uint8_t* lo = buffer;
+    std::uint8_t* hi = buffer + count;
+    while (hi - lo >= 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, lo, 8);
+        std::memcpy(&b, hi - 8, 8);
+        a = __builtin_bswap64(a);
+        b = __builtin_bswap64(b);
+        std::memcpy(lo, &b, 8);
+        std::memcpy(hi - 8, &a, 8);
+        lo += 8;
+        hi -= 8;
     }
+    std::reverse(lo, hi);
 }
+} // namespace
 
-void UnReverseBlock(std::uint8_t* buffer, std::int16_t count) {
-    for (std::int16_t i = 0; i < count / 2; ++i) {
-        const std::uint8_t t = buffer[count - 1 - i];
-        buffer[count - 1 - i] = buffer[i];
-        buffer[i] = t;
-    }
-}
+void ReverseBlock(std::uint8_t* buffer, std::int16_t count) { reverse_bytes(buffer, count); }
+void UnReverseBlock(std::uint8_t* buffer, std::int16_t count) { reverse_bytes(buffer, count); }
 
 std::int16_t Reversefile(const char* source, const char* target) {
     return reverse_copy(source, target, ReverseBlock);

@@ -33,6 +33,12 @@ enum : unsigned {
 };
 
 constexpr std::size_t kBufferSize = 8192;
+// Files get a larger buffer: fewer host writes for a program writing blocks.
+constexpr std::size_t kFileBufferSize = 65536;
+// Reads of this many bytes or more go straight from the file when the
+// buffer is empty: a program that seeks and reads blocks (backwards, say)
+// reads each byte once.
+constexpr std::size_t kDirectRead = 2048;
 
 struct Stream {
     FILE file;
@@ -256,11 +262,11 @@ FILE* fopen(const char* name, const char* mode) {
         return nullptr;
     }
     Stream& s = open_streams().emplace_back();
-    s.storage = std::make_unique<std::uint8_t[]>(kBufferSize);
+    s.storage = std::make_unique<std::uint8_t[]>(kFileBufferSize);
     s.file.fd = fd;
     s.file.flags = flags;
     s.file.buf = s.storage.get();
-    s.file.cap = kBufferSize;
+    s.file.cap = kFileBufferSize;
     return &s.file;
 }
 
@@ -331,8 +337,7 @@ std::size_t fread(void* ptr, std::size_t size, std::size_t n, FILE* f) {
         start_reading(f);
         while (got < total && !f->eof) {
             if (f->pos >= f->len) {
-                // Large reads go straight from the file.
-                if (total - got >= f->cap) {
+                if (total - got >= kDirectRead) {
                     const ssize_t r = ::read(f->fd, out + got, total - got);
                     if (r <= 0) {
                         if (r < 0 && errno == EINTR) continue;
