@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <cstdio>
 
@@ -75,7 +77,27 @@ class SdlTone final : public ToneOutput {
 
 } // namespace
 
+namespace {
+// Whether a sound device or server is there to be opened. Without one, SDL's
+// ALSA back end would fill standard error with the sound library's
+// complaints, so HOSTPC_AUDIO=auto leaves the speaker silent instead.
+bool audio_present() {
+    if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR")) {
+        std::error_code ec;
+        if (std::filesystem::exists(std::string(run) + "/pulse/native", ec) ||
+            std::filesystem::exists(std::string(run) + "/pipewire-0", ec))
+            return true;
+    }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec))
+        if (entry.path().filename().string().rfind("pcm", 0) == 0) return true;
+    return false;
+}
+} // namespace
+
 std::unique_ptr<ToneOutput> open_audio(bool required) {
+    if (!required && !audio_present()) return nullptr;
     auto tone = std::make_unique<SdlTone>();
     std::string error;
     if (!tone->open(&error)) {
