@@ -31,7 +31,8 @@ struct Files {
         std::mt19937 gen(1);
         FILE* f = std::fopen((dir / "BIG.BIN").c_str(), "wb");
         for (std::size_t done = 0; done < kSize; done += chunk.size()) {
-            for (char& c : chunk) c = static_cast<char>(gen());
+            for (char& c : chunk)
+                c = static_cast<char>(gen());
             std::fwrite(chunk.data(), 1, chunk.size(), f);
         }
         std::fclose(f);
@@ -51,7 +52,8 @@ long run(const std::vector<std::string>& args, const std::filesystem::path& dir,
     posix_spawn_file_actions_init(&actions);
     if (out) posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(dir); // drive C: of the reversal is its working directory
@@ -71,7 +73,8 @@ void BM_CatCopy(benchmark::State& state) {
     Files& f = files();
     const std::string target = (f.dir / "COPY.BIN").string();
     for (auto _ : state)
-        if (run({"/bin/cat", "BIG.BIN"}, f.dir, target.c_str()) < 0) state.SkipWithError("cat failed");
+        if (run({"/bin/cat", "BIG.BIN"}, f.dir, target.c_str()) < 0)
+            state.SkipWithError("cat failed");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
 

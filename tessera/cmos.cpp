@@ -24,13 +24,17 @@ std::uint16_t BCD_ASC(std::uint8_t bcd) {
     return static_cast<std::uint16_t>(first + 256u * second);
 }
 
-std::uint16_t BCD_Bin(std::uint8_t bcd) { return static_cast<std::uint16_t>((bcd >> 4) * 10 + (bcd & 0x0F)); }
+std::uint16_t BCD_Bin(std::uint8_t bcd) {
+    return static_cast<std::uint16_t>((bcd >> 4) * 10 + (bcd & 0x0F));
+}
 
 std::uint16_t ASC_BCD(std::uint8_t tens, std::uint8_t units) {
     return static_cast<std::uint16_t>(((tens & 0x0F) * 16) + (units & 0x0F));
 }
 
-std::uint16_t Bin_BCD(std::uint8_t value) { return static_cast<std::uint16_t>((value / 10) * 16 + value % 10); }
+std::uint16_t Bin_BCD(std::uint8_t value) {
+    return static_cast<std::uint16_t>((value / 10) * 16 + value % 10);
+}
 
 std::uint8_t GetCMOS(std::uint8_t reg) {
     outportb(0x70, reg);

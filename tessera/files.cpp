@@ -78,8 +78,12 @@ void reverse_bytes(std::uint8_t* buffer, std::int16_t count) {
 }
 } // namespace
 
-void ReverseBlock(std::uint8_t* buffer, std::int16_t count) { reverse_bytes(buffer, count); }
-void UnReverseBlock(std::uint8_t* buffer, std::int16_t count) { reverse_bytes(buffer, count); }
+void ReverseBlock(std::uint8_t* buffer, std::int16_t count) {
+    reverse_bytes(buffer, count);
+}
+void UnReverseBlock(std::uint8_t* buffer, std::int16_t count) {
+    reverse_bytes(buffer, count);
+}
 
 std::int16_t Reversefile(const char* source, const char* target) {
     return reverse_copy(source, target, ReverseBlock);
@@ -101,10 +105,15 @@ void decrypt(char* text) {
 
 // The keyed forms count their passes against the counter itself, so they
 // make none: the text stays as it is.
-std::int16_t Key_encrypt(std::int16_t, char*) { return 0; }
-std::int16_t Key_decrypt(std::int16_t, char*) { return 0; }
+std::int16_t Key_encrypt(std::int16_t, char*) {
+    return 0;
+}
+std::int16_t Key_decrypt(std::int16_t, char*) {
+    return 0;
+}
 
-std::int16_t disc_buffer(const char* file, const char* text, std::int32_t length, std::int16_t mode) {
+std::int16_t disc_buffer(const char* file, const char* text, std::int32_t length,
+                         std::int16_t mode) {
     if (mode == 1) {
         FILE* f = fopen(file, "r");
         if (!f) return 1;

@@ -13,7 +13,9 @@ using namespace dos;
 
 const std::uint16_t alarm_tune[8] = {238, 265, 298, 341, 398, 477, 597, 0};
 
-void Slow_Down(std::int16_t ms) { delay(static_cast<std::uint16_t>(ms)); }
+void Slow_Down(std::int16_t ms) {
+    delay(static_cast<std::uint16_t>(ms));
+}
 
 std::int16_t Wait(std::int32_t us) {
     REGS regs{};
@@ -43,11 +45,14 @@ void soundalarm() {
 std::int16_t Event_DNA_Num(std::int16_t n) {
     srand(static_cast<std::uint16_t>(time(nullptr)));
     std::int16_t r = 0;
-    for (int i = 0; i < 5; ++i) r = static_cast<std::int16_t>(static_cast<std::int16_t>(rand()) % n);
+    for (int i = 0; i < 5; ++i)
+        r = static_cast<std::int16_t>(static_cast<std::int16_t>(rand()) % n);
     return r;
 }
 
-void breaker(int) { signal(2, breaker); }
+void breaker(int) {
+    signal(2, breaker);
+}
 
 std::uint16_t Get_controlkeys(std::uint16_t mask) {
     return static_cast<std::uint16_t>(_bios_keybrd(2) & mask);

@@ -25,7 +25,8 @@ constexpr int kLineChars = 98;
 // there. An offset outside the line selects no word.
 void take_word(std::int16_t offset, char* value) {
     if (offset < 0 || static_cast<std::size_t>(offset) > strlen(sting)) return;
-    const int room = value == debug_on ? static_cast<int>(sizeof debug_on) - 1 : kLineChars - offset;
+    const int room =
+        value == debug_on ? static_cast<int>(sizeof debug_on) - 1 : kLineChars - offset;
     if (room <= 0) return;
     char format[8];
     sprintf(format, "%%%ds", room);
@@ -76,7 +77,8 @@ void ini_write(const char* name, const char* first, const char* second) {
     Setup_files.close();
 }
 
-std::int16_t debugging(const char* name, const char* first, const char* second, std::int32_t number) {
+std::int16_t debugging(const char* name, const char* first, const char* second,
+                       std::int32_t number) {
     if (stricmp(debug_on, "on") != 0 && stricmp(debug_on, "true") != 0) return 1;
     SETUP_FILE = fopen(name, "ab");
     if (!SETUP_FILE) return 1;

@@ -20,9 +20,9 @@ struct Step {
 };
 
 constexpr Step kSpinner[] = {
-    {"\x2D", true}, {"\x08", true}, {"\x5C", true}, {"\x08", true}, {"\x7C", true}, {"\x08", true},
+    {"\x2D", true}, {"\x08", true},  {"\x5C", true}, {"\x08", true}, {"\x7C", true}, {"\x08", true},
     {"\x2F", true}, {"\x08", false}, {"\x2D", true}, {"\x08", true}, {"\x5C", true}, {"\x08", true},
-    {"\x7C", true}, {"\x08", true}, {"\x2F", true}, {"\x08", true},
+    {"\x7C", true}, {"\x08", true},  {"\x2F", true}, {"\x08", true},
 };
 constexpr Step kArrow[] = {
     {"\x1F", true}, {"\x08", true}, {"\x3C", true}, {"\x08", true},
@@ -36,10 +36,10 @@ constexpr Step kShade[] = {
 };
 // The growing block's last backspace comes after the cursor is set again.
 constexpr Step kGrowing[] = {
-    {"\xDD", true},         {"\x08", true},     {"\xDB", true},     {"\x08", true},
-    {"\xDB\xDB", true},     {"\x08\x08", true}, {"\x20\x20\xDE", true}, {"\x08\x08\x08", true},
-    {"\xDB\xDB", true},     {"\x08\x08", true}, {"\xDB", true},     {"\x08", true},
-    {"\xDB", true},         {"\x08", true},
+    {"\xDD", true},     {"\x08", true},     {"\xDB", true},         {"\x08", true},
+    {"\xDB\xDB", true}, {"\x08\x08", true}, {"\x20\x20\xDE", true}, {"\x08\x08\x08", true},
+    {"\xDB\xDB", true}, {"\x08\x08", true}, {"\xDB", true},         {"\x08", true},
+    {"\xDB", true},     {"\x08", true},
 };
 constexpr Step kRising[] = {
     {"\x5F", true}, {"\x08", true}, {"\xDC", true}, {"\x08", true}, {"\xDB", true}, {"\x08", true},
@@ -50,11 +50,15 @@ struct Style {
     const Step* steps;
     int count;
 };
-template <int N> constexpr Style style_of(const Step (&s)[N]) { return {s, N}; }
+template <int N> constexpr Style style_of(const Step (&s)[N]) {
+    return {s, N};
+}
 constexpr Style kStyles[] = {style_of(kSpinner), style_of(kArrow), style_of(kShade),
                              style_of(kGrowing), style_of(kRising)};
 
-void write_out(const char* bytes) { fwrite(bytes, 1, strlen(bytes), stdout); }
+void write_out(const char* bytes) {
+    fwrite(bytes, 1, strlen(bytes), stdout);
+}
 
 // The fade: seven stages of grey, each drawn, then a pause.
 struct Stage {

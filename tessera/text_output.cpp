@@ -12,9 +12,15 @@ using namespace dos;
 
 void Event_Reset_cursor(std::int16_t kind) {
     switch (kind) {
-    case 1: _setcursortype(0); break;
-    case 3: _setcursortype(1); break;
-    default: _setcursortype(2); break;
+    case 1:
+        _setcursortype(0);
+        break;
+    case 3:
+        _setcursortype(1);
+        break;
+    default:
+        _setcursortype(2);
+        break;
     }
 }
 
@@ -29,7 +35,8 @@ void Event_clear() {
     gotoxy(1, 1);
 }
 
-void Event_imessage(const char* text, std::int16_t column, std::int16_t row, std::uint8_t attribute) {
+void Event_imessage(const char* text, std::int16_t column, std::int16_t row,
+                    std::uint8_t attribute) {
     const int x = wherex(), y = wherey();
     gotoxy(column, row);
     textattr(attribute);

@@ -3,10 +3,10 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <cstdio>
 
 #include "front/audio.h"
 #include "hardware/speaker.h"
@@ -54,7 +54,8 @@ class SdlTone final : public ToneOutput {
         const int n = len / 2;
         const std::uint32_t divisor = self->divisor_.load();
         if (divisor == 0) {
-            for (int i = 0; i < n; ++i) out[i] = 0;
+            for (int i = 0; i < n; ++i)
+                out[i] = 0;
             return;
         }
         // Phase in PIT clock cycles: each sample advances it by kPitHz / rate.
@@ -63,7 +64,8 @@ class SdlTone final : public ToneOutput {
         for (int i = 0; i < n; ++i) {
             out[i] = phase < divisor / 2.0 ? kAmplitude : -kAmplitude;
             phase += step;
-            while (phase >= divisor) phase -= divisor;
+            while (phase >= divisor)
+                phase -= divisor;
         }
         self->phase_ = phase;
     }
@@ -101,7 +103,9 @@ std::unique_ptr<ToneOutput> open_audio(bool required) {
     auto tone = std::make_unique<SdlTone>();
     std::string error;
     if (!tone->open(&error)) {
-        if (required) std::fprintf(::stderr, "hostpc: HOSTPC_AUDIO=sdl, but no audio can be opened: %s\n", error.c_str());
+        if (required)
+            std::fprintf(::stderr, "hostpc: HOSTPC_AUDIO=sdl, but no audio can be opened: %s\n",
+                         error.c_str());
         return nullptr;
     }
     return tone;

@@ -31,8 +31,12 @@ bool is_time_register(std::uint8_t r) {
            r == kCentury;
 }
 
-std::uint8_t to_bcd(int v) { return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10)); }
-int from_bcd(std::uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
+std::uint8_t to_bcd(int v) {
+    return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10));
+}
+int from_bcd(std::uint8_t b) {
+    return (b >> 4) * 10 + (b & 0x0F);
+}
 
 // A fresh chip: divider on and 32 kHz (0Ah), BCD and 24-hour form (0Bh),
 // battery good (0Dh).
@@ -63,14 +67,22 @@ std::uint8_t Cmos::read_register(std::uint8_t reg) const {
         std::tm tm{};
         localtime_r(&t, &tm);
         switch (reg) {
-        case kSeconds: return to_bcd(tm.tm_sec > 59 ? 59 : tm.tm_sec);
-        case kMinutes: return to_bcd(tm.tm_min);
-        case kHours: return to_bcd(tm.tm_hour);
-        case kWeekday: return to_bcd(tm.tm_wday + 1);
-        case kDay: return to_bcd(tm.tm_mday);
-        case kMonth: return to_bcd(tm.tm_mon + 1);
-        case kYear: return to_bcd((tm.tm_year + 1900) % 100);
-        default: return to_bcd((tm.tm_year + 1900) / 100);
+        case kSeconds:
+            return to_bcd(tm.tm_sec > 59 ? 59 : tm.tm_sec);
+        case kMinutes:
+            return to_bcd(tm.tm_min);
+        case kHours:
+            return to_bcd(tm.tm_hour);
+        case kWeekday:
+            return to_bcd(tm.tm_wday + 1);
+        case kDay:
+            return to_bcd(tm.tm_mday);
+        case kMonth:
+            return to_bcd(tm.tm_mon + 1);
+        case kYear:
+            return to_bcd((tm.tm_year + 1900) % 100);
+        default:
+            return to_bcd((tm.tm_year + 1900) / 100);
         }
     }
     // Status A: the update-in-progress bit never shows, since the time is
@@ -92,13 +104,27 @@ void Cmos::write_register(std::uint8_t reg, std::uint8_t value) {
         localtime_r(&now, &tm);
         const int v = from_bcd(value);
         switch (reg) {
-        case kSeconds: tm.tm_sec = v; break;
-        case kMinutes: tm.tm_min = v; break;
-        case kHours: tm.tm_hour = v; break;
-        case kDay: tm.tm_mday = v; break;
-        case kMonth: tm.tm_mon = v - 1; break;
-        case kYear: tm.tm_year = (tm.tm_year + 1900) / 100 * 100 + v - 1900; break;
-        default: tm.tm_year = v * 100 + (tm.tm_year + 1900) % 100 - 1900; break;
+        case kSeconds:
+            tm.tm_sec = v;
+            break;
+        case kMinutes:
+            tm.tm_min = v;
+            break;
+        case kHours:
+            tm.tm_hour = v;
+            break;
+        case kDay:
+            tm.tm_mday = v;
+            break;
+        case kMonth:
+            tm.tm_mon = v - 1;
+            break;
+        case kYear:
+            tm.tm_year = (tm.tm_year + 1900) / 100 * 100 + v - 1900;
+            break;
+        default:
+            tm.tm_year = v * 100 + (tm.tm_year + 1900) % 100 - 1900;
+            break;
         }
         tm.tm_isdst = -1;
         const std::time_t then = mktime(&tm); // out-of-range fields roll over, as dates do

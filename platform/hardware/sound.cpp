@@ -15,6 +15,8 @@ void sound(std::uint16_t hz) {
     if ((gate & 3) != 3) outportb(0x61, gate | 3);
 }
 
-void nosound() { outportb(0x61, inportb(0x61) & 0xFC); }
+void nosound() {
+    outportb(0x61, inportb(0x61) & 0xFC);
+}
 
 } // namespace dos

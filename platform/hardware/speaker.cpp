@@ -20,8 +20,12 @@ void Speaker::write_control(std::uint8_t value) {
 
 void Speaker::write_counter(std::uint8_t value) {
     switch (access_) {
-    case 1: divisor_ = value; break;
-    case 2: divisor_ = static_cast<std::uint16_t>(value << 8); break;
+    case 1:
+        divisor_ = value;
+        break;
+    case 2:
+        divisor_ = static_cast<std::uint16_t>(value << 8);
+        break;
     default:
         if (low_next_) {
             latch_ = value;
@@ -39,7 +43,8 @@ std::uint8_t Speaker::read_counter() {
     // The count itself is not modelled: reads give the divisor's bytes.
     if (access_ == 1) return static_cast<std::uint8_t>(divisor_);
     if (access_ == 2) return static_cast<std::uint8_t>(divisor_ >> 8);
-    const std::uint8_t b = low_next_ ? static_cast<std::uint8_t>(divisor_) : static_cast<std::uint8_t>(divisor_ >> 8);
+    const std::uint8_t b =
+        low_next_ ? static_cast<std::uint8_t>(divisor_) : static_cast<std::uint8_t>(divisor_ >> 8);
     low_next_ = !low_next_;
     return b;
 }

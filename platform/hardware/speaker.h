@@ -24,9 +24,9 @@ class Speaker {
     static constexpr std::uint32_t kPitHz = 1'193'182;
 
     struct Event {
-        std::int64_t t_us;      // machine time of the change
-        std::uint16_t divisor;  // channel 2 divisor (0 counts as 65536)
-        bool on;                // whether the speaker sounds from here on
+        std::int64_t t_us;     // machine time of the change
+        std::uint16_t divisor; // channel 2 divisor (0 counts as 65536)
+        bool on;               // whether the speaker sounds from here on
         // The frequency heard, in hertz; 0 when silent.
         double hz() const { return on ? double(kPitHz) / (divisor ? divisor : 65536) : 0.0; }
     };
@@ -54,7 +54,7 @@ class Speaker {
     std::uint8_t gate_ = 0;
     std::uint16_t divisor_ = 0;
     std::uint16_t latch_ = 0;
-    bool low_next_ = true;  // lobyte/hibyte access: which byte comes next
+    bool low_next_ = true; // lobyte/hibyte access: which byte comes next
     std::uint8_t access_ = 3;
     bool last_on_ = false;
     std::uint16_t last_divisor_ = 0;

@@ -16,7 +16,9 @@ dos::sighandler program_handler = SIG_DFL;
 volatile std::sig_atomic_t host_interrupt = 0;
 bool host_handler_installed = false;
 
-void on_host_interrupt(int) { host_interrupt = 1; }
+void on_host_interrupt(int) {
+    host_interrupt = 1;
+}
 
 // Once a program takes SIGINT into its own hands, the host's interrupt
 // becomes a break that DOS reports like the keyboard's, instead of ending

@@ -10,7 +10,8 @@ namespace dos {
 int stricmp(const char* a, const char* b) {
     auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
     for (;; ++a, ++b) {
-        const int ca = lower(static_cast<unsigned char>(*a)), cb = lower(static_cast<unsigned char>(*b));
+        const int ca = lower(static_cast<unsigned char>(*a)),
+                  cb = lower(static_cast<unsigned char>(*b));
         if (ca != cb || ca == 0) return ca - cb;
     }
 }

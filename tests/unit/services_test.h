@@ -39,7 +39,8 @@ class ServicesTest : public MachineTest {
     static bool exists(const std::string& name) { return std::filesystem::exists(name); }
 
     std::uint8_t ch(int row, int col) const {
-        return *m->memory.at(hostpc::memory_map::kTextSeg, static_cast<std::uint16_t>((row * 80 + col) * 2));
+        return *m->memory.at(hostpc::memory_map::kTextSeg,
+                             static_cast<std::uint16_t>((row * 80 + col) * 2));
     }
     std::uint8_t attr(int row, int col) const {
         return *m->memory.at(hostpc::memory_map::kTextSeg,
@@ -47,7 +48,8 @@ class ServicesTest : public MachineTest {
     }
     std::string row_text(int row, int from, int n) const {
         std::string s;
-        for (int i = 0; i < n; ++i) s += static_cast<char>(ch(row, from + i));
+        for (int i = 0; i < n; ++i)
+            s += static_cast<char>(ch(row, from + i));
         return s;
     }
     std::int64_t now_ms() const { return m->clock.now_us() / 1000; }

@@ -28,8 +28,8 @@ TEST(Bcd, ConversionsAsTheChipStoresDigits) {
 
 class Cmos : public ServicesTest {
   protected:
-    void set_clock(std::uint8_t cc, std::uint8_t yy, std::uint8_t mm, std::uint8_t dd, std::uint8_t h,
-                   std::uint8_t mi, std::uint8_t s) {
+    void set_clock(std::uint8_t cc, std::uint8_t yy, std::uint8_t mm, std::uint8_t dd,
+                   std::uint8_t h, std::uint8_t mi, std::uint8_t s) {
         PutCMOS(0x32, cc);
         PutCMOS(0x09, yy);
         PutCMOS(0x07, dd);
@@ -123,7 +123,8 @@ TEST_F(TextScreen, ClearWritesBlanksInLightGreyWhateverTheAttribute) {
     dos::cprintf("some text");
     Event_clear();
     for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c) ASSERT_TRUE(ch(r, c) == 0x20 && attr(r, c) == 0x07) << r << "," << c;
+        for (int c = 0; c < 80; ++c)
+            ASSERT_TRUE(ch(r, c) == 0x20 && attr(r, c) == 0x07) << r << "," << c;
     EXPECT_EQ(dos::wherex(), 1);
     EXPECT_EQ(dos::wherey(), 1);
     EXPECT_EQ(m->console_attr, 0x1F);
@@ -178,7 +179,8 @@ TEST_F(TextScreen, FadesTakeTheirPausesAndEndOnAnEmptyWindow) {
     dos::textattr(0x1C);
     fader("Fading", 10, 5, 100, 500, 200);
     EXPECT_EQ(now_ms(), 1200);
-    for (int c = 0; c < 80; ++c) ASSERT_EQ(ch(4, c), ' ');
+    for (int c = 0; c < 80; ++c)
+        ASSERT_EQ(ch(4, c), ' ');
     EXPECT_EQ(m->console_attr, 0x17); // foreground 7 on the background it had
     EXPECT_EQ(dos::wherex(), 1);
     EXPECT_EQ(dos::wherey(), 1);

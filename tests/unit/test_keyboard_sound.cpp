@@ -85,14 +85,16 @@ TEST_F(Sound, RandomNumbersAreReseededEachCall) {
     // The fifth draw after srand(time) modulo n.
     dos::srand(static_cast<std::uint16_t>(dos::time(nullptr)));
     int r = 0;
-    for (int i = 0; i < 5; ++i) r = dos::rand() % 1000;
+    for (int i = 0; i < 5; ++i)
+        r = dos::rand() % 1000;
     EXPECT_EQ(Event_DNA_Num(1000), r);
 }
 
 class Keys : public MachineTest {
   protected:
     void type(std::initializer_list<std::uint16_t> words) {
-        for (std::uint16_t w : words) ASSERT_TRUE(m->keyboard.push(w));
+        for (std::uint16_t w : words)
+            ASSERT_TRUE(m->keyboard.push(w));
     }
 };
 
@@ -140,9 +142,11 @@ TEST_F(Keys, BiosKeyboardLooksTakesAndReportsShiftState) {
 }
 
 TEST_F(Keys, TheBufferKeepsFifteenKeysAndDropsTheRest) {
-    for (int i = 0; i < 15; ++i) EXPECT_TRUE(m->keyboard.push(static_cast<std::uint16_t>(0x1E61 + i)));
+    for (int i = 0; i < 15; ++i)
+        EXPECT_TRUE(m->keyboard.push(static_cast<std::uint16_t>(0x1E61 + i)));
     EXPECT_FALSE(m->keyboard.push(0x1F73));
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(Get_asciikey(), 0x61 + i);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(Get_asciikey(), 0x61 + i);
     EXPECT_EQ(Get_asciikey(), 0);
 }
 
@@ -157,9 +161,9 @@ void count_once(int sig) {
 TEST_F(Keys, BreakerSurvivesEveryCtrlCAndCtrlBreak) {
     dos::signal(2, breaker);
     type({0x2E03, 0x0000, 0x1E61}); // Ctrl-C, Ctrl-Break, a
-    EXPECT_EQ(dos::kbhit(), 1);      // DOS takes the Ctrl-C, raises SIGINT, sees Ctrl-Break next...
+    EXPECT_EQ(dos::kbhit(), 1);     // DOS takes the Ctrl-C, raises SIGINT, sees Ctrl-Break next...
     EXPECT_EQ(dos::kbhit(), 1);
-    EXPECT_EQ(*m->keyboard.peek(), 0x1E61); // ...and both breaks are gone, the a stays
+    EXPECT_EQ(*m->keyboard.peek(), 0x1E61);      // ...and both breaks are gone, the a stays
     EXPECT_EQ(dos::signal(2, SIG_DFL), breaker); // breaker put itself back each time
 }
 

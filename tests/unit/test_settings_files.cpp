@@ -33,19 +33,21 @@ TEST_F(Settings, ReadSelectsLinesByTheSearchTextAndTakesTheWordAtTheOffset) {
         const char* expected;
     };
     const Case cases[] = {
-        {"Color = light blue\r\n", "Color=", 6, "lightblue"},          // blanks go first
-        {"Color=red\nColor=green\n", "Color=", 6, "green"},             // the last line wins
-        {"#oldColor=3\r\n", "Color=", 6, "lor=3"},                      // offset from the line start
-        {"Name=Joe\tSmith\n", "Name=", 5, "Joe"},                       // a tab ends the word
-        {"Name=Joe", "Name=", 5, "Joe"},                                // no final line break
-        {"", "Name=", 5, "untouched"},                                  // empty file
-        {"Other=1\n", "Name=", 5, "untouched"},                         // nothing selected
-        {"Name=\n", "Name=", 5, "untouched"},                           // no word at the offset
-        {"Name=\t\tx\n", "Name=", 5, "x"},                              // leading tabs skipped
-        {"A=1\nB=2\n", "", 2, "2"},                                     // empty search: every line
-        {"Name=abc\n", "Name=", 40, "untouched"},                       // offset past the line
+        {"Color = light blue\r\n", "Color=", 6, "lightblue"}, // blanks go first
+        {"Color=red\nColor=green\n", "Color=", 6, "green"},   // the last line wins
+        {"#oldColor=3\r\n", "Color=", 6, "lor=3"},            // offset from the line start
+        {"Name=Joe\tSmith\n", "Name=", 5, "Joe"},             // a tab ends the word
+        {"Name=Joe", "Name=", 5, "Joe"},                      // no final line break
+        {"", "Name=", 5, "untouched"},                        // empty file
+        {"Other=1\n", "Name=", 5, "untouched"},               // nothing selected
+        {"Name=\n", "Name=", 5, "untouched"},                 // no word at the offset
+        {"Name=\t\tx\n", "Name=", 5, "x"},                    // leading tabs skipped
+        {"A=1\nB=2\n", "", 2, "2"},                           // empty search: every line
+        {"Name=abc\n", "Name=", 40, "untouched"},             // offset past the line
         {"Name=abc\n", "Name=", -1, "untouched"},
-        {"Name=a\x1A" "Name=b\n", "Name=", 5, "a"},                     // Ctrl-Z ends a text file
+        {"Name=a\x1A"
+         "Name=b\n",
+         "Name=", 5, "a"}, // Ctrl-Z ends a text file
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -65,7 +67,8 @@ TEST_F(Settings, ReadSelectsLinesByTheSearchTextAndTakesTheWordAtTheOffset) {
 
 TEST_F(Settings, LongLinesAreReadInPiecesOf98Characters) {
     // 200 characters, then a setting: the reader sees three lines.
-    const std::string line = std::string(97, 'x') + "Key=first" + std::string(94, 'y') + "Key=second\n";
+    const std::string line =
+        std::string(97, 'x') + "Key=first" + std::string(94, 'y') + "Key=second\n";
     put_file("LONG.INI", line);
     EXPECT_EQ(ini_read("LONG.INI", "Key=", 0, value), 0);
     // 97 x and K; "ey=first" and 90 y; 4 y and "Key=second\n".
@@ -148,7 +151,8 @@ class Files : public ServicesTest {};
 std::string pattern(std::size_t n, unsigned seed) {
     std::mt19937 gen(seed);
     std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(gen());
+    for (char& c : s)
+        c = static_cast<char>(gen());
     return s;
 }
 
@@ -216,7 +220,8 @@ TEST_F(Files, ReversefileOf100MBMatchesAnIndependentReversal) {
         std::vector<char> chunk(1 << 20);
         std::mt19937 gen(42);
         for (std::size_t done = 0; done < kSize; done += chunk.size()) {
-            for (char& c : chunk) c = static_cast<char>(gen());
+            for (char& c : chunk)
+                c = static_cast<char>(gen());
             out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         }
         // A tail that makes the first block a short one.
@@ -230,9 +235,11 @@ TEST_F(Files, ReversefileOf100MBMatchesAnIndependentReversal) {
     std::vector<char> a(1 << 20), b(1 << 20);
     bool same = true;
     for (off_t done = 0; done < size && same;) {
-        const auto n = static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(a.size()), size - done));
+        const auto n =
+            static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(a.size()), size - done));
         ASSERT_EQ(pread(dst, a.data(), n, done), static_cast<ssize_t>(n));
-        ASSERT_EQ(pread(src, b.data(), n, size - done - static_cast<off_t>(n)), static_cast<ssize_t>(n));
+        ASSERT_EQ(pread(src, b.data(), n, size - done - static_cast<off_t>(n)),
+                  static_cast<ssize_t>(n));
         std::reverse(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
         same = std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
         done += static_cast<off_t>(n);
@@ -249,7 +256,8 @@ TEST_F(Files, ScramblerShiftsEachByteByThree) {
     decrypt(text);
     EXPECT_STREQ(text, "Hello, World");
     // A byte that becomes zero ends the text; the bytes after it stay.
-    char wraps[] = "a\xFD" "b";
+    char wraps[] = "a\xFD"
+                   "b";
     encrypt(wraps);
     EXPECT_EQ(wraps[0], 'd');
     EXPECT_EQ(wraps[1], '\0');

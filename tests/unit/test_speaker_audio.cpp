@@ -30,10 +30,13 @@ TEST(SpeakerAudio, SquareWaveHasTheProgrammedFrequency) {
         std::ifstream in(file, std::ios::binary);
         std::vector<std::int16_t> samples;
         std::int16_t s;
-        while (in.read(reinterpret_cast<char*>(&s), sizeof s)) samples.push_back(s);
+        while (in.read(reinterpret_cast<char*>(&s), sizeof s))
+            samples.push_back(s);
         std::size_t first = 0, last = samples.size();
-        while (first < last && samples[first] == 0) ++first;
-        while (last > first && samples[last - 1] == 0) --last;
+        while (first < last && samples[first] == 0)
+            ++first;
+        while (last > first && samples[last - 1] == 0)
+            --last;
         ASSERT_GT(last - first, 48000u / 10) << "too little sound in " << file;
         int crossings = 0;
         for (std::size_t i = first + 1; i < last; ++i)

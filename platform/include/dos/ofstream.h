@@ -8,7 +8,14 @@
 namespace dos {
 
 struct ios {
-    enum open_mode : int { in = 0x01, out = 0x02, ate = 0x04, app = 0x08, trunc = 0x10, binary = 0x80 };
+    enum open_mode : int {
+        in = 0x01,
+        out = 0x02,
+        ate = 0x04,
+        app = 0x08,
+        trunc = 0x10,
+        binary = 0x80
+    };
 };
 
 class ofstream {

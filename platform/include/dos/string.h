@@ -15,5 +15,7 @@ using std::strstr;
 // Compare, ignoring the case of the letters a to z: 0 when equal, below 0
 // when a sorts first, above 0 when b does.
 int stricmp(const char* a, const char* b);
-inline int strcmpi(const char* a, const char* b) { return stricmp(a, b); }
+inline int strcmpi(const char* a, const char* b) {
+    return stricmp(a, b);
+}
 } // namespace dos
