@@ -10,6 +10,7 @@
 #include "bios/bios.h"
 #include "conio/console.h"
 #include "memory/memory_map.h"
+#include "runtime/break.h"
 #include "runtime/machine.h"
 
 namespace dos {
@@ -164,7 +165,19 @@ int getch() {
 
 int kbhit() {
     if (pending_scan >= 0) return 1;
-    return hostpc::machine().next_key(false, false) ? 1 : 0;
+    hostpc::Machine& m = hostpc::machine();
+    hostpc::check_break(m); // DOS 0Bh checks for a break
+    if (m.next_key(false, false)) return 1;
+    // A program that does nothing but ask again waits for a key: the
+    // machine idles a millisecond instead of spinning, and a key that can
+    // never come ends the program.
+    if (m.polls == m.last_kbhit_miss + 1) { // only this kbhit's own look since the last miss
+        if (!m.key_source_alive()) m.no_key_can_come();
+        m.idle_for(1000);
+        if (m.next_key(false, false)) return 1;
+    }
+    m.last_kbhit_miss = m.polls;
+    return 0;
 }
 
 } // namespace dos

@@ -15,6 +15,7 @@
 #include "conio/console.h"
 #include "dos/paths.h"
 #include "dos/stdio.h"
+#include "runtime/break.h"
 #include "runtime/lifecycle.h"
 #include "runtime/machine.h"
 
@@ -33,6 +34,12 @@ enum : unsigned {
 };
 
 constexpr std::size_t kBufferSize = 8192;
+// Files get a larger buffer: fewer host writes for a program writing blocks.
+constexpr std::size_t kFileBufferSize = 65536;
+// Reads of this many bytes or more go straight from the file when the
+// buffer is empty: a program that seeks and reads blocks (backwards, say)
+// reads each byte once.
+constexpr std::size_t kDirectRead = 2048;
 
 struct Stream {
     FILE file;
@@ -146,6 +153,7 @@ int raw_byte(FILE* f) {
 
 void put_bytes(FILE* f, const std::uint8_t* p, std::size_t n) {
     if (f->flags & kConsole) {
+        hostpc::check_break(hostpc::machine()); // DOS checks for a break at console output
         hostpc::console::write(hostpc::machine(), {p, n});
         return;
     }
@@ -262,11 +270,11 @@ FILE* fopen(const char* name, const char* mode) {
         return nullptr;
     }
     Stream& s = open_streams().emplace_back();
-    s.storage = std::make_unique<std::uint8_t[]>(kBufferSize);
+    s.storage = std::make_unique<std::uint8_t[]>(kFileBufferSize);
     s.file.fd = fd;
     s.file.flags = flags;
     s.file.buf = s.storage.get();
-    s.file.cap = kBufferSize;
+    s.file.cap = kFileBufferSize;
     return &s.file;
 }
 
@@ -288,6 +296,7 @@ int fclose(FILE* f) {
     if (!f) return EOF;
     int rc = fflush(f);
     if (f->flags & kStatic) return rc;
+    if (f->error) rc = EOF; // a write that failed earlier (a full disk) is reported here
     if (::close(f->fd) != 0) rc = EOF;
     auto& list = open_streams();
     for (auto it = list.begin(); it != list.end(); ++it)
@@ -336,8 +345,7 @@ std::size_t fread(void* ptr, std::size_t size, std::size_t n, FILE* f) {
         start_reading(f);
         while (got < total && !f->eof) {
             if (f->pos >= f->len) {
-                // Large reads go straight from the file.
-                if (total - got >= f->cap) {
+                if (total - got >= kDirectRead) {
                     const ssize_t r = ::read(f->fd, out + got, total - got);
                     if (r <= 0) {
                         if (r < 0 && errno == EINTR) continue;
@@ -482,3 +490,12 @@ int putchar(int c) {
 }
 
 } // namespace dos
+
+namespace hostpc {
+void set_standard_output_console(bool console) {
+    dos::FILE* f = dos::stdout;
+    dos::fflush(f);
+    if (console) f->flags |= dos::kConsole;
+    else f->flags &= ~static_cast<unsigned>(dos::kConsole);
+}
+} // namespace hostpc

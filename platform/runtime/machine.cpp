@@ -15,7 +15,8 @@ namespace hostpc {
 using namespace memory_map;
 
 Machine::Machine(Config c)
-    : config(std::move(c)), clock(config.clock), keyboard(memory), files(config) {
+    : config(std::move(c)), clock(config.clock), keyboard(memory), cmos(clock, config.cmos_file),
+      speaker(clock, config.audio), files(config) {
     bios::power_on(*this);
     std::string bad;
     key_script = KeyScript::parse(config.keys, &bad);
@@ -37,6 +38,7 @@ void Machine::drain_typeahead() {
 }
 
 void Machine::poll() {
+    ++polls;
     display.pump(*this);
     drain_typeahead();
     // Scripted keys are typed one at a time, as the program asks for them.

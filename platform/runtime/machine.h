@@ -12,6 +12,8 @@
 #include "dos/drives.h"
 #include "front/display.h"
 #include "hardware/clock.h"
+#include "hardware/cmos.h"
+#include "hardware/speaker.h"
 #include "hardware/vga_dac.h"
 #include "memory/memory.h"
 #include "runtime/config.h"
@@ -31,9 +33,16 @@ class Machine {
     Clock clock;
     KeyboardBuffer keyboard;
     KeyScript key_script;
+    Cmos cmos;
+    Speaker speaker;
     Display display;
     // The console runtime's text attribute (textattr, textcolor, ...).
     std::uint8_t console_attr = 0x07;
+    // Platform calls so far (each poll counts), and the count when kbhit
+    // last found no key: a kbhit with nothing between it and the last one is
+    // a program waiting for a key.
+    std::uint64_t polls = 0;
+    std::uint64_t last_kbhit_miss = ~std::uint64_t{0};
     dosfs::FileSystem files; // the DOS drives and their state
 
     // A key typed on the host (window or terminal). It waits in the host's
