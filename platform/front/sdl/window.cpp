@@ -239,10 +239,11 @@ class WindowFront final : public Front {
 
 } // namespace
 
-std::unique_ptr<Front> open_window(Machine&, std::string* error) {
-    auto w = std::make_unique<WindowFront>();
-    if (!w->open(error)) return nullptr;
-    return w;
-}
-
 } // namespace hostpc
+
+// The plug-in's entry (see front/sdl_plugin.cpp): a new window, owned by the caller.
+extern "C" hostpc::Front* hostpc_sdl_open_window(hostpc::Machine*, std::string* error) {
+    auto w = std::make_unique<hostpc::WindowFront>();
+    if (!w->open(error)) return nullptr;
+    return w.release();
+}

@@ -98,7 +98,11 @@ bool audio_present() {
 }
 } // namespace
 
-std::unique_ptr<ToneOutput> open_audio(bool required) {
+} // namespace hostpc
+
+// The plug-in's entry (see front/sdl_plugin.cpp): a new tone output, owned by the caller.
+extern "C" hostpc::ToneOutput* hostpc_sdl_open_audio(bool required) {
+    using namespace hostpc;
     if (!required && !audio_present()) return nullptr;
     auto tone = std::make_unique<SdlTone>();
     std::string error;
@@ -108,7 +112,5 @@ std::unique_ptr<ToneOutput> open_audio(bool required) {
                          error.c_str());
         return nullptr;
     }
-    return tone;
+    return tone.release();
 }
-
-} // namespace hostpc
