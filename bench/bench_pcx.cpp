@@ -47,10 +47,9 @@ fs::path picture_dir() {
 }
 
 hostpc::Machine& bench_machine() {
-    static hostpc::Machine& m = [] () -> hostpc::Machine& {
-        hostpc::Machine& mm = hostpc::boot(hostpc::Config::for_tests());
-        fs::current_path(picture_dir()); // drive C:
-        return mm;
+    static hostpc::Machine& m = []() -> hostpc::Machine& {
+        fs::current_path(picture_dir()); // drive C: is the directory the machine starts in
+        return hostpc::boot(hostpc::Config::for_tests());
     }();
     return m;
 }
@@ -60,6 +59,10 @@ void BM_LoadPCX(benchmark::State& state) {
     const char* name = kNames[state.range(0)];
     tessera::pcx_picture_typ pic{};
     tessera::InitPCX(&pic);
+    if (tessera::LoadPCX(name, &pic, 0) == 1) {
+        state.SkipWithError("the picture cannot be opened");
+        return;
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(tessera::LoadPCX(name, &pic, 0));
         benchmark::ClobberMemory();
