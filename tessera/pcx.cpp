@@ -67,39 +67,39 @@ std::int16_t LoadPCX(const char* filename, pcx_picture_typ* image, std::int16_t 
     // because every byte of the buffer is decoded in order and so written
     // again, and no group reaches past the 64001st byte.
     std::uint8_t* const out = &image->buffer[0];
-    constexpr std::size_t kLookahead = 16; // a group of literals; a run code and its value follow
+    constexpr std::size_t kLookahead = 16;
     std::uint8_t block[32768 + kLookahead];
     std::size_t at = 0, got = 0;
     bool at_end = false;
     std::uint32_t count = 0;
     while (count <= kPictureBytes) {
-        if (got - at < kLookahead + 2) { // keep a whole group and the run code after it in the block
+        if (got - at < kLookahead) { // keep a whole group in the block
             const std::size_t left = got - at;
             std::memmove(block, block + at, left);
             at = 0;
             got = left + (at_end ? 0 : fread(block + left, 1, sizeof block - left, fp));
-            if (got < kLookahead + 2) {
+            if (got < kLookahead) {
                 at_end = true;
                 std::memset(block + got, 0xFF, sizeof block - got);
                 got = sizeof block;
             }
         }
-        // Bytes below 192 are stored as they are: take all of them up to
-        // the next run code, 16 at most (none when a run code comes first).
-        std::uint32_t literals = literal_span(block + at);
-        if (count + literals > kBufferBytes) literals = kBufferBytes - count;
-        if (count + kLookahead <= kBufferBytes) std::memcpy(out + count, block + at, kLookahead);
-        else std::memcpy(out + count, block + at, literals);
-        at += literals;
-        count += literals;
-        if (literals == kLookahead || count > kPictureBytes) continue;
-
-        // Then the run code that ended them: its count is the byte minus
-        // 192, its value the byte after it. (Each pass takes literals and
-        // one run, without a branch on which comes next.)
-        const std::uint32_t num_bytes = block[at] - 192u;
+        const std::uint8_t data = block[at];
+        if (data < 192) {
+            // Bytes below 192 are stored as they are: take them all up to
+            // the next run code, 16 at most.
+            std::uint32_t literals = literal_span(block + at);
+            if (count + literals > kBufferBytes) literals = kBufferBytes - count;
+            if (count + kLookahead <= kBufferBytes) std::memcpy(out + count, block + at, kLookahead);
+            else std::memcpy(out + count, block + at, literals);
+            at += literals;
+            count += literals;
+            continue;
+        }
+        // A run code: its count is the byte minus 192, its value the byte after it.
         const std::uint8_t value = block[at + 1];
         at += 2;
+        const std::uint32_t num_bytes = data - 192u;
         const std::uint32_t stored = count + num_bytes <= kBufferBytes ? num_bytes : kBufferBytes - count;
         if (count + 8 <= kBufferBytes && stored <= 8) {
             const std::uint64_t eight = value * 0x0101010101010101ull;
