@@ -2,8 +2,8 @@
 
 namespace hostpc::dostime {
 
-std::uint32_t from_host(std::time_t t) {
-    const std::time_t even = t + (t & 1);
+std::uint32_t from_host(std::time_t t, OddSecond odd) {
+    const std::time_t even = odd == OddSecond::round_up ? t + (t & 1) : t;
     std::tm tm{};
     if (!localtime_r(&even, &tm) || tm.tm_year < 80) return (1u << 5 | 1u) << 16;
     if (tm.tm_year > 80 + 127) tm.tm_year = 80 + 127;

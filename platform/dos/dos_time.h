@@ -8,9 +8,12 @@
 
 namespace hostpc::dostime {
 
-// A host time as DOS date and time. An odd second rounds up to the next
-// even one, as archivers store times; times before 1980 become 1980-01-01 00:00.
-std::uint32_t from_host(std::time_t t);
+enum class OddSecond { round_up, truncate };
+
+// A host time as DOS date and time; times before 1980 become 1980-01-01
+// 00:00. An odd second rounds up to the next even one, as archivers store
+// times, or is dropped, as a directory entry shows it.
+std::uint32_t from_host(std::time_t t, OddSecond odd = OddSecond::round_up);
 // The host time of a DOS date and time.
 std::time_t to_host(std::uint32_t dos);
 

@@ -18,6 +18,7 @@
 
 #include "dos/attributes.h"
 #include "dos/dir.h"
+#include "dos/dos_time.h"
 #include "dos/drives.h"
 #include "dos/paths.h"
 #include "dos/sectors.h"
@@ -37,18 +38,9 @@ std::uint32_t get32(const std::uint8_t* p) {
 }
 
 void dos_time(const struct timespec& t, std::uint16_t& time, std::uint16_t& date) {
-    struct tm tm {};
-    const time_t secs = t.tv_sec;
-    localtime_r(&secs, &tm);
-    if (tm.tm_year < 80) {
-        time = 0;
-        date = (1 << 5) | 1; // 1 January 1980
-        return;
-    }
-    if (tm.tm_year > 80 + 127) tm.tm_year = 80 + 127;
-    time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-    date =
-        static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    const std::uint32_t packed = dostime::from_host(t.tv_sec, dostime::OddSecond::truncate);
+    time = dostime::time_of(packed);
+    date = dostime::date_of(packed);
 }
 
 void fill(std::uint8_t* record, std::uint8_t attrib, const struct stat* st,
