@@ -33,7 +33,12 @@ class Memory {
     std::uint32_t largest_free() const;
 
   private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    // calloc: the zero pages of a fresh mapping, touched only when used
+    // (a program's start pays no page fault for memory it never reads).
+    struct Free {
+        void operator()(std::uint8_t* p) const noexcept;
+    };
+    std::unique_ptr<std::uint8_t[], Free> bytes_;
     std::map<std::uint16_t, std::uint16_t> blocks_; // segment -> paragraphs in use
 };
 
