@@ -1,5 +1,6 @@
 #include "memory/memory.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 

@@ -1,8 +1,13 @@
 // libzip's own file source writes to a temporary name that it chooses at
 // random, which a later run could not tell from a user's file; this source
 // names its temporary "<archive>.~pk<pid>" and cleans up after dead runs.
+//
+// libzip moves data in 8 KB pieces; the source reads and writes the file in
+// pieces of 1 MiB instead, and starts the new archive's writeback as it
+// goes, so that the flush before the rename has little left to wait for.
 #include "archive_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "runtime/lifecycle.h"
 
@@ -18,6 +24,9 @@ namespace pkzip {
 namespace {
 
 constexpr char kTempMark[] = ".~pk";
+constexpr std::size_t kBuffer = 1 << 20;
+// Written data is handed to the disk in steps of this much.
+constexpr off_t kWritebackStep = 8 << 20;
 
 // The temporary being written, for the signal handler (async-signal-safe unlink).
 char g_temp[4096];
@@ -31,6 +40,13 @@ struct Source {
     std::string temp;
     int rfd = -1;
     int wfd = -1;
+    // Reading: the logical position and the bytes of [rbuf_at, rbuf_at + rbuf.size()).
+    zip_uint64_t rpos = 0;
+    zip_uint64_t rbuf_at = 0;
+    std::vector<char> rbuf;
+    // Writing: bytes not yet written, which belong at wfd's position.
+    std::vector<char> wbuf;
+    off_t written_back = 0; // where the writeback asked for so far ends
     zip_error_t error;
     bool exists = false;
     struct stat st {};
@@ -39,6 +55,61 @@ struct Source {
 zip_int64_t fail(Source& s, int zip_code) {
     zip_error_set(&s.error, zip_code, errno);
     return -1;
+}
+
+bool write_all(int fd, const char* p, std::size_t left) {
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes the pending bytes, and asks the kernel to start writing each
+// further step of the file to disk (without waiting for it).
+bool flush_writes(Source& s) {
+    if (s.wbuf.empty()) return true;
+    const bool ok = write_all(s.wfd, s.wbuf.data(), s.wbuf.size());
+    s.wbuf.clear();
+    if (!ok) return false;
+    const off_t end = ::lseek(s.wfd, 0, SEEK_CUR);
+    if (end - s.written_back >= kWritebackStep) {
+        ::sync_file_range(s.wfd, s.written_back, end - s.written_back, SYNC_FILE_RANGE_WRITE);
+        s.written_back = end;
+    }
+    return true;
+}
+
+zip_int64_t read_at(Source& s, char* out, zip_uint64_t len) {
+    zip_uint64_t done = 0;
+    while (done < len) {
+        if (s.rpos >= s.rbuf_at && s.rpos < s.rbuf_at + s.rbuf.size()) {
+            const zip_uint64_t from = s.rpos - s.rbuf_at;
+            const zip_uint64_t n = std::min<zip_uint64_t>(len - done, s.rbuf.size() - from);
+            std::memcpy(out + done, s.rbuf.data() + from, n);
+            done += n;
+            s.rpos += n;
+            continue;
+        }
+        s.rbuf.resize(kBuffer);
+        ssize_t n;
+        do
+            n = ::pread(s.rfd, s.rbuf.data(), kBuffer, static_cast<off_t>(s.rpos));
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            s.rbuf.clear();
+            return fail(s, ZIP_ER_READ);
+        }
+        s.rbuf.resize(static_cast<std::size_t>(n));
+        s.rbuf_at = s.rpos;
+        if (n == 0) break; // the end of the file
+    }
+    return static_cast<zip_int64_t>(done);
 }
 
 zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -68,25 +139,23 @@ zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cm
             s.rfd = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
             if (s.rfd < 0) return fail(s, ZIP_ER_OPEN);
         }
-        if (::lseek(s.rfd, 0, SEEK_SET) < 0) return fail(s, ZIP_ER_SEEK);
+        s.rpos = 0;
         return 0;
-    case ZIP_SOURCE_READ: {
-        ssize_t n;
-        do
-            n = ::read(s.rfd, data, len);
-        while (n < 0 && errno == EINTR);
-        if (n < 0) return fail(s, ZIP_ER_READ);
-        return n;
-    }
+    case ZIP_SOURCE_READ:
+        return read_at(s, static_cast<char*>(data), len);
     case ZIP_SOURCE_CLOSE:
         return 0;
     case ZIP_SOURCE_SEEK: {
-        auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &s.error);
-        if (!args) return -1;
-        return ::lseek(s.rfd, args->offset, args->whence) < 0 ? fail(s, ZIP_ER_SEEK) : 0;
+        struct stat st {};
+        if (::fstat(s.rfd, &st) != 0) return fail(s, ZIP_ER_SEEK);
+        const zip_int64_t to = zip_source_seek_compute_offset(
+            s.rpos, static_cast<zip_uint64_t>(st.st_size), data, len, &s.error);
+        if (to < 0) return -1;
+        s.rpos = static_cast<zip_uint64_t>(to);
+        return 0;
     }
     case ZIP_SOURCE_TELL:
-        return ::lseek(s.rfd, 0, SEEK_CUR);
+        return static_cast<zip_int64_t>(s.rpos);
     case ZIP_SOURCE_BEGIN_WRITE: {
         s.temp = s.path + kTempMark + std::to_string(::getpid());
         ::unlink(s.temp.c_str());
@@ -94,32 +163,35 @@ zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cm
                        s.exists ? (s.st.st_mode & 07777) : 0666);
         if (s.wfd < 0) return fail(s, ZIP_ER_TMPOPEN);
         if (s.temp.size() < sizeof g_temp) std::memcpy(g_temp, s.temp.c_str(), s.temp.size() + 1);
+        s.wbuf.clear();
+        s.wbuf.reserve(kBuffer);
+        s.written_back = 0;
         return 0;
     }
     case ZIP_SOURCE_WRITE: {
         const auto* p = static_cast<const char*>(data);
-        zip_uint64_t left = len;
-        while (left > 0) {
-            const ssize_t n = ::write(s.wfd, p, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return fail(s, ZIP_ER_WRITE);
-            }
-            p += n;
-            left -= static_cast<zip_uint64_t>(n);
+        if (s.wbuf.size() + len > kBuffer && !flush_writes(s)) return fail(s, ZIP_ER_WRITE);
+        if (len >= kBuffer) {
+            if (!write_all(s.wfd, p, len)) return fail(s, ZIP_ER_WRITE);
+        } else {
+            s.wbuf.insert(s.wbuf.end(), p, p + len);
         }
         return static_cast<zip_int64_t>(len);
     }
     case ZIP_SOURCE_SEEK_WRITE: {
         auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &s.error);
         if (!args) return -1;
+        if (!flush_writes(s)) return fail(s, ZIP_ER_WRITE);
         return ::lseek(s.wfd, args->offset, args->whence) < 0 ? fail(s, ZIP_ER_SEEK) : 0;
     }
-    case ZIP_SOURCE_TELL_WRITE:
-        return ::lseek(s.wfd, 0, SEEK_CUR);
+    case ZIP_SOURCE_TELL_WRITE: {
+        const off_t at = ::lseek(s.wfd, 0, SEEK_CUR);
+        if (at < 0) return fail(s, ZIP_ER_TELL);
+        return at + static_cast<zip_int64_t>(s.wbuf.size());
+    }
     case ZIP_SOURCE_COMMIT_WRITE: {
         // On disk first, then in place of the old archive in one rename.
-        if (::fsync(s.wfd) != 0 || ::close(s.wfd) != 0) {
+        if (!flush_writes(s) || ::fsync(s.wfd) != 0 || ::close(s.wfd) != 0) {
             s.wfd = -1;
             return fail(s, ZIP_ER_WRITE);
         }
@@ -129,10 +201,12 @@ zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cm
         s.temp.clear();
         if (s.rfd >= 0) ::close(s.rfd);
         s.rfd = -1;
+        s.rbuf.clear();
         s.exists = ::stat(s.path.c_str(), &s.st) == 0;
         return 0;
     }
     case ZIP_SOURCE_ROLLBACK_WRITE:
+        s.wbuf.clear();
         if (s.wfd >= 0) ::close(s.wfd);
         s.wfd = -1;
         if (!s.temp.empty()) ::unlink(s.temp.c_str());

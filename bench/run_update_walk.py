@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""UPDATE's walk of a drive without matches against find(1), in one run:
+a tree of 20,000 directories under /tmp (20, 20 below each, 49 below each
+of those: 20 + 400 + 19,580), no archive in it; warm cache, best of 5.
+
+    bench/run_update_walk.py [build/bin]
+"""
+
+import os
+
+import peers
+
+
+def make_tree(root):
+    made = 0
+    for a in range(20):
+        for b in range(20):
+            os.makedirs(os.path.join(root, "D%02d" % a, "E%02d" % b))
+            for c in range(49):
+                if made == 19580:
+                    break
+                os.mkdir(os.path.join(root, "D%02d" % a, "E%02d" % b, "F%02d" % c))
+                made += 1
+    with open(os.path.join(root, "NEW.EXE"), "wb") as f:
+        f.write(b"new")
+
+
+def main():
+    update = os.path.join(peers.bin_dir(), "update")
+    root = peers.scratch("bench-walk-")
+    try:
+        make_tree(root)
+        env = peers.suite_env()
+        ours, peer = peers.best_of(
+            5,
+            lambda: peers.run([update, "*.ZIP", "NEW.EXE"], root, env),
+            lambda: peers.run(["find", root, "-type", "d", "-name", "*.ZIP"], root))
+        peers.report("A walk without matches over 20,000 directories", "update *.ZIP NEW.EXE", ours,
+                     "find DIR -type d -name '*.ZIP'", peer, 2.0)
+    finally:
+        peers.remove(root)
+
+
+if __name__ == "__main__":
+    main()
