@@ -44,6 +44,13 @@ install(FILES ${CMAKE_SOURCE_DIR}/tessera/TESSERA.h DESTINATION ${CMAKE_INSTALL_
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/include/dos
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera FILES_MATCHING PATTERN "*.h")
 
+# A sanitized build's library needs the sanitizers' run-time at link time.
+set(TESSERA_PC_LINK_FLAGS "")
+if(SUITE_SANITIZE OR SUITE_FUZZ)
+  set(TESSERA_PC_LINK_FLAGS " -fsanitize=address,undefined")
+  target_link_options(tessera INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
+endif()
+
 set(TESSERA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/TESSERA)
 install(EXPORT TESSERATargets NAMESPACE TESSERA:: DESTINATION ${TESSERA_CMAKE_DIR})
 include(CMakePackageConfigHelpers)
