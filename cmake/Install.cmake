@@ -14,8 +14,8 @@
 
 # Each program's build target and the name it is installed under. UPDATE is
 # installed as tessera-update: "update" is a generic verb that other systems
-# and Debian's own past (the buffer-flush daemon /sbin/update) use for other
-# commands, and a suite program must not answer for them.
+# use for other commands (the classic Unix buffer-flush daemon is
+# /sbin/update), and a suite program must not answer for them.
 set(SUITE_INSTALLED_PROGRAMS
   vuepic vuepic
   update tessera-update
