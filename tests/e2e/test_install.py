@@ -80,6 +80,9 @@ class InstalledPrograms:
         image = os.path.join(self.tmp, "floppy.img")
         subprocess.run(["mkfs.fat", "-C", "-n", "SHIPPED", "-i", "1234ABCD", image, "1440"],
                        check=True, capture_output=True)
+        with open(image, "r+b") as f:  # an OEM name whose version shows the serial number
+            f.seek(3)
+            f.write(b"MSDOS5.0")
         r = run_installed(self.prefix, "volspy", ["A:"], cwd=self.work(),
                           env={"HOSTPC_DRIVE_A": image})
         self.assertIn(b"SHIPPED", r.stdout)
