@@ -44,10 +44,16 @@ install(FILES ${CMAKE_SOURCE_DIR}/tessera/TESSERA.h DESTINATION ${CMAKE_INSTALL_
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/include/dos
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera FILES_MATCHING PATTERN "*.h")
 
-# A sanitized build's library needs the sanitizers' run-time at link time.
-set(TESSERA_PC_LINK_FLAGS "")
+# The window and sound plug-in, beside the helpers.
+install(TARGETS hostpc-sdl LIBRARY DESTINATION ${SUITE_HELPERS_DESTINATION})
+
+# The plug-in calls back into the program's platform: a program built
+# against the library exports its symbols, as the suite's own do. A
+# sanitized build's library needs the sanitizers' run-time at link time.
+set(TESSERA_PC_LINK_FLAGS " -rdynamic")
+target_link_options(tessera INTERFACE $<INSTALL_INTERFACE:-rdynamic>)
 if(SUITE_SANITIZE OR SUITE_FUZZ)
-  set(TESSERA_PC_LINK_FLAGS " -fsanitize=address,undefined")
+  string(APPEND TESSERA_PC_LINK_FLAGS " -fsanitize=address,undefined")
   target_link_options(tessera INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
 endif()
 
@@ -91,7 +97,7 @@ set(CPACK_PACKAGE_CONTACT "TESSERA suite maintainers <tessera@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "DOS utilities VUEPIC, UPDATE, NUMHEX, KARET, VOLSPY and the TESSERA library on a virtual PC")
 set(CPACK_PACKAGE_DESCRIPTION "Five DOS command-line utilities (a PCX viewer, a drive-walking ZIP\n updater, a decimal-to-hex converter, a cursor-shape tool and a volume\n reporter) and their routine library TESSERA, running natively over an\n emulation of the PC and DOS services they call, shown in an SDL2 window or\n in the terminal. Includes the static library, its headers, pkg-config and\n CMake files for writing programs against TESSERA.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${SUITE_PACKAGE_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost/tessera")

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "dos/far.h"
+#include "dos/ofstream.h"
+#include "dos/stdio.h"
 
 namespace tessera {
 
@@ -131,20 +133,101 @@ std::int16_t Sprite_collision(sprite_typ* sprite_1, sprite_typ* sprite_2);
 // ---------------------------------------------------------------------------
 // Text-mode screen output
 
+// Cursor kinds: 1 none, 3 solid block, any other the normal underline.
+void Event_Reset_cursor(std::int16_t kind);
+void Event_clear();
+// Console coordinates (column 1-80, row 1-25).
+void Event_imessage(const char* text, std::int16_t column, std::int16_t row, std::uint8_t attribute);
+std::int16_t Event_cmessage(const char* text, std::int16_t row);
+// BIOS coordinates (row 0-24, column 0-79) on page 0.
+void put_cursor(std::int16_t row, std::int16_t column);
+void write_char(std::uint8_t character, std::int16_t foreground, std::int16_t background);
+void write_string_color(const char* text, std::int16_t foreground, std::int16_t background,
+                        std::int16_t row, std::int16_t column);
+
 // ---------------------------------------------------------------------------
 // Animated text effects
+
+// Pauses are milliseconds; positions console coordinates.
+void Event_Write(const char* text, std::int16_t pause, std::int16_t frequency);
+void fader(const char* text, std::int16_t column, std::int16_t row, std::int16_t first,
+           std::int16_t middle, std::int16_t last);
+void cntr_fader(const char* text, std::int16_t column, std::int16_t row, std::int16_t first,
+                std::int16_t middle, std::int16_t last);
+// Busy indicator at the cursor (styles 1-5) until a key waits; the key is left waiting.
+void Event_Cur_wait(std::int16_t pause, std::int16_t style);
+void Event_ibar(std::int16_t column, std::int16_t row, std::int16_t count, const char* piece,
+                std::uint8_t attribute);
+void Event_horibar(const char* label, std::int16_t row, const char* piece, std::int16_t pause);
 
 // ---------------------------------------------------------------------------
 // Keyboard, sound and timing
 
+// The alarm tune: frequencies in hertz, ended by 0.
+extern const std::uint16_t alarm_tune[8];
+
+void Slow_Down(std::int16_t ms);
+// INT 15h 86h: 0 when the BIOS took the wait, 1 when it refused it.
+std::int16_t Wait(std::int32_t us);
+void Event_PC_Beep(std::int16_t frequency, std::int16_t ms);
+void soundalarm();
+// A pseudo-random number from 0 to n - 1, seeded anew from the time at each call.
+std::int16_t Event_DNA_Num(std::int16_t n);
+// A SIGINT handler that installs itself again: Ctrl-C and Ctrl-Break do no harm.
+void breaker(int sig);
+std::uint16_t Get_controlkeys(std::uint16_t mask);
+std::uint8_t Get_asciikey();
+std::uint16_t Get_scancode();
+
 // ---------------------------------------------------------------------------
 // CMOS clock and BCD
+
+std::uint16_t BCD_ASC(std::uint8_t bcd);
+std::uint16_t BCD_Bin(std::uint8_t bcd);
+std::uint16_t ASC_BCD(std::uint8_t tens, std::uint8_t units);
+std::uint16_t Bin_BCD(std::uint8_t value);
+std::uint8_t GetCMOS(std::uint8_t reg);
+void PutCMOS(std::uint8_t reg, std::uint8_t value);
+// "mm-dd-ccyy" and "hh:mm:ss" in the library's own buffers, overwritten at each call.
+char* H_today_date();
+char* H_Rtime();
 
 // ---------------------------------------------------------------------------
 // File utilities
 
+// 255 no such path; 1 archive, 2 read-only, 3 hidden, 4 system, 5 volume
+// label, 6 directory (the first of these bits that is set); 155 none.
+std::int16_t H_check_file_exist(const char* path);
+void ReverseBlock(std::uint8_t* buffer, std::int16_t count);
+void UnReverseBlock(std::uint8_t* buffer, std::int16_t count);
+// 255 source not opened, 155 target not created, else the target's fclose: 0 or -1.
+std::int16_t Reversefile(const char* source, const char* target);
+std::int16_t Unreversefile(const char* source, const char* target);
+// Each byte moves by 3, modulo 256: forward in encrypt, back in decrypt.
+void encrypt(char* text);
+void decrypt(char* text);
+std::int16_t Key_encrypt(std::int16_t key, char* text);
+std::int16_t Key_decrypt(std::int16_t key, char* text);
+// mode 1: read the start of file into DUMP (at most its 1024 bytes); mode 2:
+// write text to file through Setup_files. 0 done, 1 not opened.
+std::int16_t disc_buffer(const char* file, const char* text, std::int32_t length, std::int16_t mode);
+
 // ---------------------------------------------------------------------------
 // Settings files, debug log and version banner
+
+extern dos::FILE* SETUP_FILE;
+extern char sting[100];
+extern char debug_on[9];
+extern dos::ofstream Setup_files;
+extern std::uint8_t DUMP[1024];
+
+void Stripspaces(char* text);
+std::int16_t ini_read(const char* name, const char* search, std::int16_t offset, char* value);
+std::int16_t ini_mod(const char* name, const char* search, std::int16_t offset, char* value,
+                     const char* new_text);
+void ini_write(const char* name, const char* first, const char* second);
+std::int16_t debugging(const char* name, const char* first, const char* second, std::int32_t number);
+void check_TS_version();
 
 // ---------------------------------------------------------------------------
 // DOS shell and directory listing

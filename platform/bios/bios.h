@@ -21,7 +21,10 @@ void int15_system(Machine& m, dos::REGS& r);
 void int16_keyboard(Machine& m, dos::REGS& r);
 
 // INT 10h 0Eh: write a character as a teletype (CR, LF, BS, BEL; wrap; scroll).
-void teletype(Machine& m, std::uint8_t ch, int page, std::uint8_t graphics_colour);
+// With text_attr (0-255) the character's cell takes that attribute and a
+// line scrolled in is filled with it, as the console runtime writes.
+void teletype(Machine& m, std::uint8_t ch, int page, std::uint8_t graphics_colour,
+              int text_attr = -1);
 
 // INT 10h 00h.
 void set_video_mode(Machine& m, std::uint8_t mode);

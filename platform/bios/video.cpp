@@ -151,7 +151,7 @@ void set_video_mode(Machine& m, std::uint8_t al) {
     m.display.mode_set(m, bda(m, kBdaVideoMode));
 }
 
-void teletype(Machine& m, std::uint8_t ch, int page, std::uint8_t graphics_colour) {
+void teletype(Machine& m, std::uint8_t ch, int page, std::uint8_t graphics_colour, int text_attr) {
     Cursor c = cursor(m, page);
     int col = c.col, row = c.row;
     switch (ch) {
@@ -168,7 +168,11 @@ void teletype(Machine& m, std::uint8_t ch, int page, std::uint8_t graphics_colou
         break;
     default:
         if (graphics(m)) draw_graphics_char(m, row, col, ch, graphics_colour);
-        else text_cell(m, page, row, col)[0] = ch;
+        else {
+            std::uint8_t* cell = text_cell(m, page, row, col);
+            cell[0] = ch;
+            if (text_attr >= 0) cell[1] = static_cast<std::uint8_t>(text_attr);
+        }
         if (++col >= columns(m)) {
             col = 0;
             ++row;
@@ -176,7 +180,10 @@ void teletype(Machine& m, std::uint8_t ch, int page, std::uint8_t graphics_colou
     }
     if (row >= rows(m)) {
         // The new line takes the attribute of the cell at the cursor.
-        const std::uint8_t attr = graphics(m) ? 0 : text_cell(m, page, rows(m) - 1, std::min(col, columns(m) - 1))[1];
+        const std::uint8_t attr =
+            graphics(m)      ? 0
+            : text_attr >= 0 ? static_cast<std::uint8_t>(text_attr)
+                             : text_cell(m, page, rows(m) - 1, std::min(col, columns(m) - 1))[1];
         scroll(m, true, 1, attr, 0, 0, rows(m) - 1, columns(m) - 1);
         row = rows(m) - 1;
     }

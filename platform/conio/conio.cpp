@@ -1,17 +1,145 @@
-// The console runtime: screen clearing and key input.
+// The console runtime: the cursor and attribute, direct console output
+// and key input.
 #include "dos/conio.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
 #include <unistd.h>
 
+#include "bios/bios.h"
 #include "conio/console.h"
+#include "memory/memory_map.h"
+#include "runtime/break.h"
 #include "runtime/machine.h"
 
 namespace dos {
 namespace {
+
+using namespace hostpc::memory_map;
+
 int pending_scan = -1; // second half of an extended key taken by getch
+
+std::uint8_t bda(hostpc::Machine& m, std::uint16_t off) {
+    return *m.memory.at(kBdaSeg, off);
 }
 
-void clrscr() { hostpc::console::clear(hostpc::machine(), 0x07); }
+int columns(hostpc::Machine& m) {
+    return bda(m, kBdaColumns) ? bda(m, kBdaColumns) : 80;
+}
+int rows(hostpc::Machine& m) {
+    return bda(m, kBdaRows) + 1;
+}
+
+void video(hostpc::Machine& m, REGS& r) {
+    hostpc::bios::int10_video(m, r);
+}
+
+} // namespace
+
+void clrscr() {
+    hostpc::Machine& m = hostpc::machine();
+    hostpc::console::clear(m, m.console_attr);
+}
+
+void gotoxy(int x, int y) {
+    hostpc::Machine& m = hostpc::machine();
+    if (x < 1 || y < 1 || x > columns(m) || y > rows(m)) return;
+    REGS r{};
+    r.h.ah = 0x02;
+    r.h.bh = bda(m, kBdaActivePage);
+    r.h.dh = static_cast<std::uint8_t>(y - 1);
+    r.h.dl = static_cast<std::uint8_t>(x - 1);
+    video(m, r);
+}
+
+int wherex() {
+    hostpc::Machine& m = hostpc::machine();
+    return bda(m, static_cast<std::uint16_t>(kBdaCursorPos + 2 * (bda(m, kBdaActivePage) & 7))) + 1;
+}
+
+int wherey() {
+    hostpc::Machine& m = hostpc::machine();
+    return bda(m,
+               static_cast<std::uint16_t>(kBdaCursorPos + 2 * (bda(m, kBdaActivePage) & 7) + 1)) +
+           1;
+}
+
+void textattr(int attr) {
+    hostpc::machine().console_attr = static_cast<std::uint8_t>(attr);
+}
+
+void textcolor(int colour) {
+    hostpc::Machine& m = hostpc::machine();
+    m.console_attr = static_cast<std::uint8_t>((m.console_attr & 0x70) | (colour & 0x8F));
+}
+
+void textbackground(int colour) {
+    hostpc::Machine& m = hostpc::machine();
+    m.console_attr = static_cast<std::uint8_t>((m.console_attr & 0x8F) | ((colour & 7) << 4));
+}
+
+void _setcursortype(int type) {
+    // The scan lines of an 8-line cell, as the BIOS of the colour text mode counts them.
+    REGS r{};
+    r.h.ah = 0x01;
+    switch (type) {
+    case _NOCURSOR:
+        r.x.cx = 0x2000;
+        break;
+    case _SOLIDCURSOR:
+        r.x.cx = 0x0007;
+        break;
+    default:
+        r.x.cx = 0x0607;
+        break;
+    }
+    video(hostpc::machine(), r);
+}
+
+int putch(int c) {
+    hostpc::Machine& m = hostpc::machine();
+    const auto b = static_cast<std::uint8_t>(c);
+    hostpc::console::write(m, {&b, 1}, m.console_attr);
+    return b;
+}
+
+int cputs(const char* s) {
+    hostpc::Machine& m = hostpc::machine();
+    std::size_t n = 0;
+    while (s[n])
+        ++n;
+    hostpc::console::write(m, {reinterpret_cast<const std::uint8_t*>(s), n}, m.console_attr);
+    return n ? static_cast<std::uint8_t>(s[n - 1]) : 0;
+}
+
+int cprintf(const char* fmt, ...) {
+    char small[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    va_list copy;
+    va_copy(copy, ap);
+    const int n = std::vsnprintf(small, sizeof small, fmt, copy);
+    va_end(copy);
+    if (n < 0) {
+        va_end(ap);
+        return n;
+    }
+    hostpc::Machine& m = hostpc::machine();
+    if (static_cast<std::size_t>(n) < sizeof small) {
+        hostpc::console::write(
+            m, {reinterpret_cast<std::uint8_t*>(small), static_cast<std::size_t>(n)},
+            m.console_attr);
+    } else {
+        auto big = std::make_unique<char[]>(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(big.get(), static_cast<std::size_t>(n) + 1, fmt, ap);
+        hostpc::console::write(
+            m, {reinterpret_cast<std::uint8_t*>(big.get()), static_cast<std::size_t>(n)},
+            m.console_attr);
+    }
+    va_end(ap);
+    return n;
+}
 
 int getch() {
     if (pending_scan >= 0) {
@@ -37,7 +165,19 @@ int getch() {
 
 int kbhit() {
     if (pending_scan >= 0) return 1;
-    return hostpc::machine().next_key(false, false) ? 1 : 0;
+    hostpc::Machine& m = hostpc::machine();
+    hostpc::check_break(m); // DOS 0Bh checks for a break
+    if (m.next_key(false, false)) return 1;
+    // A program that does nothing but ask again waits for a key: the
+    // machine idles a millisecond instead of spinning, and a key that can
+    // never come ends the program.
+    if (m.polls == m.last_kbhit_miss + 1) { // only this kbhit's own look since the last miss
+        if (!m.key_source_alive()) m.no_key_can_come();
+        m.idle_for(1000);
+        if (m.next_key(false, false)) return 1;
+    }
+    m.last_kbhit_miss = m.polls;
+    return 0;
 }
 
 } // namespace dos

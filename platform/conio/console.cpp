@@ -1,5 +1,9 @@
 #include "conio/console.h"
 
+#include <algorithm>
+#include <csignal>
+#include <vector>
+
 #include "bios/bios.h"
 #include "memory/memory_map.h"
 #include "runtime/machine.h"
@@ -8,9 +12,11 @@ namespace hostpc::console {
 
 using namespace memory_map;
 
-void write(Machine& m, std::span<const std::uint8_t> bytes) {
+void write(Machine& m, std::span<const std::uint8_t> bytes, int attr) {
+    m.display.console_begin(m);
     const int page = *m.memory.at(kBdaSeg, kBdaActivePage);
-    for (std::uint8_t b : bytes) bios::teletype(m, b, page, 7);
+    for (std::uint8_t b : bytes)
+        bios::teletype(m, b, page, 7, attr);
     m.display.console_bytes(bytes);
     m.poll();
 }
@@ -29,6 +35,64 @@ void clear(Machine& m, std::uint8_t attr) {
     bios::int10_video(m, r);
     m.display.console_clear();
     m.poll();
+}
+
+namespace {
+void echo(Machine& m, std::initializer_list<std::uint8_t> bytes) {
+    write(m, {bytes.begin(), bytes.size()});
+}
+} // namespace
+
+std::size_t read_line(Machine& m, std::span<std::uint8_t> out) {
+    std::vector<std::uint8_t> line;
+    std::vector<std::uint8_t> widths; // screen cells that each character's echo took
+    for (;;) {
+        const std::uint16_t word = *m.next_key(true, true);
+        const std::uint8_t c = word & 0xFF;
+        if (c == 0 || c == 0xE0) continue; // editing keys of DOS are not offered
+        if (c == '\r') {
+            echo(m, {'\r', '\n'});
+            break;
+        }
+        if (c == 0x08 || c == 0x7F) {
+            if (line.empty()) continue;
+            for (int i = 0; i < widths.back(); ++i)
+                echo(m, {0x08, ' ', 0x08});
+            line.pop_back();
+            widths.pop_back();
+            continue;
+        }
+        if (c == 0x03) {
+            echo(m, {'^', 'C', '\r', '\n'});
+            std::raise(SIGINT); // the Ctrl-C handler, or the end of the program
+            line.clear();
+            widths.clear();
+            continue;
+        }
+        if (c == 0x1B) {
+            echo(m, {'\\', '\r', '\n'});
+            line.clear();
+            widths.clear();
+            continue;
+        }
+        if (line.size() >= kLineMax || line.size() + 2 >= out.size()) {
+            echo(m, {0x07});
+            continue;
+        }
+        line.push_back(c);
+        if (c < 0x20) { // control characters echo as ^X
+            echo(m, {'^', static_cast<std::uint8_t>(c + 0x40)});
+            widths.push_back(2);
+        } else {
+            echo(m, {c});
+            widths.push_back(1);
+        }
+    }
+    line.push_back('\r');
+    line.push_back('\n');
+    const std::size_t n = std::min(line.size(), out.size());
+    std::copy_n(line.begin(), n, out.begin());
+    return n;
 }
 
 } // namespace hostpc::console

@@ -1,7 +1,9 @@
 // The console device (CON): what DOS writes to the screen when standard
-// output is the console, as teletype output on the text screen.
+// output is the console, as teletype output on the text screen, and what
+// it reads from the keyboard as a line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -12,7 +14,16 @@ class Machine;
 namespace hostpc::console {
 // Teletype the bytes on the active page (CR, LF, BS, BEL, wrap at the last
 // column, scroll at the last row) and hand them to the console front end.
-void write(Machine& m, std::span<const std::uint8_t> bytes);
+// With attr (0-255) the characters take that attribute, as conio writes them.
+void write(Machine& m, std::span<const std::uint8_t> bytes, int attr = -1);
 // Clear the text screen with attribute attr and home the cursor.
 void clear(Machine& m, std::uint8_t attr);
+
+// DOS buffered line input from the keyboard, as a read of CON in cooked
+// mode does it: keys are echoed, Backspace takes back the last character,
+// Esc starts the line again, Ctrl-C breaks the program (SIGINT), Enter
+// ends the line. At most kLineMax characters are taken (further keys
+// beep). The line goes into out with CR LF at its end; returns its length.
+inline constexpr std::size_t kLineMax = 127;
+std::size_t read_line(Machine& m, std::span<std::uint8_t> out);
 } // namespace hostpc::console

@@ -58,7 +58,10 @@ int chdir(const char* path) {
     if (!path || resolve(f, path, r) != 0 || !r.exists || !r.is_dir || !joined_length_ok(r.dos))
         return -1;
     Drive& d = *r.d;
-    d.cwd = r.dos;
+    // The current directory keeps the names' case as listings show it
+    // (C:\a\b for host directories a/b); paths built on it still match
+    // without regard to case.
+    d.cwd = r.shown;
     d.cwd_host = r.rel;
     return 0;
 }

@@ -95,7 +95,7 @@ bool FileSystem::set_cwd(int letter, const std::string& dos_dir) {
     if (resolve(*this, name, r) != 0 || !r.exists || !r.is_dir) return false;
     if (joined_length_ok(r.dos)) {
         Drive& d = drives[static_cast<std::size_t>(letter)];
-        d.cwd = r.dos;
+        d.cwd = r.shown;
         d.cwd_host = r.rel;
         return true;
     }

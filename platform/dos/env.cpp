@@ -13,8 +13,9 @@ namespace {
 #ifndef SUITE_PROGRAMS_DIR
 #error "SUITE_PROGRAMS_DIR is set by the build"
 #endif
-#ifndef SUITE_PROGRAMS_FROM_BIN
-#error "SUITE_PROGRAMS_FROM_BIN is set by the build"
+#if !defined(SUITE_PROGRAMS_FROM_BIN) || !defined(SUITE_PROGRAMS_INSTALL_DIR) ||                   \
+    !defined(SUITE_PROGRAMS_PACKAGE_DIR)
+#error "SUITE_PROGRAMS_FROM_BIN, _INSTALL_DIR and _PACKAGE_DIR are set by the build"
 #endif
 constexpr std::string_view kInterpreter = "hostcmd";
 
@@ -22,8 +23,9 @@ constexpr std::string_view kInterpreter = "hostcmd";
 // own place so that an installed suite works wherever it was installed: the
 // program's own directory when the interpreter is there (the build tree, or
 // the helpers themselves), else the helpers' directory beside an installed
-// program's bin/ (<prefix>/libexec/tessera), else the directory the build
-// was configured with.
+// program's bin/ (<prefix>/libexec/tessera); for a program of someone
+// else's built against the installed library, the configured install
+// prefix's or the Debian package's; else the build tree's.
 std::string find_programs_dir() {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -33,6 +35,8 @@ std::string find_programs_dir() {
         for (const fs::path& dir : {own, (own / SUITE_PROGRAMS_FROM_BIN).lexically_normal()})
             if (fs::is_regular_file(dir / kInterpreter, ec)) return dir.string();
     }
+    for (const fs::path dir : {SUITE_PROGRAMS_INSTALL_DIR, SUITE_PROGRAMS_PACKAGE_DIR})
+        if (fs::is_regular_file(dir / kInterpreter, ec)) return dir.string();
     return SUITE_PROGRAMS_DIR;
 }
 

@@ -59,7 +59,7 @@ std::optional<char32_t> next_utf8(std::string_view s, std::size_t& i) {
 }
 
 // The alias characters of a host name part: each character that DOS
-// allows kept (upper case), every other one '_'; blanks are left out.
+// allows kept (upper case), every other one '_'; blanks and dots are left out.
 std::string alias_part(std::string_view host) {
     std::string out;
     for (std::size_t i = 0; i < host.size();) {
@@ -69,7 +69,7 @@ std::string alias_part(std::string_view host) {
             out += '_';
             continue;
         }
-        if (*cp == ' ') continue;
+        if (*cp == ' ' || *cp == '.') continue;
         const auto c = cp437::from_unicode(*cp);
         out += c && *c >= 0x20 && valid_name_char(*c) ? static_cast<char>(*c) : '_';
     }
@@ -125,7 +125,6 @@ std::vector<std::string> dos_names(std::span<const std::string> hosts) {
         const auto dot = host.rfind('.');
         std::string base = alias_part(host.substr(0, dot));
         std::string ext = dot == std::string_view::npos ? "" : alias_part(host.substr(dot + 1));
-        base.erase(std::remove(base.begin(), base.end(), '.'), base.end());
         if (base.empty()) base.assign(1, '_');
         if (ext.size() > 3) ext.resize(3);
         std::string key = base.substr(0, 6);

@@ -157,6 +157,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             out.parent_rel = rel;
             out.rel = rel;
             out.dos.push_back(by_host ? upper(host_names[k]) : path.parts[k]);
+            out.shown.push_back(out.dos.back());
             return 0;
         }
         if (!out.is_dir) return kPathNotFound;
@@ -181,6 +182,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             std::string dos;
             if (by_host ? !dos_component(key, false, dos) : false) return kFileNotFound;
             out.dos.push_back(by_host ? dos : key);
+            out.shown.push_back(out.dos.back());
             out.rel = join_host(rel, out.dos.back());
             out.exists = false;
             out.is_dir = false;
@@ -188,6 +190,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
         }
         rel = join_host(rel, e->host);
         out.dos.push_back(upper(e->dos));
+        out.shown.push_back(e->dos);
         bool dir = e->type == DT_DIR;
         if (e->type == DT_UNKNOWN || e->type == DT_LNK) {
             // A link counts only when it leads to something inside the drive.

@@ -49,6 +49,7 @@ struct Resolved {
     int drive = 0;
     Drive* d = nullptr;
     std::vector<std::string> dos; // the DOS names, upper-cased
+    std::vector<std::string> shown; // the same names as listings show them (host case kept)
     std::string parent_rel;       // host path of the directory of the last name, from the root
     std::string rel;              // host path of the entry (the name to create when it is missing)
     bool exists = false;

@@ -10,10 +10,12 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "conio/console.h"
 #include "dos/paths.h"
 #include "dos/stdio.h"
+#include "runtime/break.h"
 #include "runtime/lifecycle.h"
 #include "runtime/machine.h"
 
@@ -32,6 +34,12 @@ enum : unsigned {
 };
 
 constexpr std::size_t kBufferSize = 8192;
+// Files get a larger buffer: fewer host writes for a program writing blocks.
+constexpr std::size_t kFileBufferSize = 65536;
+// Reads of this many bytes or more go straight from the file when the
+// buffer is empty: a program that seeks and reads blocks (backwards, say)
+// reads each byte once.
+constexpr std::size_t kDirectRead = 2048;
 
 struct Stream {
     FILE file;
@@ -57,7 +65,9 @@ void ensure_standard(FILE* f) {
     f->cap = kBufferSize;
     // Standard output and error are the console when they are a terminal:
     // unbuffered, each write shown at once.
-    if (f->fd != 0 && isatty(f->fd)) f->flags |= kConsole;
+    // Standard input is the console when it is a terminal: read a line at a
+    // time from the keyboard, with echo and editing.
+    if (isatty(f->fd)) f->flags |= kConsole;
     if (f->fd == 0) f->flags |= kText;
 }
 
@@ -96,10 +106,22 @@ void drop_read_buffer(FILE* f) {
     f->flags &= ~(kLastWasRead | kStreamRawRead);
 }
 
+// Console input: DOS line input from the keyboard while a key can come
+// from it (the terminal front end, a window, scripted keys); otherwise the
+// terminal's own line discipline.
+ssize_t read_console(FILE* f) {
+    hostpc::Machine& m = hostpc::machine();
+    m.poll();
+    if (!m.keyboard.empty() || m.key_source_alive())
+        return static_cast<ssize_t>(hostpc::console::read_line(m, {f->buf, f->cap}));
+    return ::read(f->fd, f->buf, f->cap);
+}
+
 bool refill(FILE* f) {
     ssize_t n;
+    if (f == &std_streams[0]) fflush(&std_streams[1]); // the prompt is out before the wait
     do
-        n = ::read(f->fd, f->buf, f->cap);
+        n = (f->flags & kConsole) ? read_console(f) : ::read(f->fd, f->buf, f->cap);
     while (n < 0 && errno == EINTR);
     if (n <= 0) {
         if (n < 0) f->error = true;
@@ -131,6 +153,7 @@ int raw_byte(FILE* f) {
 
 void put_bytes(FILE* f, const std::uint8_t* p, std::size_t n) {
     if (f->flags & kConsole) {
+        hostpc::check_break(hostpc::machine()); // DOS checks for a break at console output
         hostpc::console::write(hostpc::machine(), {p, n});
         return;
     }
@@ -155,6 +178,16 @@ void put_bytes(FILE* f, const std::uint8_t* p, std::size_t n) {
 // Text-mode output: LF becomes CR LF on files. Standard output keeps the
 // host's line ends when redirected, and the console device does its own.
 void put_text(FILE* f, const std::uint8_t* p, std::size_t n) {
+    if (f->flags & kConsole) { // the standard streams are text: LF reaches the console as CR LF
+        std::vector<std::uint8_t> out;
+        out.reserve(n + n / 8);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (p[i] == '\n') out.push_back('\r');
+            out.push_back(p[i]);
+        }
+        hostpc::console::write(hostpc::machine(), out);
+        return;
+    }
     if (!(f->flags & kText) || (f->flags & kStatic)) {
         put_bytes(f, p, n);
         return;
@@ -237,11 +270,11 @@ FILE* fopen(const char* name, const char* mode) {
         return nullptr;
     }
     Stream& s = open_streams().emplace_back();
-    s.storage = std::make_unique<std::uint8_t[]>(kBufferSize);
+    s.storage = std::make_unique<std::uint8_t[]>(kFileBufferSize);
     s.file.fd = fd;
     s.file.flags = flags;
     s.file.buf = s.storage.get();
-    s.file.cap = kBufferSize;
+    s.file.cap = kFileBufferSize;
     return &s.file;
 }
 
@@ -263,6 +296,7 @@ int fclose(FILE* f) {
     if (!f) return EOF;
     int rc = fflush(f);
     if (f->flags & kStatic) return rc;
+    if (f->error) rc = EOF; // a write that failed earlier (a full disk) is reported here
     if (::close(f->fd) != 0) rc = EOF;
     auto& list = open_streams();
     for (auto it = list.begin(); it != list.end(); ++it)
@@ -311,8 +345,7 @@ std::size_t fread(void* ptr, std::size_t size, std::size_t n, FILE* f) {
         start_reading(f);
         while (got < total && !f->eof) {
             if (f->pos >= f->len) {
-                // Large reads go straight from the file.
-                if (total - got >= f->cap) {
+                if (total - got >= kDirectRead) {
                     const ssize_t r = ::read(f->fd, out + got, total - got);
                     if (r <= 0) {
                         if (r < 0 && errno == EINTR) continue;
@@ -384,6 +417,25 @@ char* fgets(char* s, int n, FILE* f) {
     return s;
 }
 
+char* gets(char* s, std::size_t size) {
+    if (size == 0) return nullptr;
+    std::size_t i = 0;
+    int c = getc(stdin);
+    if (c == EOF) return nullptr;
+    for (; c != EOF && c != '\n'; c = getc(stdin))
+        if (i + 1 < size) s[i++] = static_cast<char>(c);
+    s[i] = '\0';
+    return s;
+}
+
+int ungetc(int c, FILE* f) {
+    if (c == EOF) return EOF;
+    prepared(f);
+    f->ungot = static_cast<std::uint8_t>(c);
+    f->eof = false;
+    return f->ungot;
+}
+
 int fputs(const char* s, FILE* f) {
     prepared(f);
     put_text(f, reinterpret_cast<const std::uint8_t*>(s), std::strlen(s));
@@ -438,3 +490,12 @@ int putchar(int c) {
 }
 
 } // namespace dos
+
+namespace hostpc {
+void set_standard_output_console(bool console) {
+    dos::FILE* f = dos::stdout;
+    dos::fflush(f);
+    if (console) f->flags |= dos::kConsole;
+    else f->flags &= ~static_cast<unsigned>(dos::kConsole);
+}
+} // namespace hostpc

@@ -32,7 +32,7 @@ void Display::start(Machine& m) {
     }
     case VideoFrontKind::automatic:
     case VideoFrontKind::terminal:
-        if (isatty(1)) text_ = open_terminal(m);
+        text_ = open_terminal(m); // none when neither output nor error is a terminal
         break;
     case VideoFrontKind::none:
         break;
@@ -78,6 +78,10 @@ void Display::wait_event(std::int64_t timeout_us) {
     if (window_) window_->wait_event(timeout_us);
     else if (text_) text_->wait_event(timeout_us);
     else if (timeout_us > 0) usleep(static_cast<useconds_t>(timeout_us));
+}
+
+void Display::console_begin(Machine& m) {
+    if (text_) text_->console_begin(m);
 }
 
 void Display::console_bytes(std::span<const std::uint8_t> bytes) {

@@ -22,6 +22,7 @@ class Display {
     void pump(Machine& m);
     bool delivers_keys() const;
     void wait_event(std::int64_t timeout_us);
+    void console_begin(Machine& m);
     void console_bytes(std::span<const std::uint8_t> bytes);
     void console_clear();
     bool has_console_front() const { return text_ != nullptr; }

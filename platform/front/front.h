@@ -24,7 +24,9 @@ class Front {
     virtual bool delivers_keys() const { return false; }
     // Block until a host event may be waiting, at most timeout_us.
     virtual void wait_event(std::int64_t timeout_us);
-    // Text written to the console device, for front ends that pass it on.
+    // The console device is about to write (the screen is as the program
+    // left it); then the text it wrote, for front ends that pass it on.
+    virtual void console_begin(Machine&) {}
     virtual void console_bytes(std::span<const std::uint8_t>) {}
     virtual void console_clear() {}
     // Put the host back as it was; called from signal handlers, so it may

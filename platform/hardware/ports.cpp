@@ -7,6 +7,9 @@ namespace dos {
 std::uint8_t inportb(std::uint16_t port) {
     hostpc::Machine& m = hostpc::machine();
     if (port >= 0x3C6 && port <= 0x3C9) return m.dac.read_port(port);
+    if (port == 0x71) return m.cmos.read();
+    if (port == 0x42) return m.speaker.read_counter();
+    if (port == 0x61) return m.speaker.read_gate();
     if (port == 0x3DA) {
         // Input status: bit 3 is the vertical retrace, the last millisecond
         // of each 70 Hz frame. A read that finds the same state as the read
@@ -31,6 +34,11 @@ std::uint8_t inportb(std::uint16_t port) {
 void outportb(std::uint16_t port, std::uint8_t value) {
     hostpc::Machine& m = hostpc::machine();
     if (port >= 0x3C6 && port <= 0x3C9) m.dac.write_port(port, value);
+    else if (port == 0x70) m.cmos.select(value);
+    else if (port == 0x71) m.cmos.write(value);
+    else if (port == 0x42) m.speaker.write_counter(value);
+    else if (port == 0x43) m.speaker.write_control(value);
+    else if (port == 0x61) m.speaker.write_gate(value);
 }
 
 std::uint16_t inport(std::uint16_t port) {

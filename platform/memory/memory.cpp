@@ -1,6 +1,7 @@
 #include "memory/memory.h"
 
 #include <cstring>
+#include <new>
 
 #include "memory/memory_map.h"
 
@@ -10,8 +11,10 @@ namespace memory {
 std::uint8_t* image_base = nullptr;
 }
 
-Memory::Memory() : bytes_(std::make_unique<std::uint8_t[]>(memory::kImageSize)) {
-    std::memset(bytes_.get(), 0, memory::kImageSize);
+// calloc: the image starts all zero, and the pages a program never touches
+// cost the host nothing.
+Memory::Memory() : bytes_(static_cast<std::uint8_t*>(std::calloc(memory::kImageSize, 1))) {
+    if (!bytes_) throw std::bad_alloc();
     memory::image_base = bytes_.get();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <span>
@@ -33,7 +34,10 @@ class Memory {
     std::uint32_t largest_free() const;
 
   private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> bytes_;
     std::map<std::uint16_t, std::uint16_t> blocks_; // segment -> paragraphs in use
 };
 

@@ -71,6 +71,11 @@ Config Config::from_environment() {
     c.state_file = env("HOSTPC_STATE");
     c.cmos_file = env("HOSTPC_CMOS");
     c.speed = speed_setting(env("HOSTPC_SPEED"));
+    if (c.cmos_file.empty()) {
+        // The user's state directory (XDG), where a PC would keep its battery-backed memory.
+        if (*env("XDG_STATE_HOME")) c.cmos_file = std::string(env("XDG_STATE_HOME")) + "/hostpc/cmos.bin";
+        else if (*env("HOME")) c.cmos_file = std::string(env("HOME")) + "/.local/state/hostpc/cmos.bin";
+    }
     read_drive_settings(c);
     return c;
 }

@@ -15,7 +15,8 @@ namespace hostpc {
 using namespace memory_map;
 
 Machine::Machine(Config c)
-    : config(std::move(c)), clock(config.clock), keyboard(memory), files(config) {
+    : config(std::move(c)), clock(config.clock), keyboard(memory), cmos(clock, config.cmos_file),
+      speaker(clock, config.audio), files(config) {
     bios::power_on(*this);
     std::string bad;
     key_script = KeyScript::parse(config.keys, &bad);
@@ -27,8 +28,19 @@ Machine::Machine(Config c)
 
 Machine::~Machine() { shutdown(); }
 
+void Machine::type(std::uint16_t word) {
+    typeahead_.push_back(word);
+    drain_typeahead();
+}
+
+void Machine::drain_typeahead() {
+    while (!typeahead_.empty() && keyboard.push(typeahead_.front())) typeahead_.pop_front();
+}
+
 void Machine::poll() {
+    ++polls;
     display.pump(*this);
+    drain_typeahead();
     // Scripted keys are typed one at a time, as the program asks for them.
     if (key_script.pending() && keyboard.empty() && clock.now_us() >= script_due_us_) {
         keyboard.push(key_script.front().word);
@@ -54,7 +66,9 @@ void Machine::idle_until(std::int64_t t_us) {
     }
 }
 
-bool Machine::key_source_alive() const { return key_script.pending() || display.delivers_keys(); }
+bool Machine::key_source_alive() const {
+    return !typeahead_.empty() || key_script.pending() || display.delivers_keys();
+}
 
 void Machine::no_key_can_come() {
     std::fprintf(::stderr, "hostpc: the program waits for a key, but none can come "

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 #include "dos/drives.h"
 #include "front/display.h"
 #include "hardware/clock.h"
+#include "hardware/cmos.h"
+#include "hardware/speaker.h"
 #include "hardware/vga_dac.h"
 #include "memory/memory.h"
 #include "runtime/config.h"
@@ -30,8 +33,22 @@ class Machine {
     Clock clock;
     KeyboardBuffer keyboard;
     KeyScript key_script;
+    Cmos cmos;
+    Speaker speaker;
     Display display;
+    // The console runtime's text attribute (textattr, textcolor, ...).
+    std::uint8_t console_attr = 0x07;
+    // Platform calls so far (each poll counts), and the count when kbhit
+    // last found no key: a kbhit with nothing between it and the last one is
+    // a program waiting for a key.
+    std::uint64_t polls = 0;
+    std::uint64_t last_kbhit_miss = ~std::uint64_t{0};
     dosfs::FileSystem files; // the DOS drives and their state
+
+    // A key typed on the host (window or terminal). It waits in the host's
+    // type-ahead until the BIOS buffer has room, so keys typed faster than
+    // the program reads them are never lost.
+    void type(std::uint16_t word);
 
     // A platform call: take host events, type due scripted keys, and give
     // the front ends a frame if one is due.
@@ -66,6 +83,9 @@ class Machine {
     void shutdown();
 
   private:
+    void drain_typeahead();
+
+    std::deque<std::uint16_t> typeahead_;
     std::int64_t script_due_us_ = 0;
     std::uint32_t last_tick_read_ = 0xFFFFFFFF;
     bool shut_down_ = false;

@@ -43,13 +43,13 @@ class Interpreter(unittest.TestCase):
             return text in out
 
         self.assertTrue(until(b"[C]C:\\>"), out)
-        os.write(fd, b"cd work\n")
-        self.assertTrue(until(b"[C]C:\\WORK>"), out)
-        os.write(fd, b"type ..\\note.txt\n")
+        os.write(fd, b"cd work\r")  # Enter, as a terminal sends it
+        self.assertTrue(until(b"[C]C:\\work>"), out)
+        os.write(fd, b"type ..\\note.txt\r")
         self.assertTrue(until(b"hello from TYPE"), out)
-        os.write(fd, b"frobnicate\n")
+        os.write(fd, b"frobnicate\r")
         self.assertTrue(until(b"Bad command or file name"), out)
-        os.write(fd, b"exit\n")
+        os.write(fd, b"exit\r")
         _, status = os.waitpid(pid, 0)
         self.assertEqual(os.waitstatus_to_exitcode(status), 0)
 
@@ -63,7 +63,7 @@ class Interpreter(unittest.TestCase):
         script = "cd\necho one  two\nset A=1\nver\nexit\n"
         r = subprocess.run([os.path.join(BIN, "hostcmd")], cwd=self.root, env=self.env, input=script,
                            capture_output=True, text=True, timeout=30)
-        self.assertIn("C:\\WORK\n", r.stdout)
+        self.assertIn("C:\\work\n", r.stdout)
         self.assertIn("one  two\n", r.stdout)
         self.assertIn("HostPC DOS Version", r.stdout)
 

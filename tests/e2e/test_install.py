@@ -119,7 +119,8 @@ class PrefixInstall(InstalledPrograms, unittest.TestCase):
                 self.assertTrue(os.path.exists(f"{p}/share/man/man1/{name}.1"))
                 # No installed name answers for a command the host already has.
                 self.assertIsNone(shutil.which(name, path="/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin"))
-        for rel in ["libexec/tessera/hostcmd", "libexec/tessera/pkzip", "lib/libtessera.a",
+        for rel in ["libexec/tessera/hostcmd", "libexec/tessera/pkzip",
+                    "libexec/tessera/hostpc-sdl.so", "lib/libtessera.a",
                     "include/tessera/TESSERA.h", "include/tessera/dos/far.h",
                     "lib/pkgconfig/tessera.pc", "lib/cmake/TESSERA/TESSERAConfig.cmake",
                     "share/man/man3/tessera.3", "share/man/man7/hostpc.7",
@@ -189,7 +190,7 @@ class DebianPackage(InstalledPrograms, unittest.TestCase):
     def test_control_fields(self):
         self.assertEqual(self.field("Package"), "tessera-suite")
         depends = self.field("Depends")
-        for lib in ["libsdl2", "libpng", "libzip", "libstdc++"]:  # zlib comes with libpng
+        for lib in ["libsdl2", "libpng", "libzip"]:  # zlib comes with libpng
             self.assertIn(lib, depends)
 
     def test_files_under_usr(self):

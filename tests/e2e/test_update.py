@@ -45,8 +45,9 @@ class UpdateRuns(unittest.TestCase):
         self.assertTrue(out.startswith(HEADER), out)
         self.assertTrue(out.endswith("2 files found.\n"), out)
         blocks = out[len(HEADER):-len("2 files found.\n")]
-        self.assertEqual(sorted(b.upper() for b in blocks.split("\n") if b),
-                         sorted(["C:\\A\\  ADDING: NEW.EXE", "C:\\B\\C\\  ADDING: NEW.EXE"]))
+        # Directory names keep their host case.
+        self.assertEqual(sorted(b for b in blocks.split("\n") if b),
+                         sorted(["C:\\a\\  Adding: NEW.EXE", "C:\\b\\c\\  Adding: NEW.EXE"]))
         for archive in ("a/old.zip", "b/c/Other.ZIP"):
             self.assertEqual(unzip_p(str(self.root / archive), "NEW.EXE"), b"the new bytes\n")
             self.assertEqual(unzip_p(str(self.root / archive), "seed.txt"), b"seed")  # nothing else changed

@@ -46,6 +46,12 @@ char* fgets(char* s, int n, FILE* f);
 int fputs(const char* s, FILE* f);
 int fputc(int c, FILE* f);
 int feof(FILE* f);
+int ungetc(int c, FILE* f);
+// One line of standard input into s, up to the line feed, which is not
+// stored. At most size - 1 characters are kept; the rest of a longer line
+// is read and dropped. At the end of the input with no character read,
+// returns null and leaves s as it was.
+char* gets(char* s, std::size_t size);
 int ferror(FILE* f);
 
 int fgetc_slow(FILE* f);
@@ -62,6 +68,16 @@ inline int fgetc(FILE* f) { return getc(f); }
 [[gnu::format(printf, 2, 3)]] int fprintf(FILE* f, const char* fmt, ...);
 [[gnu::format(printf, 2, 3)]] int sprintf(char* s, const char* fmt, ...);
 int puts(const char* s);
+
+// Formatted input: d i u o x X c s [ n and %%, with widths, '*' and the
+// lengths hh, h and l (l stores a 32-bit value). Integers accumulate in 32
+// bits and wrap; the result's low bits are stored. %i takes its base from
+// the number: 0x or 0X hexadecimal, 0 before an octal digit octal, else
+// decimal ("0x" without a hexadecimal digit is no number). Returns the
+// count of fields stored, or EOF when the input ends before the first.
+[[gnu::format(scanf, 1, 2)]] int scanf(const char* fmt, ...);
+[[gnu::format(scanf, 2, 3)]] int fscanf(FILE* f, const char* fmt, ...);
+[[gnu::format(scanf, 2, 3)]] int sscanf(const char* s, const char* fmt, ...);
 int putchar(int c);
 
 } // namespace dos

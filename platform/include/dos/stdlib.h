@@ -23,6 +23,12 @@ std::uint32_t farcoreleft();
 #ifndef RAND_MAX // the host's <cstdlib> may define it
 inline constexpr int RAND_MAX = 0x7FFF;
 #endif
+// Text to number: leading white space, one sign, decimal digits up to the
+// first other character (none gives 0), accumulated in 32 bits with
+// wrap-around. atoi gives the low 16 bits as a signed value.
+std::int32_t atol(const char* s);
+std::int16_t atoi(const char* s);
+
 int rand();
 void srand(std::uint16_t seed);
 

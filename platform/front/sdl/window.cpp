@@ -68,6 +68,7 @@ class WindowFront final : public Front {
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(0) == 0) SDL_Quit(); // the last one out also closes SDL's D-Bus connection
     }
 
     bool open(std::string* error) {
@@ -167,7 +168,7 @@ class WindowFront final : public Front {
             if (mod & KMOD_CTRL) mods |= keys::kCtrl;
             if (mod & KMOD_ALT) mods |= keys::kAlt;
             if (is_text_key(scan) && !(mods & (keys::kCtrl | keys::kAlt))) break; // comes as SDL_TEXTINPUT
-            if (const auto w = keys::word_for_scan(scan, mods)) m.keyboard.push(*w);
+            if (const auto w = keys::word_for_scan(scan, mods)) m.type(*w);
             break;
         }
         case SDL_TEXTINPUT:
@@ -178,7 +179,7 @@ class WindowFront final : public Front {
                 cp = extra ? b & (0x3F >> extra) : b;
                 ++p;
                 while (extra-- > 0 && *p) cp = (cp << 6) | (static_cast<unsigned char>(*p++) & 0x3F);
-                if (const auto c = cp437::from_unicode(cp)) m.keyboard.push(keys::word_for_char(*c));
+                if (const auto c = cp437::from_unicode(cp)) m.type(keys::word_for_char(*c));
             }
             break;
         default:
@@ -238,10 +239,11 @@ class WindowFront final : public Front {
 
 } // namespace
 
-std::unique_ptr<Front> open_window(Machine&, std::string* error) {
-    auto w = std::make_unique<WindowFront>();
-    if (!w->open(error)) return nullptr;
-    return w;
-}
-
 } // namespace hostpc
+
+// The plug-in's entry (see front/sdl_plugin.cpp): a new window, owned by the caller.
+extern "C" hostpc::Front* hostpc_sdl_open_window(hostpc::Machine*, std::string* error) {
+    auto w = std::make_unique<hostpc::WindowFront>();
+    if (!w->open(error)) return nullptr;
+    return w.release();
+}

@@ -1,0 +1,64 @@
+// The window and the speaker's sound come from a plug-in (hostpc-sdl.so,
+// beside the suite's helper programs) that is loaded the first time a
+// program opens a window or sounds a tone. SDL2 brings some fifty shared
+// libraries with it; a program that never shows graphics or sound -- most
+// of the suite -- starts without them and stays small.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "dos/env.h"
+#include "front/audio.h"
+#include "front/front.h"
+
+namespace hostpc {
+namespace {
+
+void* plugin(std::string* error) {
+    static void* handle = nullptr;
+    static std::string load_error;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        const char* override_path = std::getenv("HOSTPC_SDL_PLUGIN");
+        const std::string path = override_path && *override_path
+                                     ? override_path
+                                     : std::string(dosenv::programs_dir()) + "/hostpc-sdl.so";
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) load_error = dlerror();
+    }
+    if (!handle && error) *error = "cannot load the SDL plug-in: " + load_error;
+    return handle;
+}
+
+template <class Fn> Fn* entry(const char* name, std::string* error) {
+    void* h = plugin(error);
+    if (!h) return nullptr;
+    void* sym = dlsym(h, name);
+    if (!sym && error) *error = std::string("the SDL plug-in lacks ") + name;
+    return reinterpret_cast<Fn*>(sym);
+}
+
+} // namespace
+
+std::unique_ptr<Front> open_window(Machine& m, std::string* error) {
+    using OpenWindow = Front*(Machine*, std::string*);
+    auto* open = entry<OpenWindow>("hostpc_sdl_open_window", error);
+    return std::unique_ptr<Front>(open ? open(&m, error)
+                                       : nullptr); // the plug-in hands over ownership
+}
+
+std::unique_ptr<ToneOutput> open_audio(bool required) {
+    using OpenAudio = ToneOutput*(bool);
+    std::string error;
+    auto* open = entry<OpenAudio>("hostpc_sdl_open_audio", &error);
+    if (!open) {
+        if (required) std::fprintf(::stderr, "hostpc: HOSTPC_AUDIO=sdl, but %s\n", error.c_str());
+        return nullptr;
+    }
+    return std::unique_ptr<ToneOutput>(open(required));
+}
+
+} // namespace hostpc

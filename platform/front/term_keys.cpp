@@ -1,0 +1,206 @@
+#include "front/term_keys.h"
+
+#include <vector>
+
+#include "bios/keys.h"
+#include "text/cp437.h"
+
+namespace hostpc::term {
+namespace {
+
+using namespace hostpc::keys;
+
+struct Decoded {
+    std::size_t used = 0;              // bytes taken (0: more are needed)
+    std::optional<std::uint16_t> word; // nothing: the bytes mean no key of the PC
+};
+
+constexpr Decoded kIncomplete{};
+
+// Modifier parameter of xterm: 1 + (1 Shift, 2 Alt, 4 Ctrl).
+unsigned mods_of(int param) {
+    if (param < 2) return 0;
+    const int bits = param - 1;
+    unsigned mods = 0;
+    if (bits & 1) mods |= kShift;
+    if (bits & 2) mods |= kAlt;
+    if (bits & 4) mods |= kCtrl;
+    return mods;
+}
+
+// The key of a final byte of CSI or SS3 (A-D arrows, H/F Home/End, P-S F1-F4).
+std::optional<std::uint8_t> scan_of_final(char f) {
+    switch (f) {
+    case 'A':
+        return kUp;
+    case 'B':
+        return kDown;
+    case 'C':
+        return kRight;
+    case 'D':
+        return kLeft;
+    case 'H':
+        return kHome;
+    case 'F':
+        return kEnd;
+    case 'P':
+        return kF1;
+    case 'Q':
+        return static_cast<std::uint8_t>(kF1 + 1);
+    case 'R':
+        return static_cast<std::uint8_t>(kF1 + 2);
+    case 'S':
+        return static_cast<std::uint8_t>(kF1 + 3);
+    case 'M':
+        return kEnter; // keypad Enter in application mode
+    default:
+        return std::nullopt;
+    }
+}
+
+// The key of CSI n ~ (vt220 and Linux console numbering).
+std::optional<std::uint8_t> scan_of_tilde(int n) {
+    switch (n) {
+    case 1:
+    case 7:
+        return kHome;
+    case 2:
+        return kIns;
+    case 3:
+        return kDel;
+    case 4:
+    case 8:
+        return kEnd;
+    case 5:
+        return kPgUp;
+    case 6:
+        return kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+        return static_cast<std::uint8_t>(kF1 + (n - 11));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+        return static_cast<std::uint8_t>(kF1 + 5 + (n - 17));
+    case 23:
+        return kF11;
+    case 24:
+        return kF12;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::uint16_t> word(std::optional<std::uint8_t> scan, unsigned mods) {
+    if (!scan) return std::nullopt;
+    if (auto w = word_for_scan(*scan, mods)) return w;
+    return word_for_scan(*scan, 0); // a combination the BIOS has no code for: the key alone
+}
+
+Decoded decode(std::string_view s);
+
+Decoded decode_csi(std::string_view s) { // s starts after ESC [
+    if (s.empty()) return kIncomplete;
+    if (s[0] == '[') { // Linux console F1-F5: ESC [ [ A-E
+        if (s.size() < 2) return kIncomplete;
+        if (s[1] >= 'A' && s[1] <= 'E')
+            return {4, word(static_cast<std::uint8_t>(kF1 + (s[1] - 'A')), 0)};
+        return {3, std::nullopt};
+    }
+    std::size_t i = 0;
+    while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F)
+        ++i;
+    if (i == s.size()) return kIncomplete;
+    const std::size_t used = 2 + i + 1;
+    const char final = s[i];
+    const std::string_view params = s.substr(0, i);
+    if (final < 0x40 || final > 0x7E) return {2 + i, std::nullopt};
+    if (!params.empty() && (params[0] < '0' || params[0] > ';'))
+        return {used, std::nullopt}; // private forms
+    std::vector<int> p;
+    int v = -1;
+    for (char c : params) {
+        if (c >= '0' && c <= '9')
+            v = (v < 0 ? 0 : v) * 10 + (c - '0');
+        else if (c == ';') {
+            p.push_back(v);
+            v = -1;
+        } else {
+            return {used, std::nullopt};
+        }
+    }
+    p.push_back(v);
+    const int first = p[0] < 0 ? 1 : p[0];
+    const unsigned mods = p.size() > 1 ? mods_of(p[1]) : 0;
+    if (final == '~') return {used, word(scan_of_tilde(first), mods)};
+    if (final == 'Z') return {used, 0x0F00}; // Shift+Tab
+    return {used, word(scan_of_final(final), mods)};
+}
+
+Decoded decode_ss3(std::string_view s) { // s starts after ESC O
+    std::size_t i = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        ++i; // old xterm: ESC O 2 P
+    if (i == s.size()) return kIncomplete;
+    const unsigned mods = i > 0 ? mods_of(s[i - 1] - '0') : 0;
+    return {2 + i + 1, word(scan_of_final(s[i]), mods)};
+}
+
+Decoded decode_utf8(std::string_view s) {
+    const auto lead = static_cast<unsigned char>(s[0]);
+    const std::size_t n = lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (n == 0) return {1, std::nullopt};
+    char32_t cp = lead & (0x7F >> n);
+    for (std::size_t i = 1; i < n; ++i) {
+        if (i >= s.size()) return kIncomplete;
+        const auto b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) != 0x80) return {i, std::nullopt};
+        cp = cp << 6 | (b & 0x3F);
+    }
+    const auto c = cp437::from_unicode(cp);
+    if (!c) return {n, std::nullopt};
+    return {n, word_for_char(*c)};
+}
+
+Decoded decode(std::string_view s) {
+    const auto c = static_cast<unsigned char>(s[0]);
+    if (c == 0x1B) {
+        if (s.size() < 2) return kIncomplete;
+        if (s[1] == '[') return decode_csi(s.substr(2));
+        if (s[1] == 'O') return decode_ss3(s.substr(2));
+        // Alt: ESC before a key.
+        const Decoded inner = decode(s.substr(1));
+        if (inner.used == 0) return kIncomplete;
+        if (!inner.word || (*inner.word >> 8) == 0) return {1 + inner.used, std::nullopt};
+        return {1 + inner.used, word(static_cast<std::uint8_t>(*inner.word >> 8), kAlt)};
+    }
+    if (c == 0x7F) return {1, word(kBackspace, 0)};
+    if (c == 0x00) return {1, word_for_scan(0x03, kCtrl)}; // Ctrl+2 (Ctrl+@)
+    if (c < 0x80) return {1, word_for_char(c)};
+    return decode_utf8(s);
+}
+
+} // namespace
+
+std::optional<std::uint16_t> KeyDecoder::next() {
+    while (!pending_.empty()) {
+        Decoded d = decode(pending_);
+        if (d.used == 0) {
+            if (!expired_) return std::nullopt;
+            // Time is up: a lone ESC is the Esc key; a broken UTF-8 start is dropped.
+            d = {1, pending_[0] == 0x1B ? word(kEsc, 0) : std::nullopt};
+        }
+        pending_.erase(0, d.used);
+        if (pending_.empty()) expired_ = false;
+        if (d.word) return d.word;
+    }
+    expired_ = false;
+    return std::nullopt;
+}
+
+} // namespace hostpc::term

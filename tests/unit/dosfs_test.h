@@ -1,0 +1,31 @@
+// A fresh machine with drive D: over a new temporary host directory.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "machine_test.h"
+
+class DriveTest : public MachineTest {
+  protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        char tmpl[] = "/tmp/dosfs-XXXXXX";
+        root = mkdtemp(tmpl);
+        ASSERT_TRUE(m->files.map(3, root.string()));
+        m->files.current = 3;
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+    // A host file below the drive's root with the given bytes.
+    void file(const std::string& rel, const std::string& bytes = "") {
+        std::filesystem::create_directories((root / rel).parent_path());
+        std::ofstream(root / rel, std::ios::binary) << bytes;
+    }
+    void dir(const std::string& rel) { std::filesystem::create_directories(root / rel); }
+    std::string slurp(const std::string& rel) {
+        std::ifstream in(root / rel, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::filesystem::path root;
+};

@@ -1,0 +1,179 @@
+// Find first and next over real host directories, and DOS text streams.
+#include <cstring>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "dos/dir.h"
+#include "dos/stdio.h"
+#include "dosfs_test.h"
+
+namespace {
+
+// Every name a search gives, in order, with its attribute.
+std::vector<std::string> names(const char* pattern, int attrib) {
+    std::vector<std::string> out;
+    dos::ffblk f;
+    for (int rc = dos::findfirst(pattern, &f, attrib); rc == 0; rc = dos::findnext(&f))
+        out.push_back(f.ff_name);
+    return out;
+}
+
+using V = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(DriveTest, FindKeepsDosAttributeRules) {
+    file("a.txt", "12345");
+    file("b.zip");
+    file("hidden.txt");
+    file("sys.txt");
+    file("Read.txt");
+    dir("Sub");
+    dir("sub.zip");
+    file("Sub/inner.zip");
+    setxattr((root / "hidden.txt").c_str(), "user.DOSATTRIB", "0x22", 4, 0);
+    setxattr((root / "sys.txt").c_str(), "user.DOSATTRIB", "0x24", 4, 0);
+    setxattr((root / "Read.txt").c_str(), "user.DOSATTRIB", "0x21", 4, 0);
+
+    EXPECT_EQ(names("*.*", 0), (V{"Read.txt", "a.txt", "b.zip"}));
+    EXPECT_EQ(names("*.*", 0x10), (V{"Read.txt", "Sub", "a.txt", "b.zip", "sub.zip"}));
+    EXPECT_EQ(names("*.*", 0x02), (V{"Read.txt", "a.txt", "b.zip", "hidden.txt"}));
+    EXPECT_EQ(names("*.*", 0x37),
+              (V{"Read.txt", "Sub", "a.txt", "b.zip", "hidden.txt", "sub.zip", "sys.txt"}));
+    EXPECT_EQ(names("*.ZIP", 0x37), (V{"b.zip", "sub.zip"}));
+    EXPECT_EQ(names("sub\\*.*", 0x10), (V{".", "..", "inner.zip"}));
+    EXPECT_EQ(names("D:\\SUB\\*.ZIP", 0), (V{"inner.zip"}));
+    EXPECT_EQ(names("*.*", 0x08), V{}); // no label on a file drive unless one is given
+    EXPECT_EQ(names("\\nothere\\*.*", 0x37), V{});
+
+    dos::find_t t;
+    ASSERT_EQ(dos::_dos_findfirst("A.TXT", 0, &t), 0u);
+    EXPECT_EQ(std::uint32_t{t.size}, 5u); // packed fields are read by value
+    EXPECT_EQ(t.attrib, 0x20);
+    EXPECT_GT(std::uint16_t{t.wr_date}, (2020 - 1980) << 9);
+    EXPECT_EQ(dos::_dos_findnext(&t), 18u);
+    EXPECT_EQ(dos::_dos_findfirst("NONE.*", 0, &t), 18u);
+    EXPECT_EQ(dos::_dos_findfirst("Q:\\*.*", 0, &t), 15u);
+    ASSERT_EQ(dos::_dos_findfirst("SUB", 0x10, &t), 0u);
+    EXPECT_EQ(t.attrib, 0x10);
+}
+
+TEST_F(DriveTest, SearchesNestAndInterleave) {
+    for (const char* d : {"A", "B", "C"})
+        for (const char* f : {"1.ZIP", "2.ZIP", "3.ZIP"})
+            file(std::string(d) + "/" + f);
+    // Fifty-one open searches, continued in turn, each in its own record.
+    dos::ffblk levels[51];
+    std::vector<std::string> seen[51];
+    for (int i = 0; i < 51; ++i) {
+        const char* pattern = i % 3 == 0 ? "A\\*.ZIP" : i % 3 == 1 ? "B\\*.*" : "\\*.*";
+        ASSERT_EQ(dos::findfirst(pattern, &levels[i], 0x10), 0);
+        seen[i].push_back(levels[i].ff_name);
+    }
+    for (int round = 0; round < 4; ++round)
+        for (int i = 0; i < 51; ++i)
+            if (dos::findnext(&levels[i]) == 0) seen[i].push_back(levels[i].ff_name);
+    EXPECT_EQ(seen[0], (V{"1.ZIP", "2.ZIP", "3.ZIP"}));
+    EXPECT_EQ(seen[1], (V{".", "..", "1.ZIP", "2.ZIP", "3.ZIP"}));
+    EXPECT_EQ(seen[50], (V{"A", "B", "C"}));
+    // A record copied carries its search on; the original is untouched.
+    dos::ffblk copy;
+    ASSERT_EQ(dos::findfirst("\\*.*", &copy, 0x10), 0);
+    dos::ffblk other = copy;
+    ASSERT_EQ(dos::findnext(&other), 0);
+    EXPECT_STREQ(other.ff_name, "B");
+    ASSERT_EQ(dos::findnext(&copy), 0);
+    EXPECT_STREQ(copy.ff_name, "B");
+    // Searches hold nothing outside their records: many more leave the
+    // machine's own bookkeeping as it was.
+    const std::size_t dirs = m->files.search_dirs.size();
+    for (int i = 0; i < 20000; ++i) {
+        dos::ffblk f;
+        dos::findfirst("A\\*.ZIP", &f, 0);
+    }
+    EXPECT_EQ(m->files.search_dirs.size(), dirs);
+}
+
+TEST_F(DriveTest, SearchSurvivesChangesBetweenCalls) {
+    dir("Gone");
+    for (const char* f : {"1", "2", "3"})
+        file(std::string("Gone/") + f);
+    dos::ffblk f;
+    ASSERT_EQ(dos::findfirst("GONE\\*.*", &f, 0), 0);
+    EXPECT_STREQ(f.ff_name, "1");
+    std::filesystem::remove_all(root / "Gone");
+    EXPECT_EQ(dos::findnext(&f), -1);
+    EXPECT_EQ(dos::findnext(&f), -1);
+    // A record that holds no search, or garbage, ends at once.
+    std::memset(&f, 0, sizeof f);
+    EXPECT_EQ(dos::findnext(&f), -1);
+    std::memset(&f, 0x7F, sizeof f);
+    EXPECT_EQ(dos::findnext(&f), -1);
+    // Links out of the drive are not listed; links inside are.
+    ASSERT_EQ(symlink("/etc", (root / "etc").c_str()), 0);
+    file("real.txt", "abc");
+    ASSERT_EQ(symlink("real.txt", (root / "link.txt").c_str()), 0);
+    EXPECT_EQ(names("*.*", 0x37), (V{"link.txt", "real.txt"}));
+}
+
+TEST_F(DriveTest, LongNamesAppearAsAliasesInEveryCall) {
+    file("My Long Document.text", "data");
+    file("my long document 2.text", "data2");
+    EXPECT_EQ(names("*.*", 0), (V{"MYLONG~1.TEX", "MYLONG~2.TEX"}));
+    dos::FILE* f = dos::fopen("mylong~2.tex", "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[8] = {};
+    EXPECT_EQ(dos::fread(buf, 1, 7, f), 5u);
+    EXPECT_STREQ(buf, "data2");
+    dos::fclose(f);
+}
+
+TEST_F(DriveTest, TextStreamsByteForByte) {
+    // Written in text mode: LF becomes CR LF.
+    dos::FILE* f = dos::fopen("OUT.TXT", "w");
+    ASSERT_NE(f, nullptr);
+    dos::fputs("one\ntwo\r\n", f);
+    dos::fprintf(f, "%d\n", 3);
+    dos::fclose(f);
+    EXPECT_EQ(slurp("OUT.TXT"), "one\r\ntwo\r\r\n3\r\n");
+    // Appended in binary: bytes as they are.
+    f = dos::fopen("out.txt", "ab");
+    dos::fwrite("x\ny", 1, 3, f);
+    dos::fclose(f);
+    EXPECT_EQ(slurp("OUT.TXT"), "one\r\ntwo\r\r\n3\r\nx\ny");
+
+    // Read in text mode: CR LF is LF, a lone CR stays, Ctrl-Z ends the file.
+    file("IN.TXT", std::string("a\r\nb\rc\n\x1A"
+                               "after",
+                               13));
+    f = dos::fopen("in.txt", "r");
+    ASSERT_NE(f, nullptr);
+    std::string got;
+    for (int c; (c = dos::getc(f)) != EOF;)
+        got += static_cast<char>(c);
+    EXPECT_EQ(got, "a\nb\rc\n");
+    dos::fclose(f);
+    f = dos::fopen("IN.TXT", "rb");
+    char line[32];
+    ASSERT_NE(dos::fgets(line, sizeof line, f), nullptr);
+    EXPECT_STREQ(line, "a\r\n");
+    EXPECT_EQ(dos::ftell(f), 3);
+    dos::fseek(f, -5, SEEK_END);
+    EXPECT_EQ(dos::getc(f), 'a');
+    dos::fclose(f);
+    // "r+" changes bytes in place.
+    f = dos::fopen("IN.TXT", "r+");
+    ASSERT_NE(f, nullptr);
+    dos::fseek(f, 0, SEEK_SET);
+    dos::fputc('Z', f);
+    dos::fclose(f);
+    EXPECT_EQ(slurp("IN.TXT")[0], 'Z');
+
+    // Names outside the drive or of directories do not open.
+    dir("Dir");
+    EXPECT_EQ(dos::fopen("DIR", "r"), nullptr);
+    EXPECT_EQ(dos::fopen("\\..\\x.txt", "w"), nullptr);
+    EXPECT_EQ(dos::fopen("MISSING.TXT", "r"), nullptr);
+    EXPECT_EQ(dos::fopen("bad<name.txt", "w"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(root / "bad<name.txt"));
+}

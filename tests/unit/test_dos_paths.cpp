@@ -1,0 +1,274 @@
+// DOS paths, 8.3 names and aliases, directories and drives.
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "dos/attributes.h"
+#include "dos/dir.h"
+#include "dos/names.h"
+#include "dos/paths.h"
+#include "dosfs_test.h"
+
+// GCC 12 warns wrongly about string concatenation at -O3 (its bug 105329).
+#pragma GCC diagnostic ignored "-Wrestrict"
+
+using namespace hostpc::dosfs;
+
+TEST(DosPath, ParsesAsDos) {
+    std::array<std::vector<std::string>, 26> cwds;
+    cwds[2] = {"WORK", "SUB"};
+    struct Case {
+        const char* name;
+        int error;
+        int drive;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"file.txt", 0, 2, {"WORK", "SUB", "FILE.TXT"}},
+        {"\\file.txt", 0, 2, {"FILE.TXT"}},
+        {"/a/b\\c", 0, 2, {"A", "B", "C"}},
+        {"..\\x", 0, 2, {"WORK", "X"}},
+        {"..\\..\\x", 0, 2, {"X"}},
+        {"..\\..\\..\\x", kPathNotFound, 0, {}},
+        {"\\..", kPathNotFound, 0, {}},
+        {"d:x", 0, 3, {"X"}},
+        {"D:\\.\\Y\\.", 0, 3, {"Y"}},
+        {"1:\\x", kInvalidDrive, 0, {}},
+        {"verylongname.text", 0, 2, {"WORK", "SUB", "VERYLONG.TEX"}},
+        {"\\a.b.c", kFileNotFound, 0, {}},
+        {"\\a.b.c\\x", kPathNotFound, 0, {}},
+        {"\\a.b\\c", 0, 2, {"A.B", "C"}},
+        {"\\a<b", kFileNotFound, 0, {}},
+        {"\\a b", kFileNotFound, 0, {}},
+        {"\\[x]", kFileNotFound, 0, {}},
+        {"\\*.txt", kFileNotFound, 0, {}},
+        {"C:\\", 0, 2, {}},
+        // 63 characters of directory are the most DOS keeps.
+        {"\\AAAAAAA\\BBBBBBB\\CCCCCCC\\DDDDDDD\\EEEEEEE\\FFFFFFF\\GGGGGGG\\HHHHHHH\\F.TXT",
+         0,
+         2,
+         {"AAAAAAA", "BBBBBBB", "CCCCCCC", "DDDDDDD", "EEEEEEE", "FFFFFFF", "GGGGGGG", "HHHHHHH",
+          "F.TXT"}},
+        {"\\AAAAAAA\\BBBBBBB\\CCCCCCC\\DDDDDDD\\EEEEEEE\\FFFFFFF\\GGGGGGG\\HHHHHHH\\I\\F.TXT",
+         kPathNotFound,
+         0,
+         {}},
+    };
+    for (const Case& c : cases) {
+        DosPath p;
+        EXPECT_EQ(parse_dos_path(c.name, 2, cwds, p), c.error) << c.name;
+        if (c.error) continue;
+        EXPECT_EQ(p.drive, c.drive) << c.name;
+        EXPECT_EQ(p.parts, c.parts) << c.name;
+    }
+    DosPath p;
+    EXPECT_EQ(parse_dos_path("\\sub\\*.t?t", 2, cwds, p, true), 0);
+    EXPECT_EQ(p.parts.back(), "*.T?T");
+    EXPECT_EQ(parse_dos_path("\\s*b\\x", 2, cwds, p, true), kPathNotFound);
+}
+
+TEST(DosNames, AliasesAreDeterministic) {
+    // Host names in byte order, and the DOS name each one gets.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {".bashrc", "BASHRC~1"},
+        {"FOO.TXT", "FOO.TXT"},
+        {"Foo.txt", "FOO~1.TXT"}, // clashes with FOO.TXT when upper-cased
+        {"My Documents", "MYDOCU~1"},
+        {"README", "README"},
+        {"a.b.c", "AB~1.C"},
+        {"archive.tar.gz", "ARCHIV~1.GZ"},
+        {"archive2.tar.gz", "ARCHIV~2.GZ"},
+        {"caf\xc3\xa9.txt", "caf\x82.txt"}, // é is 82h in CP437
+        {"file[1].txt", "FILE_1~1.TXT"},
+        {"foo.", "FOO~1"},
+        {"longfilename.html", "LONGFI~1.HTM"},
+        {"mixed.Txt", "mixed.Txt"},
+        {"x\xe2\x82\xac.txt", "X_~1.TXT"}, // the euro sign has no CP437 code
+        {"\xff\xfe", "__~1"},              // not UTF-8 at all
+    };
+    std::vector<std::string> hosts;
+    for (const auto& c : cases)
+        hosts.push_back(c.first);
+    ASSERT_TRUE(std::is_sorted(hosts.begin(), hosts.end()));
+    const auto names = dos_names(hosts);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(names[i], cases[i].second) << cases[i].first;
+
+    // An alias never takes a real 8.3 name of the directory.
+    const std::vector<std::string> taken = {"LONGFI~1.TXT", "longfilename1.txt",
+                                            "longfilename2.txt"};
+    EXPECT_EQ(dos_names(taken),
+              (std::vector<std::string>{"LONGFI~1.TXT", "LONGFI~2.TXT", "LONGFI~3.TXT"}));
+
+    // Past nine the stem gives way to the number.
+    std::vector<std::string> many;
+    for (int i = 10; i < 22; ++i)
+        many.push_back("longname" + std::to_string(i) + ".txt");
+    EXPECT_EQ(dos_names(many).back(), "LONGN~12.TXT");
+}
+
+TEST(DosNames, WildcardsMatchAsDos) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.*", "FOO.TXT", true},  {"*.*", "README", true},  {"*", "README", true},
+        {"*", "FOO.TXT", false},   {"*.ZIP", "a.zip", true}, {"*.ZIP", "A.ZI", false},
+        {"F?O.*", "FOO.C", true},  {"F?O.*", "FO.C", false}, {"????????.???", "AB", true},
+        {"A*B.*", "AXYZ.Q", true}, // everything after '*' in a part is ignored
+        {"*.*", ".", true},        {"*.*", "..", true},      {"FOO.TXT", "foo.txt", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fcb_match(fcb_form(c.pattern), fcb_form(c.name)), c.match)
+            << c.pattern << " " << c.name;
+    FcbName label;
+    std::memcpy(label.data(), "VTech 1070 ", 11);
+    EXPECT_EQ(from_fcb(label), "VTech 10.70");
+}
+
+TEST(DosAttributes, ReadsTheForms) {
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        std::optional<std::uint8_t> attrib;
+    } cases[] = {
+        {{'0', 'x', '2', '1'}, 0x21},
+        {{'0', 'x', '2', '\0'}, 0x02},
+        {{'0', 'X', '6'}, 0x06},
+        // Samba 4: empty hex text, version 5, DosInfo5 with flags 11h, attrib 22h.
+        {{0, 0, 5, 0, 5, 0, 0, 0, 0x11, 0, 0, 0, 0x22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0x22},
+        // Version 1: a 16-bit attribute.
+        {{0, 0, 1, 0, 1, 0, 0x03, 0}, 0x03},
+        {{0, 0, 9, 0, 9, 0, 0, 0}, std::nullopt},
+        {{'0', 'x'}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse_dosattrib(c.bytes), c.attrib);
+}
+
+TEST(DosPath, FnsplitAsTheRuntime) {
+    struct Case {
+        const char* path;
+        const char *drive, *dir, *name, *ext;
+        int flags;
+    } cases[] = {
+        {"C:\\UTILS\\UPDATE.EXE", "C:", "\\UTILS\\", "UPDATE", ".EXE",
+         dos::DRIVE | dos::DIRECTORY | dos::FILENAME | dos::EXTENSION},
+        {"  *.ZIP", "", "", "*", ".ZIP", dos::FILENAME | dos::EXTENSION | dos::WILDCARDS},
+        {"d:/a/b/", "d:", "/a/b/", "", "", dos::DRIVE | dos::DIRECTORY},
+        {"LONGFILENAME.TEXTS", "", "", "LONGFILE", ".TEX", dos::FILENAME | dos::EXTENSION},
+        {"a.b.c", "", "", "a.b", ".c", dos::FILENAME | dos::EXTENSION},
+        {"", "", "", "", "", 0},
+    };
+    for (const Case& c : cases) {
+        char drive[dos::MAXDRIVE], dir[dos::MAXDIR], name[dos::MAXFILE], ext[dos::MAXEXT];
+        EXPECT_EQ(dos::fnsplit(c.path, drive, dir, name, ext), c.flags) << c.path;
+        EXPECT_STREQ(drive, c.drive);
+        EXPECT_STREQ(dir, c.dir);
+        EXPECT_STREQ(name, c.name);
+        EXPECT_STREQ(ext, c.ext);
+    }
+}
+
+TEST_F(DriveTest, PathsStayInsideTheDrive) {
+    file("Sub/Inner.txt", "x");
+    file("long name.text", "y");
+    dir("Sub/Deeper");
+    ASSERT_EQ(symlink("/etc", (root / "Sub/out").c_str()), 0);
+    ASSERT_EQ(symlink("/etc/passwd", (root / "pw").c_str()), 0);
+    ASSERT_EQ(symlink("Sub/Inner.txt", (root / "in").c_str()), 0);
+    int e = 0;
+    EXPECT_EQ(host_path("D:\\SUB\\INNER.TXT", &e), (root / "Sub/Inner.txt").string());
+    EXPECT_EQ(host_path("\\sub\\deeper\\..\\inner.txt", &e), (root / "Sub/Inner.txt").string());
+    EXPECT_EQ(host_path("LONGNA~1.TEX", &e), (root / "long name.text").string());
+    // A host absolute path inside the drive is that drive's file.
+    EXPECT_EQ(host_path((root / "long name.text").string(), &e),
+              (root / "long name.text").string());
+    // Links out of the drive lead nowhere.
+    EXPECT_EQ(open_file("\\SUB\\OUT\\PASSWD", O_RDONLY, &e), -1);
+    EXPECT_EQ(e, kPathNotFound);
+    EXPECT_EQ(open_file("\\PW", O_RDONLY, &e), -1);
+    const int fd = open_file("\\IN", O_RDONLY, &e);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    EXPECT_FALSE(host_path("\\..\\etc\\passwd", &e));
+    EXPECT_EQ(e, kPathNotFound);
+    EXPECT_FALSE(host_path("Q:\\X", &e));
+    EXPECT_EQ(e, kInvalidDrive);
+}
+
+TEST_F(DriveTest, DirectoriesAndDrives) {
+    dir("One/Two");
+    char buf[80];
+    EXPECT_STREQ(dos::getcwd(buf, sizeof buf), "D:\\");
+    EXPECT_EQ(dos::chdir("one"), 0);
+    EXPECT_EQ(dos::chdir("TWO"), 0);
+    EXPECT_STREQ(dos::getcwd(buf, sizeof buf), "D:\\One\\Two"); // the names as listed
+    EXPECT_EQ(dos::getcwd(buf, 10), nullptr);
+    EXPECT_EQ(m->files.current_host_directory(), (root / "One/Two").string());
+    EXPECT_EQ(dos::chdir("THREE"), -1);
+    EXPECT_EQ(dos::chdir(".."), 0);
+    EXPECT_EQ(dos::chdir(".."), 0);
+    EXPECT_EQ(dos::chdir(".."), -1); // above the root
+    EXPECT_EQ(dos::chdir("D:\\ONE"), 0);
+    EXPECT_EQ(dos::_chdrive(5), -1); // E: is not mapped
+    EXPECT_EQ(dos::_getdrive(), 4);
+    EXPECT_EQ(dos::_chdrive(3), 0);
+    EXPECT_STREQ(dos::getcwd(buf, sizeof buf), "C:\\");
+    EXPECT_EQ(dos::chdir("D:TWO"), 0); // relative to D:'s own directory
+    EXPECT_EQ(m->files.dos_cwd(3), "\\One\\Two");
+    EXPECT_EQ(dos::setcbrk(1), 1);
+    EXPECT_EQ(dos::getcbrk(), 1);
+
+    const auto env = m->files.child_environment();
+    for (const char* want :
+         {"HOSTPC_DOS_DRIVE=C", "HOSTPC_DOS_DIR_D=\\One\\Two", "HOSTPC_DOS_BREAK=1"})
+        EXPECT_NE(std::find(env.begin(), env.end(), want), env.end()) << want;
+    EXPECT_NE(std::find(env.begin(), env.end(), "HOSTPC_DRIVE_D=" + root.string()), env.end());
+}
+
+TEST_F(DriveTest, DeepDirectoriesStopAt63Characters) {
+    std::string path;
+    for (int i = 0; i < 9; ++i) {
+        path += (i ? "/" : "") + std::string(7, static_cast<char>('A' + i));
+        dir(path);
+    }
+    int depth = 0;
+    for (int i = 0; i < 9; ++i)
+        if (dos::chdir(std::string(7, static_cast<char>('A' + i)).c_str()) == 0) ++depth;
+    EXPECT_EQ(depth, 8); // 8 names of 7 and 7 backslashes make 63; a 9th passes it
+    char buf[80];
+    EXPECT_EQ(std::strlen(dos::getcwd(buf, sizeof buf)), 3u + 63);
+}
+
+TEST_F(DriveTest, AttributesThroughTheExtendedAttribute) {
+    file("plain.txt");
+    file("ro.txt");
+    dir("folder");
+    chmod((root / "ro.txt").c_str(), 0444);
+    unsigned a = 0;
+    EXPECT_EQ(dos::_dos_getfileattr("PLAIN.TXT", &a), 0u);
+    EXPECT_EQ(a, 0x20u);
+    EXPECT_EQ(dos::_dos_getfileattr("RO.TXT", &a), 0u);
+    EXPECT_EQ(a, 0x21u);
+    EXPECT_EQ(dos::_dos_getfileattr("FOLDER", &a), 0u);
+    EXPECT_EQ(a, 0x10u);
+    EXPECT_EQ(dos::_dos_getfileattr("NONE.TXT", &a), 2u);
+    EXPECT_EQ(dos::_dos_setfileattr("PLAIN.TXT", 0x06), 0u);
+    EXPECT_EQ(dos::_dos_getfileattr("plain.txt", &a), 0u);
+    EXPECT_EQ(a, 0x06u);
+    char value[16] = {};
+    const ssize_t n = getxattr((root / "plain.txt").c_str(), "user.DOSATTRIB", value, sizeof value);
+    if (n >= 0 || errno != ENOTSUP) {
+        EXPECT_STREQ(value, "0x06");
+    }
+    // Samba's binary form, written by another program, reads as well.
+    const std::uint8_t samba[] = {0, 0, 5, 0, 5, 0, 0, 0, 0x11, 0, 0, 0, 0x03, 0, 0, 0};
+    if (setxattr((root / "folder").c_str(), "user.DOSATTRIB", samba, sizeof samba, 0) == 0) {
+        EXPECT_EQ(dos::_dos_getfileattr("FOLDER", &a), 0u);
+        EXPECT_EQ(a, 0x13u);
+    }
+}
