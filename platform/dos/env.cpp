@@ -1,6 +1,8 @@
 #include "dos/env.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 extern char** environ;
@@ -11,8 +13,37 @@ namespace {
 #ifndef SUITE_PROGRAMS_DIR
 #error "SUITE_PROGRAMS_DIR is set by the build"
 #endif
-constexpr std::string_view kProgramsDir = SUITE_PROGRAMS_DIR;
+#if !defined(SUITE_PROGRAMS_FROM_BIN) || !defined(SUITE_PROGRAMS_INSTALL_DIR) ||                   \
+    !defined(SUITE_PROGRAMS_PACKAGE_DIR)
+#error "SUITE_PROGRAMS_FROM_BIN, _INSTALL_DIR and _PACKAGE_DIR are set by the build"
+#endif
 constexpr std::string_view kInterpreter = "hostcmd";
+
+// Where the suite's own programs are, found once from the running program's
+// own place so that an installed suite works wherever it was installed: the
+// program's own directory when the interpreter is there (the build tree, or
+// the helpers themselves), else the helpers' directory beside an installed
+// program's bin/ (<prefix>/libexec/tessera); for a program of someone
+// else's built against the installed library, the configured install
+// prefix's or the Debian package's; else the build tree's.
+std::string find_programs_dir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path own = self.parent_path();
+        for (const fs::path& dir : {own, (own / SUITE_PROGRAMS_FROM_BIN).lexically_normal()})
+            if (fs::is_regular_file(dir / kInterpreter, ec)) return dir.string();
+    }
+    for (const fs::path dir : {SUITE_PROGRAMS_INSTALL_DIR, SUITE_PROGRAMS_PACKAGE_DIR})
+        if (fs::is_regular_file(dir / kInterpreter, ec)) return dir.string();
+    return SUITE_PROGRAMS_DIR;
+}
+
+const std::string& programs_directory() {
+    static const std::string dir = find_programs_dir();
+    return dir;
+}
 
 std::vector<std::string> g_settings;
 bool g_built = false;
@@ -33,7 +64,7 @@ void build() {
     g_built = true;
     const char* comspec = lookup("COMSPEC");
     if (!comspec || !*comspec)
-        put("COMSPEC=" + std::string(kProgramsDir) + "/" + std::string(kInterpreter));
+        put("COMSPEC=" + programs_directory() + "/" + std::string(kInterpreter));
     const char* path = lookup("PATH");
     put("PATH=" + dos_path_from_host(path ? path : ""));
 }
@@ -41,7 +72,7 @@ void build() {
 } // namespace
 
 std::string_view programs_dir() {
-    return kProgramsDir;
+    return programs_directory();
 }
 
 std::vector<std::string>& settings() {
@@ -97,15 +128,16 @@ std::string dos_path_from_host(std::string_view host) {
     // its separators; a host PATH trades ':' for ';'.
     const bool is_dos = dos.find(';') != std::string::npos || dos.find('\\') != std::string::npos;
     if (!is_dos) std::replace(dos.begin(), dos.end(), ':', ';');
+    const std::string& programs = programs_directory();
     std::string_view rest = dos;
     while (!rest.empty()) {
         const auto semi = rest.find(';');
-        if (rest.substr(0, semi) == kProgramsDir) return dos;
+        if (rest.substr(0, semi) == programs) return dos;
         if (semi == std::string_view::npos) break;
         rest.remove_prefix(semi + 1);
     }
     if (!dos.empty() && dos.back() != ';') dos += ';';
-    dos += kProgramsDir;
+    dos += programs;
     return dos;
 }
 

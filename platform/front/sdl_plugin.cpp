@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "dos/env.h"
 #include "front/audio.h"
 #include "front/front.h"
 
@@ -22,8 +23,9 @@ void* plugin(std::string* error) {
     if (!tried) {
         tried = true;
         const char* override_path = std::getenv("HOSTPC_SDL_PLUGIN");
-        const std::string path = override_path && *override_path ? override_path
-                                                                 : std::string(SUITE_PROGRAMS_DIR) + "/hostpc-sdl.so";
+        const std::string path = override_path && *override_path
+                                     ? override_path
+                                     : std::string(dosenv::programs_dir()) + "/hostpc-sdl.so";
         handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) load_error = dlerror();
     }
@@ -44,7 +46,8 @@ template <class Fn> Fn* entry(const char* name, std::string* error) {
 std::unique_ptr<Front> open_window(Machine& m, std::string* error) {
     using OpenWindow = Front*(Machine*, std::string*);
     auto* open = entry<OpenWindow>("hostpc_sdl_open_window", error);
-    return std::unique_ptr<Front>(open ? open(&m, error) : nullptr); // the plug-in hands over ownership
+    return std::unique_ptr<Front>(open ? open(&m, error)
+                                       : nullptr); // the plug-in hands over ownership
 }
 
 std::unique_ptr<ToneOutput> open_audio(bool required) {

@@ -1,0 +1,34 @@
+"""Installing the built suite into a scratch prefix, and running what was
+installed there as a user would: from another directory, with a PATH that
+knows nothing of the build tree."""
+
+import os
+import shutil
+import subprocess
+
+from suite import run
+
+BUILD = os.environ.get("SUITE_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
+SOURCE = os.environ.get("SUITE_SOURCE", os.path.join(os.path.dirname(__file__), "../.."))
+
+# The programs as installed, by build target (see cmake/Install.cmake).
+PROGRAMS = {"vuepic": "vuepic", "update": "tessera-update", "numhex": "numhex",
+            "karet": "karet", "volspy": "volspy"}
+
+
+def built(target):
+    return os.path.exists(os.path.join(BUILD, "bin", target))
+
+
+def install(prefix):
+    r = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix],
+                       capture_output=True, text=True, timeout=300)
+    if r.returncode != 0:
+        raise AssertionError("cmake --install failed:\n" + r.stdout + r.stderr)
+
+
+def run_installed(prefix, name, args, cwd, env=None, input=None):
+    """Runs prefix/bin/name with a plain host PATH (no build tree in it)."""
+    full = {"PATH": "/usr/bin:/bin"}
+    full.update(env or {})
+    return run([os.path.join(prefix, "bin", name), *args], env=full, cwd=cwd, input=input)

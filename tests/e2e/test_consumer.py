@@ -1,0 +1,67 @@
+"""A program from outside the tree (tests/consumer/) built against the
+installed library, once with pkg-config and once with CMake's
+find_package, and run: its screenshot shows what it drew."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from installed import SOURCE, install
+from suite import run
+
+CONSUMER = os.path.join(SOURCE, "tests", "consumer")
+
+
+class Consumer(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls._tmp = tempfile.TemporaryDirectory()
+        cls.tmp = cls._tmp.name
+        cls.prefix = os.path.join(cls.tmp, "prefix")
+        install(cls.prefix)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._tmp.cleanup()
+
+    def check_runs(self, program):
+        from PIL import Image
+        shot = os.path.join(self.tmp, os.path.basename(os.path.dirname(program)) + ".png")
+        r = run([program], cwd=self.tmp, env={"HOSTPC_KEYS": "Esc", "HOSTPC_SCREENSHOT": shot})
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(b"BARS done", r.stdout)
+        with Image.open(shot) as im:
+            rgb = im.convert("RGB")
+            self.assertEqual(rgb.getpixel((0, 50)), (255, 0, 0))      # palette entry 1 set to red
+            self.assertEqual(rgb.getpixel((1, 50)), (0, 0, 0))        # between the bars
+            self.assertEqual(rgb.getpixel((200, 50)), (255, 255, 255))
+            self.assertEqual(rgb.getpixel((200, 100)), (0, 0, 0))     # the horizontal line
+            caption = [rgb.getpixel((x, y)) for x in range(8, 40) for y in range(8, 16)]
+            self.assertIn((255, 255, 85), caption)                    # yellow ROM-font text
+
+    @unittest.skipUnless(shutil.which("pkg-config"), "needs pkg-config")
+    def test_pkg_config_build(self):
+        out = os.path.join(self.tmp, "pc", "bars")
+        os.makedirs(os.path.dirname(out))
+        env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(self.prefix, "lib", "pkgconfig"))
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "tessera"], env=env,
+                               capture_output=True, text=True, check=True).stdout.split()
+        r = subprocess.run(["c++", "-Wall", "-Werror", "-o", out,
+                            os.path.join(CONSUMER, "bars.cpp"), *flags],
+                           capture_output=True, text=True, timeout=300)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.check_runs(out)
+
+    def test_cmake_build(self):
+        build = os.path.join(self.tmp, "cm")
+        for cmd in (["cmake", "-S", CONSUMER, "-B", build, "-DCMAKE_PREFIX_PATH=" + self.prefix],
+                    ["cmake", "--build", build]):
+            r = subprocess.run(cmd, capture_output=True, text=True, timeout=300)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.check_runs(os.path.join(build, "bars"))
+
+
+if __name__ == "__main__":
+    unittest.main()
