@@ -24,23 +24,27 @@ void set(assets::Picture& p, int i, int r, int g, int b) {
 }
 
 void make_palette(assets::Picture& p) {
-    static const int cga[16][3] = {{0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170}, {170, 0, 0}, {170, 0, 170},
-                                   {170, 85, 0}, {170, 170, 170}, {85, 85, 85}, {85, 85, 255}, {85, 255, 85},
-                                   {85, 255, 255}, {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-    for (int i = 0; i < 16; ++i) set(p, i, cga[i][0], cga[i][1], cga[i][2]);
+    static const int cga[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                                   {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                                   {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                                   {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+    for (int i = 0; i < 16; ++i)
+        set(p, i, cga[i][0], cga[i][1], cga[i][2]);
     for (int i = 0; i < 48; ++i) {
         const int v = (i * 255) / 47;
         set(p, 16 + i, v, 0, 0);
         set(p, 64 + i, 0, v, 0);
         set(p, 112 + i, 0, 0, v);
     }
-    for (int i = 0; i < 64; ++i) set(p, 160 + i, i * 255 / 63, i * 255 / 63, i * 255 / 63);
+    for (int i = 0; i < 64; ++i)
+        set(p, 160 + i, i * 255 / 63, i * 255 / 63, i * 255 / 63);
     for (int i = 0; i < 32; ++i) {
         const double h = i / 32.0 * 6.0;
         const int sector = static_cast<int>(h);
         const double f = h - sector;
         const int up = static_cast<int>(f * 255), down = 255 - up;
-        const int rgb[6][3] = {{255, up, 0}, {down, 255, 0}, {0, 255, up}, {0, down, 255}, {up, 0, 255}, {255, 0, down}};
+        const int rgb[6][3] = {{255, up, 0},   {down, 255, 0}, {0, 255, up},
+                               {0, down, 255}, {up, 0, 255},   {255, 0, down}};
         set(p, 224 + i, rgb[sector][0], rgb[sector][1], rgb[sector][2]);
     }
 }
@@ -48,7 +52,8 @@ void make_palette(assets::Picture& p) {
 void fill(assets::Picture& p, int x0, int y0, int w, int h, int colour) {
     for (int y = y0; y < y0 + h; ++y)
         for (int x = x0; x < x0 + w; ++x)
-            if (x >= 0 && x < 320 && y >= 0 && y < 200) p.at(x, y) = static_cast<std::uint8_t>(colour);
+            if (x >= 0 && x < 320 && y >= 0 && y < 200)
+                p.at(x, y) = static_cast<std::uint8_t>(colour);
 }
 
 void text(assets::Picture& p, int x0, int y0, std::string_view s, int colour) {
@@ -71,12 +76,15 @@ int main(int argc, char** argv) {
     assets::Picture p;
     make_palette(p);
     fill(p, 0, 0, 320, 200, 160 + 10); // dark grey ground
-    for (int x = 0; x < 320; x += 20) fill(p, x, 0, 1, 200, 160 + 24);
-    for (int y = 0; y < 200; y += 20) fill(p, 0, y, 320, 1, 160 + 24);
+    for (int x = 0; x < 320; x += 20)
+        fill(p, x, 0, 1, 200, 160 + 24);
+    for (int y = 0; y < 200; y += 20)
+        fill(p, 0, y, 320, 1, 160 + 24);
 
     // All 256 palette entries, 16 x 16 swatches of 8 x 6 pixels.
     fill(p, 7, 7, 16 * 8 + 2, 16 * 6 + 2, 15);
-    for (int i = 0; i < 256; ++i) fill(p, 8 + (i % 16) * 8, 8 + (i / 16) * 6, 8, 6, i);
+    for (int i = 0; i < 256; ++i)
+        fill(p, 8 + (i % 16) * 8, 8 + (i / 16) * 6, 8, 6, i);
 
     // Ramps: red, green, blue, grey, hues.
     const int ramp_x = 150, ramp_w = 160;
@@ -88,7 +96,8 @@ int main(int argc, char** argv) {
         fill(p, ramp_x + x, 82, 1, 14, 224 + x * 32 / ramp_w);
     }
     // CGA colour bars.
-    for (int i = 0; i < 16; ++i) fill(p, i * 20, 116, 20, 30, i);
+    for (int i = 0; i < 16; ++i)
+        fill(p, i * 20, 116, 20, 30, i);
 
     // A circle, to show the 4:3 aspect: round on a 4:3 screen.
     const double cx = 250, cy = 172, rx = 24, ry = rx * 200.0 / 240.0;

@@ -37,8 +37,10 @@ fs::path picture_dir() {
             assets::Picture p;
             for (int y = 0; y < 200; ++y)
                 for (int x = 0; x < 320; ++x)
-                    p.at(x, y) = static_cast<std::uint8_t>(
-                        k == 0 ? (x + y) / 2 : k == 1 ? (s = s * 1103515245 + 12345) >> 24 : (y / 10) * 13);
+                    p.at(x, y) =
+                        static_cast<std::uint8_t>(k == 0   ? (x + y) / 2
+                                                  : k == 1 ? (s = s * 1103515245 + 12345) >> 24
+                                                           : (y / 10) * 13);
             assets::write_pcx((d / kNames[k]).string(), p);
         }
         return d;
@@ -95,9 +97,11 @@ BENCHMARK(BM_Memcpy64000)->Unit(benchmark::kMicrosecond);
 // One mode-13h frame: palette look-up of 64000 pixels.
 void BM_RenderMode13(benchmark::State& state) {
     std::vector<std::uint8_t> vram(64000);
-    for (std::size_t i = 0; i < vram.size(); ++i) vram[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < vram.size(); ++i)
+        vram[i] = static_cast<std::uint8_t>(i * 7);
     std::array<std::uint32_t, 256> palette{};
-    for (int i = 0; i < 256; ++i) palette[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x010101);
+    for (int i = 0; i < 256; ++i)
+        palette[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x010101);
     std::vector<std::uint32_t> out(64000);
     for (auto _ : state) {
         hostpc::render_mode13(vram.data(), palette, out.data());
@@ -116,7 +120,9 @@ void BM_PresentMode13(benchmark::State& state) {
     }
     SDL_Window* w = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
     SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, 0) : nullptr;
-    SDL_Texture* t = r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200) : nullptr;
+    SDL_Texture* t =
+        r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200)
+          : nullptr;
     if (!t) {
         state.SkipWithError(SDL_GetError());
     } else {

@@ -137,7 +137,8 @@ std::int16_t Sprite_collision(sprite_typ* sprite_1, sprite_typ* sprite_2);
 void Event_Reset_cursor(std::int16_t kind);
 void Event_clear();
 // Console coordinates (column 1-80, row 1-25).
-void Event_imessage(const char* text, std::int16_t column, std::int16_t row, std::uint8_t attribute);
+void Event_imessage(const char* text, std::int16_t column, std::int16_t row,
+                    std::uint8_t attribute);
 std::int16_t Event_cmessage(const char* text, std::int16_t row);
 // BIOS coordinates (row 0-24, column 0-79) on page 0.
 void put_cursor(std::int16_t row, std::int16_t column);
@@ -210,7 +211,8 @@ std::int16_t Key_encrypt(std::int16_t key, char* text);
 std::int16_t Key_decrypt(std::int16_t key, char* text);
 // mode 1: read the start of file into DUMP (at most its 1024 bytes); mode 2:
 // write text to file through Setup_files. 0 done, 1 not opened.
-std::int16_t disc_buffer(const char* file, const char* text, std::int32_t length, std::int16_t mode);
+std::int16_t disc_buffer(const char* file, const char* text, std::int32_t length,
+                         std::int16_t mode);
 
 // ---------------------------------------------------------------------------
 // Settings files, debug log and version banner
@@ -226,7 +228,8 @@ std::int16_t ini_read(const char* name, const char* search, std::int16_t offset,
 std::int16_t ini_mod(const char* name, const char* search, std::int16_t offset, char* value,
                      const char* new_text);
 void ini_write(const char* name, const char* first, const char* second);
-std::int16_t debugging(const char* name, const char* first, const char* second, std::int32_t number);
+std::int16_t debugging(const char* name, const char* first, const char* second,
+                       std::int32_t number);
 void check_TS_version();
 
 // ---------------------------------------------------------------------------

@@ -46,7 +46,9 @@ void put_pixel(std::int16_t x, std::int16_t y, std::int16_t color) {
     VideoBuffer[static_cast<std::uint16_t>(y * 320 + x)] = static_cast<std::uint8_t>(color);
 }
 
-void screen_fill(std::int16_t color) { _fmemset(VideoBuffer, color, 64000); }
+void screen_fill(std::int16_t color) {
+    _fmemset(VideoBuffer, color, 64000);
+}
 
 // A line whose ends are given the wrong way round draws nothing.
 void Hor_line(std::uint16_t x1, std::uint16_t x2, std::uint16_t y, std::uint16_t color) {

@@ -29,7 +29,8 @@ std::uint32_t literal_span(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(__builtin_ctz(static_cast<unsigned>(runs) | 0x10000u));
 #else
     std::uint32_t n = 0;
-    while (n < 16 && p[n] < 192) ++n;
+    while (n < 16 && p[n] < 192)
+        ++n;
     return n;
 #endif
 }
@@ -43,7 +44,9 @@ void InitPCX(pcx_picture_typ* image) {
     if (image->buffer) _fmemset(image->buffer, 0, kBufferBytes);
 }
 
-void DeletePCX(pcx_picture_typ* image) { farfree(image->buffer); }
+void DeletePCX(pcx_picture_typ* image) {
+    farfree(image->buffer);
+}
 
 std::int16_t LoadPCX(const char* filename, pcx_picture_typ* image, std::int16_t enable_palette) {
     if (!image->buffer) return 1;
@@ -90,8 +93,10 @@ std::int16_t LoadPCX(const char* filename, pcx_picture_typ* image, std::int16_t 
             // the next run code, 16 at most.
             std::uint32_t literals = literal_span(block + at);
             if (count + literals > kBufferBytes) literals = kBufferBytes - count;
-            if (count + kLookahead <= kBufferBytes) std::memcpy(out + count, block + at, kLookahead);
-            else std::memcpy(out + count, block + at, literals);
+            if (count + kLookahead <= kBufferBytes)
+                std::memcpy(out + count, block + at, kLookahead);
+            else
+                std::memcpy(out + count, block + at, literals);
             at += literals;
             count += literals;
             continue;
@@ -100,7 +105,8 @@ std::int16_t LoadPCX(const char* filename, pcx_picture_typ* image, std::int16_t 
         const std::uint8_t value = block[at + 1];
         at += 2;
         const std::uint32_t num_bytes = data - 192u;
-        const std::uint32_t stored = count + num_bytes <= kBufferBytes ? num_bytes : kBufferBytes - count;
+        const std::uint32_t stored =
+            count + num_bytes <= kBufferBytes ? num_bytes : kBufferBytes - count;
         if (count + 8 <= kBufferBytes && stored <= 8) {
             const std::uint64_t eight = value * 0x0101010101010101ull;
             std::memcpy(out + count, &eight, 8);
@@ -112,9 +118,12 @@ std::int16_t LoadPCX(const char* filename, pcx_picture_typ* image, std::int16_t 
 
     fseek(fp, -768L, SEEK_END);
     for (int index = 0; index < 256; ++index) {
-        image->palette[index].red = static_cast<std::uint8_t>(static_cast<std::uint8_t>(getc(fp)) >> 2);
-        image->palette[index].green = static_cast<std::uint8_t>(static_cast<std::uint8_t>(getc(fp)) >> 2);
-        image->palette[index].blue = static_cast<std::uint8_t>(static_cast<std::uint8_t>(getc(fp)) >> 2);
+        image->palette[index].red =
+            static_cast<std::uint8_t>(static_cast<std::uint8_t>(getc(fp)) >> 2);
+        image->palette[index].green =
+            static_cast<std::uint8_t>(static_cast<std::uint8_t>(getc(fp)) >> 2);
+        image->palette[index].blue =
+            static_cast<std::uint8_t>(static_cast<std::uint8_t>(getc(fp)) >> 2);
     }
     fclose(fp);
 

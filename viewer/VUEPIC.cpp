@@ -25,7 +25,8 @@ int main(int argc, char* argv[]) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-overflow"
 #endif
-            for (int pos = 0; pos < 4; ++pos) printf("%s\n", pos <= argc ? argv[pos] : nullptr);
+            for (int pos = 0; pos < 4; ++pos)
+                printf("%s\n", pos <= argc ? argv[pos] : nullptr);
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif

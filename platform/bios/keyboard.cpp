@@ -27,7 +27,8 @@ std::uint16_t advance(Memory& m, std::uint16_t p) {
 bool KeyboardBuffer::push(std::uint16_t word) {
     const std::uint16_t tail = memory_.read16(kBdaSeg, kBdaKbdTail);
     const std::uint16_t next = advance(memory_, tail);
-    if (next == memory_.read16(kBdaSeg, kBdaKbdHead)) return false; // full: the PC beeps and drops it
+    if (next == memory_.read16(kBdaSeg, kBdaKbdHead))
+        return false; // full: the PC beeps and drops it
     memory_.write16(kBdaSeg, tail, word);
     memory_.write16(kBdaSeg, kBdaKbdTail, next);
     return true;
@@ -41,12 +42,18 @@ std::optional<std::uint16_t> KeyboardBuffer::peek() const {
 
 std::optional<std::uint16_t> KeyboardBuffer::pop() {
     auto w = peek();
-    if (w) memory_.write16(kBdaSeg, kBdaKbdHead, advance(memory_, memory_.read16(kBdaSeg, kBdaKbdHead)));
+    if (w)
+        memory_.write16(kBdaSeg, kBdaKbdHead,
+                        advance(memory_, memory_.read16(kBdaSeg, kBdaKbdHead)));
     return w;
 }
 
-std::uint8_t KeyboardBuffer::shift_flags() const { return *memory_.linear((kBdaSeg << 4) + kBdaShiftFlags); }
-void KeyboardBuffer::set_shift_flags(std::uint8_t flags) { *memory_.linear((kBdaSeg << 4) + kBdaShiftFlags) = flags; }
+std::uint8_t KeyboardBuffer::shift_flags() const {
+    return *memory_.linear((kBdaSeg << 4) + kBdaShiftFlags);
+}
+void KeyboardBuffer::set_shift_flags(std::uint8_t flags) {
+    *memory_.linear((kBdaSeg << 4) + kBdaShiftFlags) = flags;
+}
 
 KeyScript KeyScript::parse(std::string_view text, std::string* error) {
     KeyScript script;

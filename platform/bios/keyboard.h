@@ -15,7 +15,7 @@ class Memory;
 class KeyboardBuffer {
   public:
     explicit KeyboardBuffer(Memory& memory) : memory_(memory) {}
-    void reset();                 // empty buffer, standard start and end
+    void reset();                  // empty buffer, standard start and end
     bool push(std::uint16_t word); // false (key lost) when 15 keys wait
     std::optional<std::uint16_t> peek() const;
     std::optional<std::uint16_t> pop();

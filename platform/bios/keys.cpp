@@ -113,8 +113,10 @@ bool iequal(std::string_view a, std::string_view b) {
 std::optional<std::uint16_t> word_for_scan(std::uint8_t scan, unsigned mods) {
     const KeyRow* k = row_for_scan(scan);
     if (!k) return std::nullopt;
-    const std::uint16_t w = (mods & kAlt) ? k->alt : (mods & kCtrl) ? k->ctrl
-                            : (mods & kShift) ? k->shift : k->normal;
+    const std::uint16_t w = (mods & kAlt)     ? k->alt
+                            : (mods & kCtrl)  ? k->ctrl
+                            : (mods & kShift) ? k->shift
+                                              : k->normal;
     if (w == 0) return std::nullopt;
     return w;
 }
@@ -140,10 +142,14 @@ std::optional<std::uint16_t> word_for_name(std::string_view name) {
         const auto plus = name.find('+', 1);
         if (plus == std::string_view::npos) break;
         const std::string_view mod = name.substr(0, plus);
-        if (iequal(mod, "Shift")) mods |= kShift;
-        else if (iequal(mod, "Ctrl")) mods |= kCtrl;
-        else if (iequal(mod, "Alt")) mods |= kAlt;
-        else return std::nullopt;
+        if (iequal(mod, "Shift"))
+            mods |= kShift;
+        else if (iequal(mod, "Ctrl"))
+            mods |= kCtrl;
+        else if (iequal(mod, "Alt"))
+            mods |= kAlt;
+        else
+            return std::nullopt;
         name.remove_prefix(plus + 1);
     }
     if (name.empty()) return std::nullopt;

@@ -13,10 +13,25 @@ enum Modifier : unsigned { kShift = 1, kCtrl = 2, kAlt = 4 };
 
 // Scan codes of the keys that front ends need by name.
 enum Scan : std::uint8_t {
-    kEsc = 0x01, kBackspace = 0x0E, kTab = 0x0F, kEnter = 0x1C, kSpace = 0x39,
-    kF1 = 0x3B, kF10 = 0x44, kF11 = 0x57, kF12 = 0x58,
-    kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D,
-    kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53,
+    kEsc = 0x01,
+    kBackspace = 0x0E,
+    kTab = 0x0F,
+    kEnter = 0x1C,
+    kSpace = 0x39,
+    kF1 = 0x3B,
+    kF10 = 0x44,
+    kF11 = 0x57,
+    kF12 = 0x58,
+    kHome = 0x47,
+    kUp = 0x48,
+    kPgUp = 0x49,
+    kLeft = 0x4B,
+    kRight = 0x4D,
+    kEnd = 0x4F,
+    kDown = 0x50,
+    kPgDn = 0x51,
+    kIns = 0x52,
+    kDel = 0x53,
 };
 
 // The BIOS key word of the key with scan code `scan` pressed with the

@@ -13,9 +13,13 @@ using namespace memory_map;
 
 namespace {
 
-std::uint8_t& bda(Machine& m, std::uint16_t off) { return *m.memory.at(kBdaSeg, off); }
+std::uint8_t& bda(Machine& m, std::uint16_t off) {
+    return *m.memory.at(kBdaSeg, off);
+}
 
-bool graphics(Machine& m) { return bda(m, kBdaVideoMode) == 0x13; }
+bool graphics(Machine& m) {
+    return bda(m, kBdaVideoMode) == 0x13;
+}
 
 struct Cursor {
     std::uint8_t col, row;
@@ -28,12 +32,17 @@ void set_cursor(Machine& m, int page, Cursor c) {
     bda(m, kBdaCursorPos + 2 * (page & 7) + 1) = c.row;
 }
 
-int columns(Machine& m) { return bda(m, kBdaColumns) ? bda(m, kBdaColumns) : 80; }
-int rows(Machine& m) { return bda(m, kBdaRows) + 1; }
+int columns(Machine& m) {
+    return bda(m, kBdaColumns) ? bda(m, kBdaColumns) : 80;
+}
+int rows(Machine& m) {
+    return bda(m, kBdaRows) + 1;
+}
 
 std::uint8_t* text_cell(Machine& m, int page, int row, int col) {
     const std::uint16_t page_size = m.memory.read16(kBdaSeg, kBdaPageSize);
-    return m.memory.at(kTextSeg, static_cast<std::uint16_t>(page * page_size + (row * columns(m) + col) * 2));
+    return m.memory.at(kTextSeg,
+                       static_cast<std::uint16_t>(page * page_size + (row * columns(m) + col) * 2));
 }
 
 // Draw an 8x8 character in mode 13h at a text cell (40 x 25 cells).
@@ -55,7 +64,8 @@ void draw_graphics_char(Machine& m, int row, int col, std::uint8_t ch, std::uint
     }
 }
 
-void write_char(Machine& m, int page, std::uint8_t ch, std::uint8_t attr, std::uint16_t count, bool with_attr) {
+void write_char(Machine& m, int page, std::uint8_t ch, std::uint8_t attr, std::uint16_t count,
+                bool with_attr) {
     Cursor c = cursor(m, page);
     int col = c.col, row = c.row;
     for (std::uint16_t i = 0; i < count; ++i) {
@@ -74,7 +84,8 @@ void write_char(Machine& m, int page, std::uint8_t ch, std::uint8_t attr, std::u
     }
 }
 
-void scroll(Machine& m, bool up, int lines, std::uint8_t attr, int top, int left, int bottom, int right) {
+void scroll(Machine& m, bool up, int lines, std::uint8_t attr, int top, int left, int bottom,
+            int right) {
     if (graphics(m)) {
         // Mode 13h: 8 pixel rows per text line, 40 x 25 cells.
         const int height = bottom - top + 1;
@@ -85,11 +96,15 @@ void scroll(Machine& m, bool up, int lines, std::uint8_t attr, int top, int left
             for (int y = 0; y < 8; ++y) {
                 const int dy = dst * 8 + y;
                 if (dy >= 200) continue;
-                std::uint8_t* d = m.memory.at(kVgaSeg, static_cast<std::uint16_t>(dy * 320 + left * 8));
+                std::uint8_t* d =
+                    m.memory.at(kVgaSeg, static_cast<std::uint16_t>(dy * 320 + left * 8));
                 const int width = std::min(320, (right + 1) * 8) - left * 8;
                 if (width <= 0) continue;
                 if (r < height - lines && src * 8 + y < 200)
-                    std::memmove(d, m.memory.at(kVgaSeg, static_cast<std::uint16_t>((src * 8 + y) * 320 + left * 8)), width);
+                    std::memmove(d,
+                                 m.memory.at(kVgaSeg, static_cast<std::uint16_t>(
+                                                          (src * 8 + y) * 320 + left * 8)),
+                                 width);
                 else
                     std::memset(d, attr, width);
             }
@@ -121,7 +136,9 @@ void scroll(Machine& m, bool up, int lines, std::uint8_t attr, int top, int left
 
 } // namespace
 
-std::uint8_t video_mode(Machine& m) { return bda(m, kBdaVideoMode); }
+std::uint8_t video_mode(Machine& m) {
+    return bda(m, kBdaVideoMode);
+}
 
 void set_video_mode(Machine& m, std::uint8_t al) {
     const bool keep_memory = al & 0x80;
@@ -143,10 +160,12 @@ void set_video_mode(Machine& m, std::uint8_t al) {
         bda(m, kBdaCharHeight) = 16;
         bda(m, kBdaModeControl) = 0x29; // blink on
         if (!keep_memory)
-            for (std::uint16_t off = 0; off < 0x8000; off += 2) m.memory.write16(kTextSeg, off, 0x0720);
+            for (std::uint16_t off = 0; off < 0x8000; off += 2)
+                m.memory.write16(kTextSeg, off, 0x0720);
         load_default_palette_text(m);
     }
-    for (int page = 0; page < 8; ++page) set_cursor(m, page, {0, 0});
+    for (int page = 0; page < 8; ++page)
+        set_cursor(m, page, {0, 0});
     bda(m, kBdaActivePage) = 0;
     m.display.mode_set(m, bda(m, kBdaVideoMode));
 }
@@ -167,7 +186,8 @@ void teletype(Machine& m, std::uint8_t ch, int page, std::uint8_t graphics_colou
         col = 0;
         break;
     default:
-        if (graphics(m)) draw_graphics_char(m, row, col, ch, graphics_colour);
+        if (graphics(m))
+            draw_graphics_char(m, row, col, ch, graphics_colour);
         else {
             std::uint8_t* cell = text_cell(m, page, row, col);
             cell[0] = ch;
@@ -240,7 +260,8 @@ void int10_video(Machine& m, dos::REGS& r) {
     case 0x10:
         switch (r.h.al) {
         case 0x03: // blink (BL = 1) or bright backgrounds (BL = 0)
-            bda(m, kBdaModeControl) = static_cast<std::uint8_t>((bda(m, kBdaModeControl) & ~0x20) | (r.h.bl ? 0x20 : 0));
+            bda(m, kBdaModeControl) =
+                static_cast<std::uint8_t>((bda(m, kBdaModeControl) & ~0x20) | (r.h.bl ? 0x20 : 0));
             break;
         case 0x10:
             m.dac.set_entry(r.x.bx, {r.h.dh, r.h.ch, r.h.cl});

@@ -25,7 +25,8 @@ void Display::start(Machine& m) {
         std::string error;
         window_ = open_window(m, &error);
         if (!window_) {
-            std::fprintf(::stderr, "hostpc: HOSTPC_VIDEO=window, but no window can be opened: %s\n", error.c_str());
+            std::fprintf(::stderr, "hostpc: HOSTPC_VIDEO=window, but no window can be opened: %s\n",
+                         error.c_str());
             std::_Exit(1);
         }
         break;
@@ -75,9 +76,12 @@ bool Display::delivers_keys() const {
 }
 
 void Display::wait_event(std::int64_t timeout_us) {
-    if (window_) window_->wait_event(timeout_us);
-    else if (text_) text_->wait_event(timeout_us);
-    else if (timeout_us > 0) usleep(static_cast<useconds_t>(timeout_us));
+    if (window_)
+        window_->wait_event(timeout_us);
+    else if (text_)
+        text_->wait_event(timeout_us);
+    else if (timeout_us > 0)
+        usleep(static_cast<useconds_t>(timeout_us));
 }
 
 void Display::console_begin(Machine& m) {

@@ -9,8 +9,10 @@ namespace hostpc {
 
 using namespace memory_map;
 
-void render_mode13(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette, std::uint32_t* out) {
-    for (int i = 0; i < 320 * 200; ++i) out[i] = palette[vram[i]];
+void render_mode13(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette,
+                   std::uint32_t* out) {
+    for (int i = 0; i < 320 * 200; ++i)
+        out[i] = palette[vram[i]];
 }
 
 namespace {
@@ -20,7 +22,8 @@ void render_text(Machine& m, const std::array<std::uint32_t, 256>& dac, Frame& o
     out.height = 400;
     out.argb.assign(static_cast<std::size_t>(out.width) * out.height, 0xFF000000u);
     const std::uint8_t page = *m.memory.at(kBdaSeg, kBdaActivePage);
-    const std::uint16_t base = static_cast<std::uint16_t>(page * m.memory.read16(kBdaSeg, kBdaPageSize));
+    const std::uint16_t base =
+        static_cast<std::uint16_t>(page * m.memory.read16(kBdaSeg, kBdaPageSize));
     const bool blink = *m.memory.at(kBdaSeg, kBdaModeControl) & 0x20;
     const std::uint8_t cur_col = *m.memory.at(kBdaSeg, kBdaCursorPos + 2 * page);
     const std::uint8_t cur_row = *m.memory.at(kBdaSeg, kBdaCursorPos + 2 * page + 1);
@@ -28,15 +31,19 @@ void render_text(Machine& m, const std::array<std::uint32_t, 256>& dac, Frame& o
     const std::uint8_t cur_end = *m.memory.at(kBdaSeg, kBdaCursorShape);
     for (int row = 0; row < 25; ++row)
         for (int col = 0; col < 80; ++col) {
-            const std::uint8_t* cell = m.memory.at(kTextSeg, static_cast<std::uint16_t>(base + (row * 80 + col) * 2));
+            const std::uint8_t* cell =
+                m.memory.at(kTextSeg, static_cast<std::uint16_t>(base + (row * 80 + col) * 2));
             const std::uint8_t ch = cell[0], attr = cell[1];
             // Blinking characters are shown in their visible phase.
             const std::uint32_t fg = dac[bios::text_colour_dac_index(attr & 15)];
-            const std::uint32_t bg = dac[bios::text_colour_dac_index(blink ? (attr >> 4) & 7 : attr >> 4)];
+            const std::uint32_t bg =
+                dac[bios::text_colour_dac_index(blink ? (attr >> 4) & 7 : attr >> 4)];
             for (int y = 0; y < 16; ++y) {
                 std::uint8_t bits = rom::kFont8x16[ch * 16 + y];
-                std::uint32_t* px = &out.argb[static_cast<std::size_t>(row * 16 + y) * 640 + col * 8];
-                for (int x = 0; x < 8; ++x) px[x] = (bits & (0x80 >> x)) ? fg : bg;
+                std::uint32_t* px =
+                    &out.argb[static_cast<std::size_t>(row * 16 + y) * 640 + col * 8];
+                for (int x = 0; x < 8; ++x)
+                    px[x] = (bits & (0x80 >> x)) ? fg : bg;
             }
         }
     // The cursor, in the colour of the character under it. Shapes are kept
@@ -47,7 +54,8 @@ void render_text(Machine& m, const std::array<std::uint32_t, 256>& dac, Frame& o
             start *= 2;
             end = end * 2 + 1;
         }
-        const std::uint8_t attr = m.memory.at(kTextSeg, static_cast<std::uint16_t>(base + (cur_row * 80 + cur_col) * 2))[1];
+        const std::uint8_t attr = m.memory.at(
+            kTextSeg, static_cast<std::uint16_t>(base + (cur_row * 80 + cur_col) * 2))[1];
         const std::uint32_t fg = dac[bios::text_colour_dac_index(attr & 15)];
         for (int y = start; y <= end && y < 16; ++y)
             for (int x = 0; x < 8; ++x)

@@ -18,6 +18,7 @@ struct Frame {
 
 void render_screen(Machine& m, Frame& out);
 // Mode 13h only: 64000 palette look-ups into out (320 x 200).
-void render_mode13(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette, std::uint32_t* out);
+void render_mode13(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette,
+                   std::uint32_t* out);
 
 } // namespace hostpc

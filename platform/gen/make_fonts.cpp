@@ -30,7 +30,8 @@ std::vector<std::uint8_t> read_gz(const char* path) {
     if (!f) return out;
     std::uint8_t chunk[65536];
     int n;
-    while ((n = gzread(f, chunk, sizeof chunk)) > 0) out.insert(out.end(), chunk, chunk + n);
+    while ((n = gzread(f, chunk, sizeof chunk)) > 0)
+        out.insert(out.end(), chunk, chunk + n);
     gzclose(f);
     return out;
 }
@@ -84,7 +85,8 @@ bool parse(const std::vector<std::uint8_t>& d, Psf& psf) {
                 }
                 int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
                 cp = extra == 0 ? b : b & (0x3F >> extra);
-                while (extra-- > 0 && pos < d.size()) cp = (cp << 6) | (d[pos++] & 0x3F);
+                while (extra-- > 0 && pos < d.size())
+                    cp = (cp << 6) | (d[pos++] & 0x3F);
             }
             if (!in_sequence && cp != 0xFFFE) psf.by_unicode.emplace(cp, static_cast<int>(g));
         }
@@ -110,7 +112,8 @@ void emit(std::ofstream& out, const char* name, const Psf& psf, int chars, int h
         out << "   ";
         for (int row = 0; row < height; ++row) {
             char hex[8];
-            std::snprintf(hex, sizeof hex, " 0x%02X,", row < static_cast<int>(g.size()) ? g[row] : 0);
+            std::snprintf(hex, sizeof hex, " 0x%02X,",
+                          row < static_cast<int>(g.size()) ? g[row] : 0);
             out << hex;
         }
         out << '\n';

@@ -42,12 +42,15 @@ void Clock::advance_to(std::int64_t t) {
     }
     for (std::int64_t now = now_us(); now < t; now = now_us()) {
         const std::int64_t left = t - now;
-        timespec ts{static_cast<time_t>(left / 1'000'000), static_cast<long>(left % 1'000'000) * 1000};
+        timespec ts{static_cast<time_t>(left / 1'000'000),
+                    static_cast<long>(left % 1'000'000) * 1000};
         nanosleep(&ts, nullptr);
     }
 }
 
-std::int64_t Clock::time_of_day_us() const { return (day_offset_us_ + now_us()) % kDayUs; }
+std::int64_t Clock::time_of_day_us() const {
+    return (day_offset_us_ + now_us()) % kDayUs;
+}
 
 std::uint32_t Clock::bios_ticks() const {
     const std::int64_t ticks = time_of_day_us() * kPitHz / (std::int64_t{65536} * 1'000'000);
@@ -62,6 +65,8 @@ std::int64_t Clock::next_tick_us() const {
     return now_us() + (next_tod - tod);
 }
 
-void Clock::set_time_of_day_us(std::int64_t t) { day_offset_us_ = ((t - now_us()) % kDayUs + kDayUs) % kDayUs; }
+void Clock::set_time_of_day_us(std::int64_t t) {
+    day_offset_us_ = ((t - now_us()) % kDayUs + kDayUs) % kDayUs;
+}
 
 } // namespace hostpc

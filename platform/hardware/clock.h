@@ -34,8 +34,8 @@ class Clock {
 
   private:
     Kind kind_;
-    std::int64_t start_host_us_;  // host monotonic time at start
-    std::int64_t day_offset_us_;  // time of day at machine time 0
+    std::int64_t start_host_us_; // host monotonic time at start
+    std::int64_t day_offset_us_; // time of day at machine time 0
     std::int64_t virtual_now_ = 0;
 };
 

@@ -33,16 +33,23 @@ std::uint8_t inportb(std::uint16_t port) {
 
 void outportb(std::uint16_t port, std::uint8_t value) {
     hostpc::Machine& m = hostpc::machine();
-    if (port >= 0x3C6 && port <= 0x3C9) m.dac.write_port(port, value);
-    else if (port == 0x70) m.cmos.select(value);
-    else if (port == 0x71) m.cmos.write(value);
-    else if (port == 0x42) m.speaker.write_counter(value);
-    else if (port == 0x43) m.speaker.write_control(value);
-    else if (port == 0x61) m.speaker.write_gate(value);
+    if (port >= 0x3C6 && port <= 0x3C9)
+        m.dac.write_port(port, value);
+    else if (port == 0x70)
+        m.cmos.select(value);
+    else if (port == 0x71)
+        m.cmos.write(value);
+    else if (port == 0x42)
+        m.speaker.write_counter(value);
+    else if (port == 0x43)
+        m.speaker.write_control(value);
+    else if (port == 0x61)
+        m.speaker.write_gate(value);
 }
 
 std::uint16_t inport(std::uint16_t port) {
-    return static_cast<std::uint16_t>(inportb(port) | (inportb(static_cast<std::uint16_t>(port + 1)) << 8));
+    return static_cast<std::uint16_t>(inportb(port) |
+                                      (inportb(static_cast<std::uint16_t>(port + 1)) << 8));
 }
 
 void outport(std::uint16_t port, std::uint16_t value) {
@@ -50,6 +57,8 @@ void outport(std::uint16_t port, std::uint16_t value) {
     outportb(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
 }
 
-void delay(std::uint16_t ms) { hostpc::machine().idle_for(static_cast<std::int64_t>(ms) * 1000); }
+void delay(std::uint16_t ms) {
+    hostpc::machine().idle_for(static_cast<std::int64_t>(ms) * 1000);
+}
 
 } // namespace dos

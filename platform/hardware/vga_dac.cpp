@@ -63,8 +63,8 @@ std::uint8_t VgaDac::read_port(std::uint16_t port) {
 void VgaDac::to_argb(std::array<std::uint32_t, 256>& out) const {
     for (int i = 0; i < 256; ++i) {
         const Entry& e = entries_[i & mask_];
-        out[i] = 0xFF000000u | (dac_to_8bit(e.r) << 16) | (dac_to_8bit(e.g) << 8) |
-                 dac_to_8bit(e.b);
+        out[i] =
+            0xFF000000u | (dac_to_8bit(e.r) << 16) | (dac_to_8bit(e.g) << 8) | dac_to_8bit(e.b);
     }
 }
 

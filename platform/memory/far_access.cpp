@@ -30,8 +30,12 @@ std::uint8_t peekb(std::uint16_t seg, std::uint16_t off) {
     return *m.memory.at(seg, off);
 }
 
-void poke(std::uint16_t seg, std::uint16_t off, std::uint16_t value) { hostpc::machine().memory.write16(seg, off, value); }
-void pokeb(std::uint16_t seg, std::uint16_t off, std::uint8_t value) { *hostpc::machine().memory.at(seg, off) = value; }
+void poke(std::uint16_t seg, std::uint16_t off, std::uint16_t value) {
+    hostpc::machine().memory.write16(seg, off, value);
+}
+void pokeb(std::uint16_t seg, std::uint16_t off, std::uint8_t value) {
+    *hostpc::machine().memory.at(seg, off) = value;
+}
 
 far_ptr<void> _fmemset(far_ptr<void> dest, int value, std::uint16_t count) {
     const auto v = static_cast<std::uint8_t>(value);
@@ -46,7 +50,8 @@ far_ptr<void> _fmemcpy(far_ptr<void> dest, far_ptr<void> src, std::uint16_t coun
     if (dest.off + count <= 0x10000u && src.off + count <= 0x10000u) {
         std::memmove(&*d, &*s, count);
     } else {
-        for (std::uint16_t i = 0; i < count; ++i) d[i] = s[i]; // offsets wrap in their segments
+        for (std::uint16_t i = 0; i < count; ++i)
+            d[i] = s[i]; // offsets wrap in their segments
     }
     return dest;
 }

@@ -73,8 +73,10 @@ Config Config::from_environment() {
     c.speed = speed_setting(env("HOSTPC_SPEED"));
     if (c.cmos_file.empty()) {
         // The user's state directory (XDG), where a PC would keep its battery-backed memory.
-        if (*env("XDG_STATE_HOME")) c.cmos_file = std::string(env("XDG_STATE_HOME")) + "/hostpc/cmos.bin";
-        else if (*env("HOME")) c.cmos_file = std::string(env("HOME")) + "/.local/state/hostpc/cmos.bin";
+        if (*env("XDG_STATE_HOME"))
+            c.cmos_file = std::string(env("XDG_STATE_HOME")) + "/hostpc/cmos.bin";
+        else if (*env("HOME"))
+            c.cmos_file = std::string(env("HOME")) + "/.local/state/hostpc/cmos.bin";
     }
     read_drive_settings(c);
     return c;

@@ -1,8 +1,8 @@
 // The machine's settings, read from the host environment (HOSTPC_*).
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,10 +17,10 @@ struct Config {
     VideoFrontKind video = VideoFrontKind::automatic;
     AudioFrontKind audio = AudioFrontKind::automatic;
     Clock::Kind clock = Clock::Kind::real;
-    std::string keys;       // HOSTPC_KEYS script
-    std::string screenshot; // HOSTPC_SCREENSHOT path
-    std::string state_file; // HOSTPC_STATE path
-    std::string cmos_file;  // HOSTPC_CMOS path (empty: kept in memory only)
+    std::string keys;        // HOSTPC_KEYS script
+    std::string screenshot;  // HOSTPC_SCREENSHOT path
+    std::string state_file;  // HOSTPC_STATE path
+    std::string cmos_file;   // HOSTPC_CMOS path (empty: kept in memory only)
     std::uint32_t speed = 0; // HOSTPC_SPEED: paced runtime calls per second; 0 is full speed
     // HOSTPC_DRIVE_A..Z (unset keeps the default, empty unmaps) and
     // HOSTPC_LABEL_A..Z.

@@ -7,12 +7,18 @@
 
 namespace dos {
 
-far_ptr<void> malloc(std::uint16_t size) { return hostpc::machine().memory.allocate(size); }
-far_ptr<void> farmalloc(std::uint32_t size) { return hostpc::machine().memory.allocate(size); }
+far_ptr<void> malloc(std::uint16_t size) {
+    return hostpc::machine().memory.allocate(size);
+}
+far_ptr<void> farmalloc(std::uint32_t size) {
+    return hostpc::machine().memory.allocate(size);
+}
 void farfree(far_ptr<void> block) {
     if (block) hostpc::machine().memory.release(block);
 }
-std::uint32_t farcoreleft() { return hostpc::machine().memory.largest_free(); }
+std::uint32_t farcoreleft() {
+    return hostpc::machine().memory.largest_free();
+}
 
 void exit(int status) {
     std::exit(status); // the exit handlers flush the streams and shut the machine down
@@ -28,6 +34,8 @@ int rand() {
     return static_cast<int>((rand_seed >> 16) & 0x7FFF);
 }
 
-void srand(std::uint16_t seed) { rand_seed = seed; }
+void srand(std::uint16_t seed) {
+    rand_seed = seed;
+}
 
 } // namespace dos

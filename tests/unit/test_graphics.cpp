@@ -14,10 +14,13 @@ class Graphics : public MachineTest {
         MachineTest::SetUp();
         SetVideoMode(19);
     }
-    std::uint8_t pixel(int offset) { return *m->memory.at(0xA000, static_cast<std::uint16_t>(offset)); }
+    std::uint8_t pixel(int offset) {
+        return *m->memory.at(0xA000, static_cast<std::uint16_t>(offset));
+    }
     int count_set(std::uint8_t colour) {
         int n = 0;
-        for (int i = 0; i < 0x10000; ++i) n += pixel(i) == colour;
+        for (int i = 0; i < 0x10000; ++i)
+            n += pixel(i) == colour;
         return n;
     }
 };
@@ -30,13 +33,15 @@ TEST_F(Graphics, ModeSetClearsTheScreenAndLoadsTheVgaPalette) {
     // A few well-known entries of the VGA's default 256-colour palette.
     struct Want {
         int index, r, g, b;
-    } const cases[] = {{0, 0, 0, 0}, {1, 0, 0, 42}, {6, 42, 21, 0}, {15, 63, 63, 63}, {16, 0, 0, 0},
-                       {31, 63, 63, 63}, {32, 0, 0, 63}, {40, 63, 0, 0}, {56, 31, 31, 63}, {80, 45, 45, 63},
-                       {104, 0, 0, 28}, {176, 0, 0, 16}, {247, 11, 12, 16}, {248, 0, 0, 0}};
+    } const cases[] = {{0, 0, 0, 0},      {1, 0, 0, 42},    {6, 42, 21, 0},  {15, 63, 63, 63},
+                       {16, 0, 0, 0},     {31, 63, 63, 63}, {32, 0, 0, 63},  {40, 63, 0, 0},
+                       {56, 31, 31, 63},  {80, 45, 45, 63}, {104, 0, 0, 28}, {176, 0, 0, 16},
+                       {247, 11, 12, 16}, {248, 0, 0, 0}};
     for (const Want& w : cases) {
         RGB_color_typ c{};
         GetPaletteRegister(static_cast<std::int16_t>(w.index), &c);
-        EXPECT_EQ((std::array{int(c.red), int(c.green), int(c.blue)}), (std::array{w.r, w.g, w.b})) << w.index;
+        EXPECT_EQ((std::array{int(c.red), int(c.green), int(c.blue)}), (std::array{w.r, w.g, w.b}))
+            << w.index;
     }
 }
 
@@ -102,7 +107,8 @@ TEST_F(Graphics, PaletteRegistersRoundTripThroughTheDacPorts) {
 
 TEST_F(Graphics, DacAutoIncrementsAndReportsItsState) {
     dos::outportb(0x3C8, 250);
-    for (int i = 0; i < 9; ++i) dos::outportb(0x3C9, static_cast<std::uint8_t>(i));
+    for (int i = 0; i < 9; ++i)
+        dos::outportb(0x3C9, static_cast<std::uint8_t>(i));
     EXPECT_EQ(m->dac.entry(252).b, 8);
     EXPECT_EQ(dos::inportb(0x3C7), 0);   // write mode
     EXPECT_EQ(dos::inportb(0x3C8), 253); // next write index

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "bios/keyboard.h"
-#include "dos/dos.h"
 #include "bios/keys.h"
+#include "dos/dos.h"
 #include "machine_test.h"
 
 using namespace hostpc;
@@ -13,12 +13,18 @@ TEST(KeyWords, ByName) {
         const char* name;
         std::uint16_t word;
     } const cases[] = {
-        {"Enter", 0x1C0D}, {"esc", 0x011B},     {"Tab", 0x0F09},       {"Shift+Tab", 0x0F00},
-        {"Backspace", 0x0E08}, {"Space", 0x3920}, {"F1", 0x3B00},      {"Shift+F1", 0x5400},
-        {"Ctrl+F10", 0x6700}, {"Alt+F12", 0x8C00}, {"F11", 0x8500},    {"Up", 0x4800},
-        {"Ctrl+Left", 0x7300}, {"PgDn", 0x5100},  {"Del", 0x5300},     {"a", 0x1E61},
-        {"A", 0x1E41},        {"Ctrl+C", 0x2E03}, {"ctrl+c", 0x2E03},  {"Alt+X", 0x2D00},
-        {"Alt+1", 0x7800},    {"!", 0x0221},      {"+", 0x0D2B},       {"Shift+=", 0x0D2B},
+        {"Enter", 0x1C0D},      {"esc", 0x011B},
+        {"Tab", 0x0F09},        {"Shift+Tab", 0x0F00},
+        {"Backspace", 0x0E08},  {"Space", 0x3920},
+        {"F1", 0x3B00},         {"Shift+F1", 0x5400},
+        {"Ctrl+F10", 0x6700},   {"Alt+F12", 0x8C00},
+        {"F11", 0x8500},        {"Up", 0x4800},
+        {"Ctrl+Left", 0x7300},  {"PgDn", 0x5100},
+        {"Del", 0x5300},        {"a", 0x1E61},
+        {"A", 0x1E41},          {"Ctrl+C", 0x2E03},
+        {"ctrl+c", 0x2E03},     {"Alt+X", 0x2D00},
+        {"Alt+1", 0x7800},      {"!", 0x0221},
+        {"+", 0x0D2B},          {"Shift+=", 0x0D2B},
         {"Ctrl+Enter", 0x1C0A}, {"Ctrl+Alt+Del", 0xA300},
     };
     for (const Case& c : cases) {
@@ -26,17 +32,20 @@ TEST(KeyWords, ByName) {
         ASSERT_TRUE(w.has_value()) << c.name;
         EXPECT_EQ(*w, c.word) << c.name;
     }
-    for (const char* bad : {"", "Hyper+A", "F13", "Enter+", "Ctrl+"}) EXPECT_FALSE(keys::word_for_name(bad)) << bad;
+    for (const char* bad : {"", "Hyper+A", "F13", "Enter+", "Ctrl+"})
+        EXPECT_FALSE(keys::word_for_name(bad)) << bad;
 }
 
 TEST(KeyWords, ByCharacter) {
     struct Case {
         std::uint8_t c;
         std::uint16_t word;
-    } const cases[] = {{'0', 0x0B30}, {'z', 0x2C7A}, {'Z', 0x2C5A}, {'?', 0x353F}, {' ', 0x3920},
-                       {'\r', 0x1C0D}, {'\x1b', 0x011B}, {'\b', 0x0E08}, {'\t', 0x0F09}, {0x03, 0x2E03},
-                       {0x1A, 0x2C1A}, {0x7F, 0x0E7F}, {0x82, 0x0082}};
-    for (const Case& c : cases) EXPECT_EQ(keys::word_for_char(c.c), c.word) << int(c.c);
+    } const cases[] = {{'0', 0x0B30},  {'z', 0x2C7A},  {'Z', 0x2C5A},    {'?', 0x353F},
+                       {' ', 0x3920},  {'\r', 0x1C0D}, {'\x1b', 0x011B}, {'\b', 0x0E08},
+                       {'\t', 0x0F09}, {0x03, 0x2E03}, {0x1A, 0x2C1A},   {0x7F, 0x0E7F},
+                       {0x82, 0x0082}};
+    for (const Case& c : cases)
+        EXPECT_EQ(keys::word_for_char(c.c), c.word) << int(c.c);
 }
 
 TEST(KeyScripts, KeysAndPauses) {
@@ -49,21 +58,26 @@ TEST(KeyScripts, KeysAndPauses) {
         got.emplace_back(copy.front().pause_us, copy.front().word);
         copy.pop();
     }
-    const std::vector<std::pair<std::int64_t, std::uint16_t>> want = {{0, 0x1E61}, {500000, 0x1C0D}, {50000, 0x3C00}};
+    const std::vector<std::pair<std::int64_t, std::uint16_t>> want = {
+        {0, 0x1E61}, {500000, 0x1C0D}, {50000, 0x3C00}};
     EXPECT_EQ(got, want);
 }
 
 class BiosKeyboard : public MachineTest {};
 
 TEST_F(BiosKeyboard, BufferHoldsFifteenKeysInOrder) {
-    for (int i = 0; i < 15; ++i) EXPECT_TRUE(m->keyboard.push(static_cast<std::uint16_t>(0x1E00 + i)));
+    for (int i = 0; i < 15; ++i)
+        EXPECT_TRUE(m->keyboard.push(static_cast<std::uint16_t>(0x1E00 + i)));
     EXPECT_FALSE(m->keyboard.push(0x3000)); // full: the key is lost
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(m->keyboard.pop(), 0x1E00 + i);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(m->keyboard.pop(), 0x1E00 + i);
     EXPECT_FALSE(m->keyboard.pop());
     // Wrapping round the end of the buffer keeps the order.
     for (int round = 0; round < 3; ++round) {
-        for (int i = 0; i < 10; ++i) m->keyboard.push(static_cast<std::uint16_t>(i));
-        for (int i = 0; i < 10; ++i) EXPECT_EQ(m->keyboard.pop(), i);
+        for (int i = 0; i < 10; ++i)
+            m->keyboard.push(static_cast<std::uint16_t>(i));
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(m->keyboard.pop(), i);
     }
 }
 

@@ -30,8 +30,9 @@ class Pcx : public MachineTest {
         fs::remove_all(dir_);
     }
     void write(const char* name, const std::vector<std::uint8_t>& bytes) {
-        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
     // A 128-byte header followed by the given picture data and nothing else.
     static std::vector<std::uint8_t> raw(std::vector<std::uint8_t> data) {
@@ -48,8 +49,10 @@ class Pcx : public MachineTest {
 assets::Picture noise_picture() {
     assets::Picture p;
     std::uint32_t s = 12345;
-    for (auto& px : p.pixels) px = static_cast<std::uint8_t>((s = s * 1103515245 + 12345) >> 23);
-    for (int i = 0; i < 768; ++i) p.palette[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    for (auto& px : p.pixels)
+        px = static_cast<std::uint8_t>((s = s * 1103515245 + 12345) >> 23);
+    for (int i = 0; i < 768; ++i)
+        p.palette[i] = static_cast<std::uint8_t>(i * 7 + 3);
     p.palette[0] = 255;
     p.palette[1] = 3;
     return p;
@@ -61,14 +64,15 @@ TEST_F(Pcx, WellFormedPictureDecodesWithItsPalette) {
     RGB_color_typ before{};
     GetPaletteRegister(9, &before);
     ASSERT_NE(LoadPCX("c:\\pic.pcx", &pic_, 0), 1); // names match without regard to case
-    for (int i = 0; i < 64000; ++i) ASSERT_EQ(buf(i), p.pixels[i]) << i;
+    for (int i = 0; i < 64000; ++i)
+        ASSERT_EQ(buf(i), p.pixels[i]) << i;
     EXPECT_EQ(buf(64000), 12); // the palette marker after the picture data
     for (int i = 0; i < 256; ++i) {
         EXPECT_EQ(pic_.palette[i].red, p.palette[i * 3] >> 2);
         EXPECT_EQ(pic_.palette[i].green, p.palette[i * 3 + 1] >> 2);
         EXPECT_EQ(pic_.palette[i].blue, p.palette[i * 3 + 2] >> 2);
     }
-    EXPECT_EQ(pic_.palette[0].red, 63); // 255 / 4
+    EXPECT_EQ(pic_.palette[0].red, 63);  // 255 / 4
     EXPECT_EQ(pic_.palette[0].green, 0); // 3 / 4
     // Palette flag 0: the DAC is not touched.
     RGB_color_typ after{};
@@ -77,7 +81,8 @@ TEST_F(Pcx, WellFormedPictureDecodesWithItsPalette) {
     EXPECT_EQ(before.blue, after.blue);
     // Flag set: all 256 entries.
     ASSERT_NE(LoadPCX("PIC.PCX", &pic_, 1), 1);
-    for (int i = 0; i < 256; ++i) EXPECT_EQ(m->dac.entry(i).g, p.palette[i * 3 + 1] >> 2);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(m->dac.entry(i).g, p.palette[i * 3 + 1] >> 2);
     // The header's first 124 bytes are kept as read.
     EXPECT_EQ(pic_.header[0], 10);
     EXPECT_EQ(pic_.header[8], 319 & 0xFF);
@@ -88,19 +93,21 @@ TEST_F(Pcx, RunCodes) {
         std::vector<std::uint8_t> data;
         std::vector<std::uint8_t> want; // first bytes of the buffer
     } const cases[] = {
-        {{193, 7, 1}, {7, 1}},                 // one 7
-        {{192, 7, 1}, {1}},                    // a run of nothing, its value still taken
-        {{194, 200, 5}, {200, 200, 5}},        // a value of 192 or more only as a run
-        {{0x3F, 0xBF}, {0x3F, 0xBF}},          // bytes below 192 stored as they are
+        {{193, 7, 1}, {7, 1}},          // one 7
+        {{192, 7, 1}, {1}},             // a run of nothing, its value still taken
+        {{194, 200, 5}, {200, 200, 5}}, // a value of 192 or more only as a run
+        {{0x3F, 0xBF}, {0x3F, 0xBF}},   // bytes below 192 stored as they are
     };
     for (const Case& c : cases) {
         write("RUN.PCX", raw(c.data));
         ASSERT_NE(LoadPCX("RUN.PCX", &pic_, 0), 1);
-        for (std::size_t i = 0; i < c.want.size(); ++i) EXPECT_EQ(buf(static_cast<int>(i)), c.want[i]) << i;
+        for (std::size_t i = 0; i < c.want.size(); ++i)
+            EXPECT_EQ(buf(static_cast<int>(i)), c.want[i]) << i;
     }
     write("RUN.PCX", raw({255, 7, 1}));
     ASSERT_NE(LoadPCX("RUN.PCX", &pic_, 0), 1);
-    for (int i = 0; i < 63; ++i) EXPECT_EQ(buf(i), 7);
+    for (int i = 0; i < 63; ++i)
+        EXPECT_EQ(buf(i), 7);
     EXPECT_EQ(buf(63), 1);
 }
 
@@ -109,7 +116,8 @@ TEST_F(Pcx, FileCutShortFillsTheRestWithColour255) {
     ASSERT_NE(LoadPCX("CUT.PCX", &pic_, 0), 1);
     EXPECT_EQ(buf(0), 1);
     EXPECT_EQ(buf(2), 3);
-    for (int i = 3; i <= 64000; ++i) ASSERT_EQ(buf(i), 255) << i;
+    for (int i = 3; i <= 64000; ++i)
+        ASSERT_EQ(buf(i), 255) << i;
     // Shorter than its palette: reads past the end give 255, so every component is 63.
     EXPECT_EQ(pic_.palette[0].red, 63);
     EXPECT_EQ(pic_.palette[255].blue, 63);
@@ -119,16 +127,20 @@ TEST_F(Pcx, NothingIsStoredPastTheBuffer) {
     // The far heap places the next block right after the picture buffer.
     const dos::far_ptr<std::uint8_t> guard = dos::malloc(16);
     ASSERT_EQ(guard.seg, pic_.buffer.seg + (64001 + 15) / 16);
-    for (int i = 0; i < 16; ++i) guard[static_cast<std::uint16_t>(i)] = 0x5A;
+    for (int i = 0; i < 16; ++i)
+        guard[static_cast<std::uint16_t>(i)] = 0x5A;
     // 63-byte runs throughout: the last run would carry the count past 64001.
     std::vector<std::uint8_t> data;
-    for (int i = 0; i < 1100; ++i) data.insert(data.end(), {255, 9});
+    for (int i = 0; i < 1100; ++i)
+        data.insert(data.end(), {255, 9});
     write("LONG.PCX", raw(data));
     ASSERT_NE(LoadPCX("LONG.PCX", &pic_, 0), 1);
     EXPECT_EQ(buf(64000), 9);
     // The padding after the 64001 bytes, up to the paragraph end, is never written either.
-    for (std::uint16_t i = 64001; i < 64016; ++i) EXPECT_EQ(pic_.buffer[i], 0);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(guard[static_cast<std::uint16_t>(i)], 0x5A);
+    for (std::uint16_t i = 64001; i < 64016; ++i)
+        EXPECT_EQ(pic_.buffer[i], 0);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(guard[static_cast<std::uint16_t>(i)], 0x5A);
     dos::farfree(guard);
 }
 
@@ -149,7 +161,8 @@ TEST_F(Pcx, EventDrawPcxShowsTheUnfilledBufferForAMissingFile) {
     SetVideoMode(19);
     screen_fill(44);
     Event_DrawPCX("NOSUCH.PCX");
-    for (int i = 0; i < 64000; ++i) ASSERT_EQ(VideoBuffer[static_cast<std::uint16_t>(i)], 0) << i;
+    for (int i = 0; i < 64000; ++i)
+        ASSERT_EQ(VideoBuffer[static_cast<std::uint16_t>(i)], 0) << i;
     // The buffer was released: the same block is handed out again.
     const dos::far_ptr<std::uint8_t> again = dos::malloc(64001);
     EXPECT_EQ(again.seg, pic_.buffer.seg + (64001 + 15) / 16);
@@ -161,7 +174,8 @@ TEST_F(Pcx, ShowCopiesTheFirst64000Bytes) {
     write("PIC.PCX", assets::encode_pcx(p));
     SetVideoMode(19);
     Event_DrawPCX("PIC.PCX");
-    for (int i = 0; i < 64000; ++i) ASSERT_EQ(VideoBuffer[static_cast<std::uint16_t>(i)], p.pixels[i]);
+    for (int i = 0; i < 64000; ++i)
+        ASSERT_EQ(VideoBuffer[static_cast<std::uint16_t>(i)], p.pixels[i]);
     EXPECT_EQ(VideoBuffer[64000], 0); // the 64001st byte is never shown
     EXPECT_EQ(m->dac.entry(1).r, p.palette[3] >> 2);
 }

@@ -64,8 +64,12 @@ template <class T> struct far_ptr {
 template <class T = std::uint8_t> constexpr far_ptr<T> MK_FP(std::uint16_t seg, std::uint16_t off) {
     return {off, seg};
 }
-template <class T> constexpr std::uint16_t FP_SEG(far_ptr<T> p) { return p.seg; }
-template <class T> constexpr std::uint16_t FP_OFF(far_ptr<T> p) { return p.off; }
+template <class T> constexpr std::uint16_t FP_SEG(far_ptr<T> p) {
+    return p.seg;
+}
+template <class T> constexpr std::uint16_t FP_OFF(far_ptr<T> p) {
+    return p.off;
+}
 
 // Word and byte access at segment:offset (the classic peek/poke family).
 // Reads of the BIOS tick count go through here, so a program polling it lets

@@ -23,8 +23,8 @@ struct FILE {
     int fd = -1;
     unsigned flags = 0;
     std::uint8_t* buf = nullptr;
-    std::size_t pos = 0;    // next byte in buf
-    std::size_t len = 0;    // bytes of buf that are valid (read buffer)
+    std::size_t pos = 0; // next byte in buf
+    std::size_t len = 0; // bytes of buf that are valid (read buffer)
     std::size_t cap = 0;
     bool eof = false;
     bool error = false;
@@ -62,7 +62,9 @@ inline int getc(FILE* f) {
     if ((f->flags & kStreamRawRead) && f->pos < f->len) return f->buf[f->pos++];
     return fgetc_slow(f);
 }
-inline int fgetc(FILE* f) { return getc(f); }
+inline int fgetc(FILE* f) {
+    return getc(f);
+}
 
 [[gnu::format(printf, 1, 2)]] int printf(const char* fmt, ...);
 [[gnu::format(printf, 2, 3)]] int fprintf(FILE* f, const char* fmt, ...);
