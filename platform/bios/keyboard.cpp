@@ -48,6 +48,12 @@ std::optional<std::uint16_t> KeyboardBuffer::pop() {
     return w;
 }
 
+void KeyboardBuffer::ctrl_break() {
+    memory_.write16(kBdaSeg, kBdaKbdHead, memory_.read16(kBdaSeg, kBdaKbdTail));
+    *memory_.linear((kBdaSeg << 4) + kBdaBreakFlag) |= 0x80;
+    push(0x0000);
+}
+
 std::uint8_t KeyboardBuffer::shift_flags() const {
     return *memory_.linear((kBdaSeg << 4) + kBdaShiftFlags);
 }

@@ -20,6 +20,10 @@ class KeyboardBuffer {
     std::optional<std::uint16_t> peek() const;
     std::optional<std::uint16_t> pop();
     bool empty() const { return !peek(); }
+    // Ctrl-Break, as the BIOS's keyboard handler takes it: the keys that
+    // wait are dropped, the break flag (bit 7 of 0040:0071) is set, and the
+    // word 0000h is left for DOS to find.
+    void ctrl_break();
     std::uint8_t shift_flags() const;
     void set_shift_flags(std::uint8_t flags);
 

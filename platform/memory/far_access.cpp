@@ -6,6 +6,12 @@
 #include "memory/memory_map.h"
 #include "runtime/machine.h"
 
+namespace hostpc::memory {
+void first_access() {
+    machine();
+}
+} // namespace hostpc::memory
+
 namespace dos {
 namespace {
 using namespace hostpc::memory_map;

@@ -33,6 +33,11 @@ void Machine::type(std::uint16_t word) {
     drain_typeahead();
 }
 
+void Machine::ctrl_break() {
+    typeahead_.clear();
+    keyboard.ctrl_break();
+}
+
 void Machine::drain_typeahead() {
     while (!typeahead_.empty() && keyboard.push(typeahead_.front())) typeahead_.pop_front();
 }

@@ -49,6 +49,9 @@ class Machine {
     // type-ahead until the BIOS buffer has room, so keys typed faster than
     // the program reads them are never lost.
     void type(std::uint16_t word);
+    // The host's Ctrl-Break: the keys typed ahead go with the BIOS buffer's
+    // (see KeyboardBuffer::ctrl_break).
+    void ctrl_break();
 
     // A platform call: take host events, type due scripted keys, and give
     // the front ends a frame if one is due.

@@ -16,31 +16,40 @@ from xvfb import Desktop, Xvfb
 @unittest.skipUnless(Xvfb.available(), "Xvfb and ImageMagick's import are needed")
 class Window(TempDirTest):
     def test_window_shows_the_picture(self):
-        shutil.copy(os.path.join(SHARE, "TESTCARD.PCX"), self.path("TESTCARD.PCX"))
         with Xvfb() as x:
-            env = {k: v for k, v in os.environ.items() if not k.startswith("HOSTPC_")}
-            env.update(x.env())
-            env.update({"HOSTPC_VIDEO": "auto", "HOSTPC_AUDIO": "none", "HOSTPC_KEYS": "4000ms Esc"})
-            proc = subprocess.Popen([program("vuepic"), "TESTCARD.PCX"], cwd=self.dir, env=env,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            time.sleep(2.0)
-            shot = self.path("root.png")
-            x.screenshot(shot)
-            out, err = proc.communicate(timeout=30)
-            self.assertEqual(proc.returncode, 0, err)
+            proc = self.start(x)
+            desk = Desktop(x.display)
+            try:
+                self.assertIsNotNone(desk.find("TESSERA"), "no window appeared")
+                # Look until the picture is there (a loaded machine may take a while).
+                with Image.open(os.path.join(SHARE, "TESTCARD.PCX")) as pic:
+                    want = list(expected_rgb(pic).getdata())
+                shot, end, best = self.path("root.png"), time.time() + 20, (0.0, None)
+                while time.time() < end and best[0] <= 0.9:
+                    x.screenshot(shot)
+                    best = max(best, self.match(shot, want), key=lambda r: r[0])
+                    time.sleep(0.2)
+                self.assertGreater(best[0], 0.9, "the window does not show the picture")
+                self.assertAlmostEqual(best[1], 4 / 3, delta=0.02)  # 320 x 200 pixels fill a 4:3 area
+                desk.press(desk.find("TESSERA"), "Escape")
+                out, err = proc.communicate(timeout=30)
+                self.assertEqual(proc.returncode, 0, err)
+            finally:
+                desk.close()
+                if proc.poll() is None:
+                    proc.kill()
 
+    @staticmethod
+    def match(shot, want):
+        """The share of the picture's pixels the screen shows, and the aspect of what is drawn."""
         with Image.open(shot) as im:
             screen = im.convert("RGB")
         box = screen.point(lambda v: 255 if v else 0).convert("L").getbbox()
-        self.assertIsNotNone(box, "nothing was drawn on the display")
-        width, height = box[2] - box[0], box[3] - box[1]
-        # 320 x 200 pixels fill a 4:3 area.
-        self.assertAlmostEqual(width / height, 4 / 3, delta=0.02)
-        with Image.open(os.path.join(SHARE, "TESTCARD.PCX")) as pic:
-            want = expected_rgb(pic)
+        if not box:
+            return 0.0, None
         seen = screen.crop(box).resize((320, 200), Image.NEAREST)
-        same = sum(1 for a, b in zip(seen.getdata(), want.getdata()) if a == b)
-        self.assertGreater(same / 64000, 0.9, "the window does not show the picture")
+        same = sum(1 for a, b in zip(seen.getdata(), want) if a == b)
+        return same / 64000, (box[2] - box[0]) / (box[3] - box[1])
 
     def start(self, x, keys=""):
         shutil.copy(os.path.join(SHARE, "TESTCARD.PCX"), self.path("TESTCARD.PCX"))

@@ -104,3 +104,12 @@ TEST_F(BiosKeyboard, Int16hTakesAndLooks) {
     dos::int86(0x16, &r, &r);
     EXPECT_NE(r.x.flags & 0x40, 0);
 }
+
+TEST_F(BiosKeyboard, CtrlBreakDropsTheTypedKeysAndLeavesWordZero) {
+    for (int i = 0; i < 20; ++i) m->type(static_cast<std::uint16_t>(0x1E61)); // 15 wait, 5 in type-ahead
+    m->ctrl_break();
+    EXPECT_NE(*m->memory.at(0x40, 0x71) & 0x80, 0); // the BIOS break flag
+    EXPECT_EQ(m->keyboard.pop(), 0x0000);
+    m->poll();
+    EXPECT_FALSE(m->keyboard.pop()); // nothing typed before the break comes after it
+}

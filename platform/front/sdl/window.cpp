@@ -1,6 +1,6 @@
 // The window front end (SDL2): mode 13h at 4:3 with sharp scaling, the
 // text mode with the VGA 8x16 font, keys from the window into the BIOS
-// buffer, Alt+Enter for full screen.
+// buffer (Ctrl+Pause as Ctrl-Break), Alt+Enter for full screen.
 #include <SDL.h>
 
 #include <array>
@@ -160,6 +160,11 @@ class WindowFront final : public Front {
             if (scan == keys::kEnter && (mod & KMOD_ALT)) {
                 const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
                 SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                break;
+            }
+            // Ctrl+Pause is the PC's Ctrl-Break.
+            if (e.key.keysym.scancode == SDL_SCANCODE_PAUSE && (mod & KMOD_CTRL)) {
+                m.ctrl_break();
                 break;
             }
             if (!scan) break;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace hostpc::memory {
 // Base of the image; set once when the machine is built. Every far access
@@ -16,6 +17,8 @@ namespace hostpc::memory {
 // host address.
 extern std::uint8_t* image_base;
 inline constexpr std::uint32_t kImageSize = 0x110000 + 16;
+// Builds the machine, as the first platform call of a program does.
+void first_access();
 inline std::uint8_t* linear(std::uint16_t seg, std::uint16_t off) {
     return image_base + (static_cast<std::uint32_t>(seg) << 4) + off;
 }
@@ -61,7 +64,12 @@ template <class T> struct far_ptr {
     friend constexpr bool operator==(far_ptr a, far_ptr b) = default;
 };
 
+// A program may make a pointer here before any other platform call (to
+// write the text screen first thing): the machine is built then, so that
+// the pointer has an image to reach. Constant initialisers build nothing.
 template <class T = std::uint8_t> constexpr far_ptr<T> MK_FP(std::uint16_t seg, std::uint16_t off) {
+    if (!std::is_constant_evaluated() && !hostpc::memory::image_base)
+        hostpc::memory::first_access();
     return {off, seg};
 }
 template <class T> constexpr std::uint16_t FP_SEG(far_ptr<T> p) {
