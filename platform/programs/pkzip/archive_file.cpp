@@ -7,8 +7,8 @@
 //
 // The new archive is not flushed to disk before the rename: the rename alone
 // makes a run that is killed leave either the old archive or the new one,
-// and ext4 (whose default mount writes a file replaced by a rename before
-// the rename itself) keeps that across a power loss as well. See the
+// and on ext4's default mount (the rename is committed after the new
+// file's data) it holds across a power loss as well. See the
 // archiver's section of docs/processes.md.
 #include "archive_file.h"
 
