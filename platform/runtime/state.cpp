@@ -88,11 +88,15 @@ void load_state(Machine& m) {
 
 void save_state(Machine& m) {
     if (m.config.state_file.empty()) return;
-    json doc = read_file(m.config.state_file);
+    const json before = read_file(m.config.state_file);
+    json doc = before;
     doc["cursor_shape"] = {{"start", *m.memory.at(kBdaSeg, kBdaCursorShape + 1)},
                            {"end", *m.memory.at(kBdaSeg, kBdaCursorShape)}};
     doc["video_mode"] = *m.memory.at(kBdaSeg, kBdaVideoMode);
     save_dos_state(m, doc);
+    // A child that changed nothing leaves the file as it found it: no write
+    // and no rename at the end of every program its parent starts.
+    if (doc == before) return;
     // Write a new file, then rename it over the old one: never half-written.
     const std::string tmp = m.config.state_file + ".tmp" + std::to_string(getpid());
     {

@@ -3,8 +3,13 @@
 // names its temporary "<archive>.~pk<pid>" and cleans up after dead runs.
 //
 // libzip moves data in 8 KB pieces; the source reads and writes the file in
-// pieces of 1 MiB instead, and starts the new archive's writeback as it
-// goes, so that the flush before the rename has little left to wait for.
+// pieces of 1 MiB instead.
+//
+// The new archive is not flushed to disk before the rename: the rename alone
+// makes a run that is killed leave either the old archive or the new one,
+// and on ext4's default mount (the rename is committed after the new
+// file's data) it holds across a power loss as well. See the
+// archiver's section of docs/processes.md.
 #include "archive_file.h"
 
 #include <algorithm>
@@ -25,8 +30,6 @@ namespace {
 
 constexpr char kTempMark[] = ".~pk";
 constexpr std::size_t kBuffer = 1 << 20;
-// Written data is handed to the disk in steps of this much.
-constexpr off_t kWritebackStep = 8 << 20;
 
 // The temporary being written, for the signal handler (async-signal-safe unlink).
 char g_temp[4096];
@@ -46,7 +49,6 @@ struct Source {
     std::vector<char> rbuf;
     // Writing: bytes not yet written, which belong at wfd's position.
     std::vector<char> wbuf;
-    off_t written_back = 0; // where the writeback asked for so far ends
     zip_error_t error;
     bool exists = false;
     struct stat st {};
@@ -70,19 +72,12 @@ bool write_all(int fd, const char* p, std::size_t left) {
     return true;
 }
 
-// Writes the pending bytes, and asks the kernel to start writing each
-// further step of the file to disk (without waiting for it).
+// Writes the pending bytes.
 bool flush_writes(Source& s) {
     if (s.wbuf.empty()) return true;
     const bool ok = write_all(s.wfd, s.wbuf.data(), s.wbuf.size());
     s.wbuf.clear();
-    if (!ok) return false;
-    const off_t end = ::lseek(s.wfd, 0, SEEK_CUR);
-    if (end - s.written_back >= kWritebackStep) {
-        ::sync_file_range(s.wfd, s.written_back, end - s.written_back, SYNC_FILE_RANGE_WRITE);
-        s.written_back = end;
-    }
-    return true;
+    return ok;
 }
 
 zip_int64_t read_at(Source& s, char* out, zip_uint64_t len) {
@@ -165,7 +160,6 @@ zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cm
         if (s.temp.size() < sizeof g_temp) std::memcpy(g_temp, s.temp.c_str(), s.temp.size() + 1);
         s.wbuf.clear();
         s.wbuf.reserve(kBuffer);
-        s.written_back = 0;
         return 0;
     }
     case ZIP_SOURCE_WRITE: {
@@ -190,8 +184,8 @@ zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cm
         return at + static_cast<zip_int64_t>(s.wbuf.size());
     }
     case ZIP_SOURCE_COMMIT_WRITE: {
-        // On disk first, then in place of the old archive in one rename.
-        if (!flush_writes(s) || ::fsync(s.wfd) != 0 || ::close(s.wfd) != 0) {
+        // Complete, then in place of the old archive in one rename.
+        if (!flush_writes(s) || ::close(s.wfd) != 0) {
             s.wfd = -1;
             return fail(s, ZIP_ER_WRITE);
         }
