@@ -17,8 +17,7 @@
 #include <numbers>
 #include <string_view>
 
-#include "bios/rom_fonts.h"
-#include "pcx_writer.h"
+#include "drawing.h"
 
 namespace {
 
@@ -27,27 +26,15 @@ constexpr int kBallKinds = 4, kRollFrames = 4;
 constexpr int kSkyFirst = 16, kRampFirst = 80, kFlashFirst = 144, kGreyFirst = 160;
 constexpr int kGrid = 250, kYellow = 254, kWhite = 255;
 
-void set(assets::Picture& p, int i, double r, double g, double b) {
-    auto c = [](double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); };
-    p.palette[i * 3] = c(r);
-    p.palette[i * 3 + 1] = c(g);
-    p.palette[i * 3 + 2] = c(b);
-}
-
 void make_palette(assets::Picture& p) {
-    static const int cga[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                                   {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                                   {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                                   {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-    for (int i = 0; i < 16; ++i)
-        set(p, i, cga[i][0], cga[i][1], cga[i][2]);
+    assets::set_cga_colours(p);
     // Dusk: navy at the top, through violet, to orange at the horizon.
     for (int i = 0; i < 64; ++i) {
         const double t = i / 63.0;
         const double r = t < 0.6 ? 10 + t / 0.6 * 110 : 120 + (t - 0.6) / 0.4 * 135;
         const double g = t < 0.6 ? 10 + t / 0.6 * 20 : 30 + (t - 0.6) / 0.4 * 110;
         const double b = t < 0.6 ? 60 + t / 0.6 * 90 : 150 - (t - 0.6) / 0.4 * 110;
-        set(p, kSkyFirst + i, r, g, b);
+        assets::set_colour(p, kSkyFirst + i, r, g, b);
     }
     static const double hues[kBallKinds][3] = {
         {230, 40, 40}, {40, 200, 60}, {50, 90, 240}, {240, 190, 30}};
@@ -55,17 +42,18 @@ void make_palette(assets::Picture& p) {
         for (int k = 0; k < 16; ++k) {
             const double t = k / 15.0, lit = 0.15 + 0.85 * std::min(t / 0.8, 1.0);
             const double white = t > 0.8 ? (t - 0.8) / 0.2 : 0.0; // the highlight
-            set(p, kRampFirst + h * 16 + k, hues[h][0] * lit * (1 - white) + 255 * white,
-                hues[h][1] * lit * (1 - white) + 255 * white,
-                hues[h][2] * lit * (1 - white) + 255 * white);
+            assets::set_colour(p, kRampFirst + h * 16 + k,
+                               hues[h][0] * lit * (1 - white) + 255 * white,
+                               hues[h][1] * lit * (1 - white) + 255 * white,
+                               hues[h][2] * lit * (1 - white) + 255 * white);
         }
     for (int k = 0; k < 16; ++k)
-        set(p, kFlashFirst + k, 255, 120 + k * 9, k * 16);
+        assets::set_colour(p, kFlashFirst + k, 255, 120 + k * 9, k * 16);
     for (int i = 0; i < 64; ++i)
-        set(p, kGreyFirst + i, i * 255 / 63, i * 255 / 63, i * 255 / 63);
-    set(p, kGrid, 70, 70, 90);
-    set(p, kYellow, 255, 255, 85);
-    set(p, kWhite, 255, 255, 255);
+        assets::set_colour(p, kGreyFirst + i, i * 255 / 63, i * 255 / 63, i * 255 / 63);
+    assets::set_colour(p, kGrid, 70, 70, 90);
+    assets::set_colour(p, kYellow, 255, 255, 85);
+    assets::set_colour(p, kWhite, 255, 255, 255);
 }
 
 // A shaded ball with stripes of longitude; frame f turns it by a quarter of
@@ -95,17 +83,6 @@ void ball(assets::Picture& p, int x0, int y0, int kind, int frame, bool flash) {
         }
 }
 
-void text(assets::Picture& p, int x0, int y0, std::string_view s, int colour) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto ch = static_cast<unsigned char>(s[i]) & 0x7F;
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                if (hostpc::rom::kFont8x8[ch * 8 + y] & (0x80 >> x))
-                    p.at(x0 + static_cast<int>(i) * 8 + x, y0 + y) =
-                        static_cast<std::uint8_t>(colour);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -127,8 +104,8 @@ int main(int argc, char** argv) {
     for (int y = 170; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
             p.at(x, y) = 0;
-    text(p, 8, 176, "TESSERA DEMO SPRITE SHEET", kYellow);
-    text(p, 8, 188, "CELLS 16 X 16 ON A 17 PIXEL GRID", kWhite);
+    assets::draw_text(p, 8, 176, "TESSERA DEMO SPRITE SHEET", kYellow);
+    assets::draw_text(p, 8, 188, "CELLS 16 X 16 ON A 17 PIXEL GRID", kWhite);
 
     if (!assets::write_pcx(argv[1], p)) {
         std::fprintf(stderr, "make_spritesheet: cannot write %s\n", argv[1]);

@@ -12,32 +12,20 @@
 #include <cstdio>
 #include <string_view>
 
-#include "bios/rom_fonts.h"
-#include "pcx_writer.h"
+#include "drawing.h"
 
 namespace {
 
-void set(assets::Picture& p, int i, int r, int g, int b) {
-    p.palette[i * 3] = static_cast<std::uint8_t>(r);
-    p.palette[i * 3 + 1] = static_cast<std::uint8_t>(g);
-    p.palette[i * 3 + 2] = static_cast<std::uint8_t>(b);
-}
-
 void make_palette(assets::Picture& p) {
-    static const int cga[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                                   {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                                   {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                                   {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-    for (int i = 0; i < 16; ++i)
-        set(p, i, cga[i][0], cga[i][1], cga[i][2]);
+    assets::set_cga_colours(p);
     for (int i = 0; i < 48; ++i) {
         const int v = (i * 255) / 47;
-        set(p, 16 + i, v, 0, 0);
-        set(p, 64 + i, 0, v, 0);
-        set(p, 112 + i, 0, 0, v);
+        assets::set_colour(p, 16 + i, v, 0, 0);
+        assets::set_colour(p, 64 + i, 0, v, 0);
+        assets::set_colour(p, 112 + i, 0, 0, v);
     }
     for (int i = 0; i < 64; ++i)
-        set(p, 160 + i, i * 255 / 63, i * 255 / 63, i * 255 / 63);
+        assets::set_colour(p, 160 + i, i * 255 / 63, i * 255 / 63, i * 255 / 63);
     for (int i = 0; i < 32; ++i) {
         const double h = i / 32.0 * 6.0;
         const int sector = static_cast<int>(h);
@@ -45,7 +33,7 @@ void make_palette(assets::Picture& p) {
         const int up = static_cast<int>(f * 255), down = 255 - up;
         const int rgb[6][3] = {{255, up, 0},   {down, 255, 0}, {0, 255, up},
                                {0, down, 255}, {up, 0, 255},   {255, 0, down}};
-        set(p, 224 + i, rgb[sector][0], rgb[sector][1], rgb[sector][2]);
+        assets::set_colour(p, 224 + i, rgb[sector][0], rgb[sector][1], rgb[sector][2]);
     }
 }
 
@@ -54,16 +42,6 @@ void fill(assets::Picture& p, int x0, int y0, int w, int h, int colour) {
         for (int x = x0; x < x0 + w; ++x)
             if (x >= 0 && x < 320 && y >= 0 && y < 200)
                 p.at(x, y) = static_cast<std::uint8_t>(colour);
-}
-
-void text(assets::Picture& p, int x0, int y0, std::string_view s, int colour) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto ch = static_cast<unsigned char>(s[i]) & 0x7F;
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                if (hostpc::rom::kFont8x8[ch * 8 + y] & (0x80 >> x))
-                    fill(p, x0 + static_cast<int>(i) * 8 + x, y0 + y, 1, 1, colour);
-    }
 }
 
 } // namespace
@@ -106,9 +84,9 @@ int main(int argc, char** argv) {
             const double d = std::hypot((x - cx) / rx, (y - cy) / ry);
             if (d <= 1.0 && d > 0.85) p.at(x, y) = 14;
         }
-    text(p, 10, 156, "TESSERA TEST CARD", 15);
-    text(p, 10, 170, "320 x 200 x 256", 11);
-    text(p, 10, 184, "PRESS ANY KEY", 10);
+    assets::draw_text(p, 10, 156, "TESSERA TEST CARD", 15);
+    assets::draw_text(p, 10, 170, "320 x 200 x 256", 11);
+    assets::draw_text(p, 10, 184, "PRESS ANY KEY", 10);
 
     if (!assets::write_pcx(argv[1], p)) {
         std::fprintf(stderr, "make_testcard: cannot write %s\n", argv[1]);
