@@ -55,15 +55,7 @@ unsigned _dos_setfileattr(const char* path, unsigned attrib) {
 int chdir(const char* path) {
     FileSystem& f = fs();
     Resolved r;
-    if (!path || resolve(f, path, r) != 0 || !r.exists || !r.is_dir || !joined_length_ok(r.dos))
-        return -1;
-    Drive& d = *r.d;
-    // The current directory keeps the names' case as listings show it
-    // (C:\a\b for host directories a/b); paths built on it still match
-    // without regard to case.
-    d.cwd = r.shown;
-    d.cwd_host = r.rel;
-    return 0;
+    return path && resolve(f, path, r) == 0 && f.enter(r) ? 0 : -1;
 }
 
 char* getcwd(char* buffer, int length) {

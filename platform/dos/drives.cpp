@@ -92,14 +92,17 @@ bool FileSystem::set_cwd(int letter, const std::string& dos_dir) {
     const std::string name =
         std::string(1, static_cast<char>('A' + letter)) + ":" +
         (dos_dir.empty() || (dos_dir[0] != '\\' && dos_dir[0] != '/') ? "\\" : "") + dos_dir;
-    if (resolve(*this, name, r) != 0 || !r.exists || !r.is_dir) return false;
-    if (joined_length_ok(r.dos)) {
-        Drive& d = drives[static_cast<std::size_t>(letter)];
-        d.cwd = r.shown;
-        d.cwd_host = r.rel;
-        return true;
-    }
-    return false;
+    return resolve(*this, name, r) == 0 && enter(r);
+}
+
+bool FileSystem::enter(const Resolved& r) {
+    if (!r.exists || !r.is_dir || !joined_length_ok(r.dos)) return false;
+    // The current directory keeps the names' case as listings show it
+    // (C:\a\b for host directories a/b); paths built on it still match
+    // without regard to case.
+    r.d->cwd = r.shown;
+    r.d->cwd_host = r.rel;
+    return true;
 }
 
 bool joined_length_ok(const std::vector<std::string>& parts) {

@@ -32,6 +32,8 @@ struct Drive {
     std::string cwd_host;
 };
 
+struct Resolved;
+
 class FileSystem {
   public:
     explicit FileSystem(const Config& config);
@@ -68,9 +70,12 @@ class FileSystem {
 
     // The current directory of drive letter as "\SUB\DIR" ("\" at the root).
     std::string dos_cwd(int letter) const;
-    // Make "\SUB\DIR" (upper-case DOS form) current on a drive; false when
+    // Make "\SUB\DIR" (any case) current on a drive; false when
     // it does not name a directory there.
     bool set_cwd(int letter, const std::string& dos_dir);
+    // Make a resolved directory its drive's current one (false when it is
+    // missing, no directory, or too long for a DOS path).
+    bool enter(const Resolved& r);
 };
 
 FileSystem& fs();
