@@ -5,6 +5,7 @@ knows nothing of the build tree."""
 import os
 import shutil
 import subprocess
+import tempfile
 
 from suite import run
 
@@ -25,6 +26,22 @@ def install(prefix):
                        capture_output=True, text=True, timeout=300)
     if r.returncode != 0:
         raise AssertionError("cmake --install failed:\n" + r.stdout + r.stderr)
+
+
+class ScratchPrefix:
+    """A test class mixin: the suite installed once into a temporary prefix
+    (cls.prefix, inside cls.tmp), removed after the class's tests."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls._tmp = tempfile.TemporaryDirectory()
+        cls.tmp = cls._tmp.name
+        cls.prefix = os.path.join(cls.tmp, "prefix")
+        install(cls.prefix)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._tmp.cleanup()
 
 
 def run_installed(prefix, name, args, cwd, env=None, input=None):

@@ -5,27 +5,15 @@ find_package, and run: its screenshot shows what it drew."""
 import os
 import shutil
 import subprocess
-import tempfile
 import unittest
 
-from installed import SOURCE, install
+from installed import SOURCE, ScratchPrefix
 from suite import run
 
 CONSUMER = os.path.join(SOURCE, "tests", "consumer")
 
 
-class Consumer(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls._tmp = tempfile.TemporaryDirectory()
-        cls.tmp = cls._tmp.name
-        cls.prefix = os.path.join(cls.tmp, "prefix")
-        install(cls.prefix)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls._tmp.cleanup()
-
+class Consumer(ScratchPrefix, unittest.TestCase):
     def check_runs(self, program):
         from PIL import Image
         shot = os.path.join(self.tmp, os.path.basename(os.path.dirname(program)) + ".png")

@@ -10,7 +10,7 @@ import tempfile
 import unittest
 import zipfile
 
-from installed import BUILD, PROGRAMS, built, install, run_installed
+from installed import BUILD, PROGRAMS, ScratchPrefix, built, run_installed
 
 
 def write_script(path, body):
@@ -98,18 +98,7 @@ class InstalledPrograms:
             self.assertEqual(sorted(z.namelist()), ["A.TXT", "NEW.TXT"])
 
 
-class PrefixInstall(InstalledPrograms, unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls._tmp = tempfile.TemporaryDirectory()
-        cls.tmp = cls._tmp.name
-        cls.prefix = os.path.join(cls.tmp, "prefix")
-        install(cls.prefix)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls._tmp.cleanup()
-
+class PrefixInstall(ScratchPrefix, InstalledPrograms, unittest.TestCase):
     def test_layout(self):
         p = self.prefix
         names = [PROGRAMS[t] for t in PROGRAMS if built(t)]
