@@ -19,6 +19,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -43,10 +44,13 @@ struct Source {
     std::string temp;
     int rfd = -1;
     int wfd = -1;
-    // Reading: the logical position and the bytes of [rbuf_at, rbuf_at + rbuf.size()).
+    // Reading: the logical position and the bytes of [rbuf_at, rbuf_at + rbuf_len).
+    // The buffer is left uninitialised: a read touches only the pages it fills,
+    // which for a small archive is one or two instead of the whole MiB.
     zip_uint64_t rpos = 0;
     zip_uint64_t rbuf_at = 0;
-    std::vector<char> rbuf;
+    std::unique_ptr<char[]> rbuf;
+    std::size_t rbuf_len = 0;
     // Writing: bytes not yet written, which belong at wfd's position.
     std::vector<char> wbuf;
     zip_error_t error;
@@ -83,24 +87,22 @@ bool flush_writes(Source& s) {
 zip_int64_t read_at(Source& s, char* out, zip_uint64_t len) {
     zip_uint64_t done = 0;
     while (done < len) {
-        if (s.rpos >= s.rbuf_at && s.rpos < s.rbuf_at + s.rbuf.size()) {
+        if (s.rpos >= s.rbuf_at && s.rpos < s.rbuf_at + s.rbuf_len) {
             const zip_uint64_t from = s.rpos - s.rbuf_at;
-            const zip_uint64_t n = std::min<zip_uint64_t>(len - done, s.rbuf.size() - from);
-            std::memcpy(out + done, s.rbuf.data() + from, n);
+            const zip_uint64_t n = std::min<zip_uint64_t>(len - done, s.rbuf_len - from);
+            std::memcpy(out + done, s.rbuf.get() + from, n);
             done += n;
             s.rpos += n;
             continue;
         }
-        s.rbuf.resize(kBuffer);
+        if (!s.rbuf) s.rbuf = std::make_unique_for_overwrite<char[]>(kBuffer);
+        s.rbuf_len = 0;
         ssize_t n;
         do
-            n = ::pread(s.rfd, s.rbuf.data(), kBuffer, static_cast<off_t>(s.rpos));
+            n = ::pread(s.rfd, s.rbuf.get(), kBuffer, static_cast<off_t>(s.rpos));
         while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            s.rbuf.clear();
-            return fail(s, ZIP_ER_READ);
-        }
-        s.rbuf.resize(static_cast<std::size_t>(n));
+        if (n < 0) return fail(s, ZIP_ER_READ);
+        s.rbuf_len = static_cast<std::size_t>(n);
         s.rbuf_at = s.rpos;
         if (n == 0) break; // the end of the file
     }
@@ -195,7 +197,7 @@ zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cm
         s.temp.clear();
         if (s.rfd >= 0) ::close(s.rfd);
         s.rfd = -1;
-        s.rbuf.clear();
+        s.rbuf_len = 0;
         s.exists = ::stat(s.path.c_str(), &s.st) == 0;
         return 0;
     }
