@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libpng-dev zlib1g-dev libzip-dev nlohmann-json3-dev console-setup-linux
+  libsdl2-dev libpng-dev zlib1g-dev libzip-dev libbz2-dev nlohmann-json3-dev console-setup-linux
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   python3 python3-pil python3-numpy xvfb xauth x11-apps imagemagick libsdl2-image-dev feh
   tmux mtools dosfstools zip unzip util-linux bsdutils file python3-xlib x11-utils xdotool python3-pyte
@@ -15,10 +15,30 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 
-echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# The archiver's libzip, from Debian's source package, built by CMake into
+# the helpers statically and without encryption (see cmake/StaticLibzip.cmake).
+# apt checks the files against the signed Sources index. A private source
+# list keeps the system's apt configuration as it is.
+deps="$(cd "$(dirname "$0")/.." && pwd)/.deps"
+if ! ls "$deps"/libzip_*.orig.tar.* >/dev/null 2>&1; then
+  mkdir -p "$deps/apt/lists/partial"
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  echo "deb-src http://deb.debian.org/debian $codename main" > "$deps/apt/sources.list"
+  apt_private=(-o "Dir::Etc::SourceList=$deps/apt/sources.list" -o "Dir::Etc::SourceParts=/nonexistent"
+               -o "Dir::State::Lists=$deps/apt/lists" -o "Dir::Cache=$deps/apt/cache" -qq)
+  if apt-get "${apt_private[@]}" update >/dev/null 2>&1 &&
+     (cd "$deps" && apt-get "${apt_private[@]}" source --download-only libzip >/dev/null 2>&1); then
+    echo "Fetched libzip's source: $(ls "$deps"/libzip_*.orig.tar.*)"
+  else
+    echo "libzip's source could not be fetched: the helpers link the shared libzip" >&2
+  fi
+  rm -rf "$deps/apt"
+fi

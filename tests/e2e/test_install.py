@@ -179,8 +179,14 @@ class DebianPackage(InstalledPrograms, unittest.TestCase):
     def test_control_fields(self):
         self.assertEqual(self.field("Package"), "tessera-suite")
         depends = self.field("Depends")
-        for lib in ["libsdl2", "libpng", "libzip"]:  # zlib comes with libpng
+        for lib in ["libsdl2", "libpng"]:  # zlib comes with libpng
             self.assertIn(lib, depends)
+        # Every shared library a packaged program loads comes from a dependency.
+        for exe in glob.glob(os.path.join(self.prefix, "bin", "*")) + \
+                glob.glob(os.path.join(self.prefix, "libexec", "tessera", "*")):
+            dynamic = subprocess.run(["readelf", "-d", exe], capture_output=True, text=True).stdout
+            if "libzip.so" in dynamic:
+                self.assertIn("libzip", depends, exe)
 
     def test_files_under_usr(self):
         listing = subprocess.run(["dpkg-deb", "-c", self.deb], capture_output=True, text=True,

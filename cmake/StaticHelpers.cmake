@@ -1,0 +1,67 @@
+# The suite's helper programs (hostcmd, pkzip) are started once for every
+# archive UPDATE touches, so their start-up is most of an update's time. In
+# a release build they are linked statically: no shared libraries to load
+# and relocate, and a libzip of their own without encryption, whose shared
+# Debian build pulls in all of libcrypto. They never show a window; the
+# front ends' plug-in loader is left out of them (front/static/).
+#
+# libzip's source comes from Debian's source package, fetched by
+# scripts/install-deps.sh into .deps/. Without it, or in sanitizer builds
+# (the sanitizers need shared linking), the helpers link as the other
+# programs do.
+include(ExternalProject)
+
+file(GLOB SUITE_LIBZIP_TARBALL ${CMAKE_SOURCE_DIR}/.deps/libzip_*.orig.tar.*)
+find_library(SUITE_LIBZ_STATIC NAMES libz.a)
+find_library(SUITE_LIBBZ2_STATIC NAMES libbz2.a)
+find_library(SUITE_LIBPNG_STATIC NAMES libpng16.a)
+
+set(SUITE_STATIC_HELPERS OFF)
+if(SUITE_LIBZIP_TARBALL AND SUITE_LIBZ_STATIC AND SUITE_LIBBZ2_STATIC AND SUITE_LIBPNG_STATIC
+   AND NOT SUITE_SANITIZE AND NOT SUITE_FUZZ)
+  set(SUITE_STATIC_HELPERS ON)
+  list(GET SUITE_LIBZIP_TARBALL 0 tarball)
+  set(prefix ${CMAKE_BINARY_DIR}/libzip-static)
+  ExternalProject_Add(libzip_static_build
+    URL ${tarball}
+    PREFIX ${CMAKE_BINARY_DIR}/libzip-static-build
+    INSTALL_DIR ${prefix}
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>
+               -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
+               -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+               -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF
+               -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=ON
+               -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF
+               -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF -Wno-dev
+    BUILD_BYPRODUCTS ${prefix}/lib/libzip.a
+    LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON)
+  file(MAKE_DIRECTORY ${prefix}/include)
+  add_library(suite_libzip_static STATIC IMPORTED GLOBAL)
+  set_target_properties(suite_libzip_static PROPERTIES
+    IMPORTED_LOCATION ${prefix}/lib/libzip.a
+    INTERFACE_INCLUDE_DIRECTORIES ${prefix}/include
+    INTERFACE_LINK_LIBRARIES "${SUITE_LIBBZ2_STATIC};${SUITE_LIBZ_STATIC}")
+  add_dependencies(suite_libzip_static libzip_static_build)
+else()
+  pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+endif()
+
+# suite_helper(target): a helper program, static where the build allows.
+function(suite_helper target)
+  target_link_libraries(${target} PRIVATE platform_internals)
+  if(SUITE_STATIC_HELPERS)
+    # Linked before the platform library, so the plug-in loader is not.
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/front/static/no_plugin.cpp)
+    target_link_options(${target} PRIVATE -static)
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS OFF SUITE_STATIC_LINK ON)
+  endif()
+endfunction()
+
+# The libzip a helper links.
+function(suite_helper_libzip target)
+  if(SUITE_STATIC_HELPERS)
+    target_link_libraries(${target} PRIVATE suite_libzip_static)
+  else()
+    target_link_libraries(${target} PRIVATE PkgConfig::LIBZIP)
+  endif()
+endfunction()
