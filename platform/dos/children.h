@@ -34,4 +34,12 @@ std::optional<Program> find_program(std::string_view name);
 // it, or -1 when it cannot be started.
 int run(const Program& program, const std::vector<std::string>& args);
 
+// Run the program in place of this process, as the last thing it does
+// (COMMAND /C with an external command): the same environment and state as
+// run() gives a child, after this program's own end (output written, state
+// saved, the front ends put back). Returns only when the program cannot be
+// started; the machine is shut down then, and the caller reports on the
+// host's streams and ends.
+void replace_process(const Program& program, const std::vector<std::string>& args);
+
 } // namespace hostpc::process

@@ -26,10 +26,12 @@
 namespace hostpc::process {
 namespace {
 
+// access() first: a PATH search mostly meets names that are not there,
+// and that answer takes one call.
 bool is_executable(const std::string& host) {
     struct stat st {};
-    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(host.c_str(), X_OK) == 0;
+    return ::access(host.c_str(), X_OK) == 0 && ::stat(host.c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode);
 }
 
 bool has_extension(std::string_view name) {
@@ -57,8 +59,10 @@ std::string lower(std::string s) {
 // suite's programs are lower case; DOS names are typed in any case).
 std::optional<Program> in_host_dir(const std::string& dir, std::string_view name) {
     for (const std::string& c : candidates(name)) {
-        for (const std::string& n : {c, lower(c)}) {
-            const std::string host = dir + "/" + n;
+        const std::string low = lower(c);
+        for (const std::string* n : {&c, &low}) {
+            if (n == &low && low == c) continue;
+            const std::string host = dir + "/" + *n;
             if (is_executable(host)) return Program{host, host};
         }
     }
@@ -77,21 +81,43 @@ std::optional<Program> in_dos_dir(const std::string& dir, std::string_view name)
     return std::nullopt;
 }
 
+// A program started without a state file of its own hands its children one
+// temporary file, made at the first child and removed when the program ends.
+char g_handover_file[32];
+
+void remove_handover_file() noexcept {
+    if (g_handover_file[0]) ::unlink(g_handover_file);
+}
+
+const char* handover_file() {
+    static const bool made = [] {
+        char name[] = "/tmp/hostpc-state-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd < 0) return false;
+        static const char kEmpty[] = "{}\n";
+        const bool ok = ::write(fd, kEmpty, sizeof kEmpty - 1) == sizeof kEmpty - 1;
+        ::close(fd);
+        if (!ok) {
+            ::unlink(name);
+            return false;
+        }
+        std::memcpy(g_handover_file, name, sizeof name);
+        add_signal_cleanup(remove_handover_file);
+        std::atexit([] { remove_handover_file(); });
+        return true;
+    }();
+    return made ? g_handover_file : nullptr;
+}
+
 // The machine state travels to the child through a state file: the
-// program's own HOSTPC_STATE, or a temporary one for the child's run.
+// program's own HOSTPC_STATE, or the handover file for the child's run.
 class StateHandover {
   public:
     explicit StateHandover(Machine& m) : m_(m) {
         if (m_.config.state_file.empty()) {
-            char name[] = "/tmp/hostpc-state-XXXXXX";
-            const int fd = ::mkstemp(name);
-            if (fd >= 0) {
-                static const char kEmpty[] = "{}\n";
-                if (::write(fd, kEmpty, sizeof kEmpty - 1) < 0) {
-                }
-                ::close(fd);
-                temp_ = name;
-                m_.config.state_file = temp_;
+            if (const char* file = handover_file()) {
+                m_.config.state_file = file;
+                borrowed_ = true;
             }
         }
         save_state(m_);
@@ -103,10 +129,7 @@ class StateHandover {
         m_.config.drive_dirs = {};
         m_.config.ctrl_break.reset();
         load_state(m_);
-        if (!temp_.empty()) {
-            std::remove(temp_.c_str());
-            m_.config.state_file.clear();
-        }
+        if (borrowed_) m_.config.state_file.clear();
     }
     StateHandover(const StateHandover&) = delete;
     StateHandover& operator=(const StateHandover&) = delete;
@@ -114,7 +137,7 @@ class StateHandover {
 
   private:
     Machine& m_;
-    std::string temp_;
+    bool borrowed_ = false;
 };
 
 } // namespace
@@ -142,13 +165,12 @@ std::optional<Program> find_program(std::string_view name) {
     return std::nullopt;
 }
 
-int run(const Program& program, const std::vector<std::string>& args) {
-    Machine& m = machine();
-    flush_program_output();
-    const StateHandover state(m);
+namespace {
 
-    // The DOS environment, then the machine's drives, current drive and
-    // directories and Ctrl-Break setting, which replace any the host gave.
+// The child's environment: the DOS environment, then the machine's drives,
+// current drive and directories and Ctrl-Break setting, which replace any
+// the host gave, and the state file when there is one.
+std::vector<std::string> child_environment(Machine& m, const std::string& state_file) {
     std::vector<std::string> env = dosenv::settings();
     const std::vector<std::string> machine_env = m.files.child_environment();
     std::erase_if(env, [&](const std::string& s) {
@@ -158,16 +180,28 @@ int run(const Program& program, const std::vector<std::string>& args) {
                            [&](const std::string& e) { return e.starts_with(name); });
     });
     env.insert(env.end(), machine_env.begin(), machine_env.end());
-    env.push_back("HOSTPC_STATE=" + state.file());
+    if (!state_file.empty()) env.push_back("HOSTPC_STATE=" + state_file);
+    return env;
+}
 
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+// Argument and environment vectors over the strings, as exec takes them.
+std::vector<char*> pointers(const std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (const std::string& s : strings)
+        out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+} // namespace
+
+int run(const Program& program, const std::vector<std::string>& args) {
+    Machine& m = machine();
+    flush_program_output();
+    const StateHandover state(m);
+    const std::vector<std::string> env = child_environment(m, state.file());
+    const std::vector<char*> argv = pointers(args);
+    const std::vector<char*> envp = pointers(env);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -187,6 +221,19 @@ int run(const Program& program, const std::vector<std::string>& args) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
+}
+
+void replace_process(const Program& program, const std::vector<std::string>& args) {
+    Machine& m = machine();
+    const std::string cwd = m.files.current_host_directory();
+    // The state file, if this program was handed one, passes on to the
+    // program, which leaves its state there for whoever started this one.
+    const std::vector<std::string> env = child_environment(m, m.config.state_file);
+    const std::vector<char*> argv = pointers(args);
+    const std::vector<char*> envp = pointers(env);
+    m.shutdown();
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) return;
+    ::execve(program.host_path.c_str(), argv.data(), envp.data());
 }
 
 } // namespace hostpc::process

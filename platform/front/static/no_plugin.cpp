@@ -11,7 +11,9 @@
 
 namespace hostpc {
 
-bool windows_available() { return false; }
+bool windows_available() {
+    return false;
+}
 
 std::unique_ptr<Front> open_window(Machine&, std::string* error) {
     if (error) *error = "this program is built without the window";
@@ -19,7 +21,8 @@ std::unique_ptr<Front> open_window(Machine&, std::string* error) {
 }
 
 std::unique_ptr<ToneOutput> open_audio(bool required) {
-    if (required) std::fprintf(::stderr, "hostpc: HOSTPC_AUDIO=sdl, but this program has no sound\n");
+    if (required)
+        std::fprintf(::stderr, "hostpc: HOSTPC_AUDIO=sdl, but this program has no sound\n");
     return nullptr;
 }
 

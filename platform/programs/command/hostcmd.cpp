@@ -4,6 +4,8 @@
 // DIR, PATH, VER and TYPE, and runs every other command as a program found
 // along PATH, its command tail split on blanks and tabs as DOS splits it.
 // No host shell ever sees a command.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -205,8 +207,9 @@ bool starts_with_word(const std::string& name, const char* word) {
            (name[n] == '.' || name[n] == '\\');
 }
 
-// Runs one command line; false when it was EXIT.
-bool execute(const std::string& line) {
+// Runs one command line; false when it was EXIT. `last`: nothing follows
+// it in this process (/c), so an external program takes the process over.
+bool execute(const std::string& line, bool last = false) {
     auto cmd = hostpc::cmdline::parse(line);
     if (cmd.name.empty()) return true;
     // CD.. and CD\ are CD with an argument, as COMMAND.COM reads them.
@@ -248,6 +251,11 @@ bool execute(const std::string& line) {
         std::vector<std::string> args{program->name};
         for (std::string& a : hostpc::cmdline::split(cmd.tail))
             args.push_back(std::move(a));
+        if (last) {
+            hostpc::process::replace_process(*program, args);
+            std::fputs("Bad command or file name\n", ::stdout); // the machine has ended
+            std::exit(1);
+        }
         if (hostpc::process::run(*program, args) < 0) dos::printf("Bad command or file name\n");
     }
     return true;
@@ -264,7 +272,7 @@ int main(int argc, char* argv[]) {
             std::string line;
             for (int j = i + 1; j < argc; ++j)
                 line += std::string(j > i + 1 ? " " : "") + argv[j];
-            execute(line);
+            execute(line, true);
             return 0;
         }
     }
