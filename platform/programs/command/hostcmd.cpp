@@ -12,6 +12,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include <fcntl.h>
+
+#include "archiver.h"
 #include "dos/children.h"
 #include "dos/command_line.h"
 #include "dos/conio.h"
@@ -201,6 +204,35 @@ void cmd_dir(const std::string& arg) {
         dos::printf("%9d file(s) %10lu bytes\n", files, static_cast<unsigned long>(bytes));
 }
 
+// The suite's own programs that the interpreter carries built in. When the
+// last command of a /c line resolves to a file that is one of them (it
+// carries the program's mark, an ELF note in its first page), the
+// interpreter runs it in its own process instead of loading the file: the
+// same code, output, exit level and state, one program start fewer for
+// every archive UPDATE brings up to date. Any other file of that name (a
+// user's own pkzip) is run as a program.
+struct BuiltIn {
+    std::string_view mark;
+    int (*run)(const std::vector<std::string>& args);
+};
+constexpr BuiltIn kBuiltIns[] = {{pkzip::kProgramMark, pkzip::run}};
+
+const BuiltIn* built_in(const std::string& host_path) {
+    const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    char head[4096];
+    const ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (n <= 0) return nullptr;
+    const std::string_view text(head, static_cast<std::size_t>(n));
+    if (!text.starts_with("\x7f"
+                          "ELF"))
+        return nullptr;
+    for (const BuiltIn& b : kBuiltIns)
+        if (text.find(std::string_view(b.mark.data(), b.mark.size() + 1)) != text.npos) return &b;
+    return nullptr;
+}
+
 bool starts_with_word(const std::string& name, const char* word) {
     const std::size_t n = std::strlen(word);
     return name.size() > n && upper(name.substr(0, n)) == word &&
@@ -252,6 +284,8 @@ bool execute(const std::string& line, bool last = false) {
         for (std::string& a : hostpc::cmdline::split(cmd.tail))
             args.push_back(std::move(a));
         if (last) {
+            if (const BuiltIn* b = built_in(program->host_path))
+                std::exit(b->run(std::vector<std::string>(args.begin() + 1, args.end())));
             hostpc::process::replace_process(*program, args);
             std::fputs("Bad command or file name\n", ::stdout); // the machine has ended
             std::exit(1);

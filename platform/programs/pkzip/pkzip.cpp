@@ -11,15 +11,16 @@
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 #include <zip.h>
 
 #include "archive_file.h"
+#include "archiver.h"
 #include "dos/dos_time.h"
 #include "dos/paths.h"
 #include "dos/stdio.h"
 #include "dos/stdlib.h"
-#include "runtime/machine.h"
 
 namespace {
 
@@ -183,12 +184,12 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
 
 } // namespace
 
-int main(int argc, char* argv[]) {
-    hostpc::machine(); // the virtual DOS, with the state the parent handed over
+namespace pkzip {
+
+int run(const std::vector<std::string>& args) {
     bool update_mode = false;
     std::vector<std::string> names;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+    for (const std::string& a : args) {
         // Options are a dash or slash and letters, before the archive's
         // name: a name with a dot, like -RF.ZIP, is a name.
         if (names.empty() && a.size() >= 2 && (a[0] == '-' || a[0] == '/') &&
@@ -206,3 +207,5 @@ int main(int argc, char* argv[]) {
     names.erase(names.begin());
     return update(archive, names);
 }
+
+} // namespace pkzip
