@@ -159,9 +159,14 @@ void set_video_mode(Machine& m, std::uint8_t al) {
         bda(m, kBdaRows) = 24;
         bda(m, kBdaCharHeight) = 16;
         bda(m, kBdaModeControl) = 0x29; // blink on
-        if (!keep_memory)
-            for (std::uint16_t off = 0; off < 0x8000; off += 2)
-                m.memory.write16(kTextSeg, off, 0x0720);
+        if (!keep_memory) {
+            // Blanks in light grey on black, all eight pages (B800:0000-7FFF).
+            std::uint8_t* text = m.memory.at(kTextSeg, 0);
+            for (std::size_t i = 0; i < 0x8000; i += 2) {
+                text[i] = 0x20;
+                text[i + 1] = 0x07;
+            }
+        }
         load_default_palette_text(m);
     }
     for (int page = 0; page < 8; ++page)

@@ -158,8 +158,10 @@ std::optional<Program> find_program(std::string_view name) {
         return std::nullopt;
     }
     if (auto p = in_dos_dir(".", name)) return p;
-    for (const std::string& entry : dosenv::path_entries()) {
-        auto p = entry.front() == '/' ? in_host_dir(entry, name) : in_dos_dir(entry, name);
+    const std::vector<std::string> entries = dosenv::path_entries();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (std::find(entries.begin(), it, *it) != it) continue; // searched already
+        auto p = it->front() == '/' ? in_host_dir(*it, name) : in_dos_dir(*it, name);
         if (p) return p;
     }
     return std::nullopt;
