@@ -35,6 +35,8 @@ enum Level : int {
     kCannotOpen = 18,
 };
 
+constexpr zip_uint32_t kNormalCompression = 6;
+
 std::string upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -162,7 +164,8 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
         const auto i = static_cast<zip_uint64_t>(index);
         zip_file_set_dostime(za, i, hostpc::dostime::time_of(file_dos),
                              hostpc::dostime::date_of(file_dos), 0);
-        zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 0);
+        // PKZIP's normal compression, deflate level 6 (libzip's own default is 9).
+        zip_set_file_compression(za, i, ZIP_CM_DEFLATE, kNormalCompression);
         const std::uint32_t dos_attr = 0x20u | ((in.st.st_mode & S_IWUSR) ? 0u : 0x01u);
         zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_DOS, dos_attr);
         ++changed;
