@@ -41,6 +41,7 @@ namespace {
 constexpr std::uint32_t kLastCount = kDecodedBytes - 1; // codes are decoded while count <= this
 constexpr std::size_t kChunk = 64;    // input bytes the vector decoder takes at once
 constexpr std::size_t kBlock = 32768; // bytes asked of the source at once
+constexpr std::size_t kPad = 4096;    // 255s put in at a time past the end of the data
 
 // The input: a block of the data with at least kChunk bytes ahead of the
 // read position; past the end of the data it is filled with 255s. One byte
@@ -48,7 +49,7 @@ constexpr std::size_t kBlock = 32768; // bytes asked of the source at once
 // byte before each chunk (it only uses it when it is a run's count).
 class Input {
   public:
-    explicit Input(Source& source) : source_(source) {}
+    explicit Input(Source& source) : source_(source) { storage_[0] = 0; }
 
     const std::uint8_t* ahead() {
         if (got_ - at_ < kChunk) refill();
@@ -69,16 +70,17 @@ class Input {
             if (n == 0) at_end_ = true;
             got_ += std::min(n, kBlock - got_);
         }
-        if (at_end_) {
-            std::memset(block() + got_, 0xFF, kBlock - got_);
-            got_ = kBlock;
+        if (at_end_) { // enough 255s for many chunks, without filling the whole block
+            const std::size_t pad = std::min(kBlock - got_, kPad);
+            std::memset(block() + got_, 0xFF, pad);
+            got_ += pad;
         }
     }
 
     Source& source_;
     std::size_t at_ = 0, got_ = 0;
     bool at_end_ = false;
-    std::array<std::uint8_t, 1 + kBlock> storage_{};
+    std::array<std::uint8_t, 1 + kBlock> storage_; // filled as it is read, so left uninitialised
 };
 
 // One code at in (at least 16 bytes readable there); returns the input
@@ -255,19 +257,17 @@ PCX_RLE_VECTOR Chunks vector_chunks(const std::uint8_t* in, std::size_t availabl
             std::uint32_t total = static_cast<std::uint32_t>(__builtin_popcountll(literals));
             for (std::uint64_t v = values; v; v &= v - 1)
                 total += q[__builtin_ctzll(v) - 1] - 192u;
-            if (count + total + 16 > kDecodedBytes) {
+            // A run is at most 63 bytes: four 16-byte stores cover it.
+            if (count + total + 64 > kDecodedBytes) {
                 near_end = true;
                 break;
             }
             for (std::uint64_t stores = literals | values; stores; stores &= stores - 1) {
                 const int i = __builtin_ctzll(stores);
-                const std::uint32_t times = (literals >> i) & 1 ? 1u : q[i - 1] - 192u;
-                if (times <= 16)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count),
-                                     _mm_set1_epi8(static_cast<char>(q[i])));
-                else
-                    std::memset(out + count, q[i], times);
-                count += times;
+                const __m128i splat = _mm_set1_epi8(static_cast<char>(q[i]));
+                for (int k = 0; k < 4; ++k)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count + 16 * k), splat);
+                count += (literals >> i) & 1 ? 1u : q[i - 1] - 192u;
             }
         }
         carry = next_carry;
