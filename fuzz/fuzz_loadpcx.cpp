@@ -1,9 +1,9 @@
 // LoadPCX on any byte string: never a write outside its buffer, never a
 // read of memory it does not own, and always the bytes of the run-length
-// rule. The input is the file; its picture data is also decoded straight
-// from memory by both paths of the decoder. Every result is compared with
-// a plain byte-by-byte decoder written here from the rule, and a mismatch
-// aborts, so that libFuzzer reports it.
+// rule, the header and the palette as read. The input is the file; its picture data is also decoded
+// straight from memory by both paths of the decoder. Every result is compared with a plain
+// byte-by-byte decoder written here from the rule, and a mismatch aborts, so that libFuzzer reports
+// it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -84,6 +84,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tessera::InitPCX(&pic);
     tessera::LoadPCX(name.c_str(), &pic, 1);
     expect_same(&pic.buffer[0], want, "LoadPCX");
+    // The header as read, and the palette from the last 768 bytes (in a
+    // shorter file the seek fails and the reads past the end give 255).
+    for (std::size_t i = 0; i < 124; ++i)
+        if (pic.header[i] != (i < size ? data[i] : 255)) {
+            std::fprintf(stderr, "header byte %zu differs\n", i);
+            std::abort();
+        }
+    for (std::size_t i = 0; i < 768; ++i) {
+        const tessera::RGB_color_typ& entry = pic.palette[i / 3];
+        const std::uint8_t got = i % 3 == 0 ? entry.red : i % 3 == 1 ? entry.green : entry.blue;
+        if (got != (size >= 768 ? data[size - 768 + i] : 255) >> 2) {
+            std::fprintf(stderr, "palette component %zu differs\n", i);
+            std::abort();
+        }
+    }
     tessera::ShowPCXBuffer(&pic);
     tessera::DeletePCX(&pic);
 

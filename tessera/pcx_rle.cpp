@@ -43,44 +43,47 @@ constexpr std::size_t kChunk = 64;    // input bytes the vector decoder takes at
 constexpr std::size_t kBlock = 32768; // bytes asked of the source at once
 constexpr std::size_t kPad = 4096;    // 255s put in at a time past the end of the data
 
-// The input: a block of the data with at least kChunk bytes ahead of the
-// read position; past the end of the data it is filled with 255s. One byte
-// before the block is kept readable, since the vector decoder loads the
-// byte before each chunk (it only uses it when it is a run's count).
+// The input: the caller's bytes where they have at least kChunk bytes
+// ahead of the read position, then a block of what is left of them and of
+// what the source gives, topped up so that kChunk bytes are always ahead;
+// past the end of the data it is filled with 255s.
 class Input {
   public:
-    explicit Input(Source& source) : source_(source) { storage_[0] = 0; }
+    Input(std::span<const std::uint8_t> data, Source* more)
+        : at_data_(data.data()), got_(data.size()), more_(more) {}
 
     const std::uint8_t* ahead() {
         if (got_ - at_ < kChunk) refill();
-        return block() + at_;
+        return at_data_ + at_;
     }
     std::size_t available() const { return got_ - at_; }
     void advance(std::size_t n) { at_ += n; }
 
   private:
-    std::uint8_t* block() { return storage_.data() + 1; }
     void refill() {
         const std::size_t left = got_ - at_;
-        std::memmove(storage_.data(), block() + at_ - 1, left + 1);
+        if (left) std::memmove(block_.data(), at_data_ + at_, left);
+        at_data_ = block_.data();
         at_ = 0;
         got_ = left;
         while (!at_end_ && got_ < kChunk) {
-            const std::size_t n = source_.read(std::span(block() + got_, kBlock - got_));
+            const std::size_t n =
+                more_ ? more_->read(std::span(block_.data() + got_, kBlock - got_)) : 0;
             if (n == 0) at_end_ = true;
             got_ += std::min(n, kBlock - got_);
         }
         if (at_end_) { // enough 255s for many chunks, without filling the whole block
             const std::size_t pad = std::min(kBlock - got_, kPad);
-            std::memset(block() + got_, 0xFF, pad);
+            std::memset(block_.data() + got_, 0xFF, pad);
             got_ += pad;
         }
     }
 
-    Source& source_;
-    std::size_t at_ = 0, got_ = 0;
+    const std::uint8_t* at_data_;
+    std::size_t at_ = 0, got_;
+    Source* more_;
     bool at_end_ = false;
-    std::array<std::uint8_t, 1 + kBlock> storage_; // filled as it is read, so left uninitialised
+    std::array<std::uint8_t, kBlock> block_; // filled as it is read, so left uninitialised
 };
 
 // One code at in (at least 16 bytes readable there); returns the input
@@ -190,9 +193,9 @@ struct Chunks {
     bool near_end;     // stopped because a chunk could store past the end of the buffer
 };
 
-// Decodes whole 64-byte chunks of in (available bytes readable, and the
-// byte before in) for as long as they fit in the buffer with 16 bytes to
-// spare. Starts at the start of a code and stops at one.
+// Decodes whole 64-byte chunks of in (available bytes readable) for as
+// long as they fit in the buffer with room to spare for the group stores.
+// Starts at the start of a code and stops at one.
 PCX_RLE_VECTOR Chunks vector_chunks(const std::uint8_t* in, std::size_t available,
                                     std::uint8_t* out, std::uint32_t& count_io) {
     const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
@@ -203,14 +206,16 @@ PCX_RLE_VECTOR Chunks vector_chunks(const std::uint8_t* in, std::size_t availabl
     std::uint64_t carry = 0;
     std::size_t at = 0;
     bool near_end = false;
+    // The last 16 bytes of the chunk before, for the byte before each byte
+    // (before the first chunk it is never a run's count, so never used).
+    __m128i last = _mm_setzero_si128();
     for (; at + kChunk <= available; at += kChunk) {
         const std::uint8_t* const q = in + at;
         __m128i data[4], before2[4];
         std::uint64_t high = 0, before0 = 0, before2_bits = 0, before3_up = 0;
         for (int k = 0; k < 4; ++k) {
             data[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
-            const __m128i before =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k - 1));
+            const __m128i before = _mm_alignr_epi8(data[k], k ? data[k - 1] : last, 15);
             before2[k] = _mm_cmpeq_epi8(before, run2);
             const auto bits = [](__m128i v) {
                 return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(v)));
@@ -255,8 +260,11 @@ PCX_RLE_VECTOR Chunks vector_chunks(const std::uint8_t* in, std::size_t availabl
         } else {
             // Some run is longer than 2: one store per literal or run.
             std::uint32_t total = static_cast<std::uint32_t>(__builtin_popcountll(literals));
+            const auto before_byte = [&](int i) -> std::uint32_t {
+                return i ? q[i - 1] : static_cast<std::uint8_t>(_mm_extract_epi16(last, 7) >> 8);
+            };
             for (std::uint64_t v = values; v; v &= v - 1)
-                total += q[__builtin_ctzll(v) - 1] - 192u;
+                total += before_byte(__builtin_ctzll(v)) - 192u;
             // A run is at most 63 bytes: four 16-byte stores cover it.
             if (count + total + 64 > kDecodedBytes) {
                 near_end = true;
@@ -267,10 +275,11 @@ PCX_RLE_VECTOR Chunks vector_chunks(const std::uint8_t* in, std::size_t availabl
                 const __m128i splat = _mm_set1_epi8(static_cast<char>(q[i]));
                 for (int k = 0; k < 4; ++k)
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count + 16 * k), splat);
-                count += (literals >> i) & 1 ? 1u : q[i - 1] - 192u;
+                count += (literals >> i) & 1 ? 1u : before_byte(i) - 192u;
             }
         }
         carry = next_carry;
+        last = data[3];
     }
     // A chunk that ended on a count leaves its run to the next call.
     if (carry) --at;
@@ -294,8 +303,9 @@ bool vector_decoder_available() {
     return available;
 }
 
-void decode(Source& source, std::span<std::uint8_t, kDecodedBytes> buffer, Path path) {
-    Input in(source);
+void decode(std::span<const std::uint8_t> data, Source* more,
+            std::span<std::uint8_t, kDecodedBytes> buffer, Path path) {
+    Input in(data, more);
     std::uint8_t* const out = buffer.data();
     std::uint32_t count = 0;
     [[maybe_unused]] bool vector = path == Path::fastest && vector_decoder_available();
@@ -311,6 +321,10 @@ void decode(Source& source, std::span<std::uint8_t, kDecodedBytes> buffer, Path 
 #endif
         in.advance(scalar_code(at, out, count));
     }
+}
+
+void decode(Source& in, std::span<std::uint8_t, kDecodedBytes> buffer, Path path) {
+    decode({}, &in, buffer, path);
 }
 
 } // namespace tessera::pcx_rle

@@ -32,8 +32,11 @@ enum class Path {
     scalar,  // code by code only
 };
 
-// Decodes from `in` until 64001 bytes are stored in `out`. Reads from `in`
-// in blocks, and so may read past the end of the picture data.
+// Decodes `data`, followed by what `more` gives (none when null), until
+// 64001 bytes are stored in `out`. Reads from `more` in blocks, and so may
+// read past the end of the picture data.
+void decode(std::span<const std::uint8_t> data, Source* more,
+            std::span<std::uint8_t, kDecodedBytes> out, Path path = Path::fastest);
 void decode(Source& in, std::span<std::uint8_t, kDecodedBytes> out, Path path = Path::fastest);
 
 // Whether Path::fastest runs the vector decoder on this processor.

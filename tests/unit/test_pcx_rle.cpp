@@ -1,7 +1,8 @@
-// The PCX run-length decoder on its own, fed from memory: both of its
+// The PCX run-length decoder on its own: both of its
 // paths against a plain decoder written from the rule, on streams shaped to
 // reach every case of the vector decoder (chains of run codes across its
-// 64-byte chunks, runs of 0 to 63, the end of the buffer, short data).
+// 64-byte chunks, runs of 0 to 63, the end of the buffer, short data), fed
+// from memory, from a source in pieces, and from both in turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,12 +55,17 @@ class Memory final : public tessera::pcx_rle::Source {
     std::size_t piece_, at_ = 0;
 };
 
+// The first `split` bytes from memory, the rest from a source in pieces.
 std::vector<std::uint8_t> decoded(const std::vector<std::uint8_t>& data, Path path,
-                                  std::size_t piece = 1 << 20) {
+                                  std::size_t piece = 1 << 20, std::size_t split = 0) {
     std::vector<std::uint8_t> out(kDecodedBytes,
                                   0x5A); // exactly the buffer, so ASan sees a store past it
-    Memory in(data, piece);
-    tessera::pcx_rle::decode(in, std::span<std::uint8_t, kDecodedBytes>(out.data(), kDecodedBytes),
+    split = std::min(split, data.size());
+    const std::vector<std::uint8_t> rest(data.begin() + static_cast<std::ptrdiff_t>(split),
+                                         data.end());
+    Memory in(rest, piece);
+    tessera::pcx_rle::decode(std::span(data.data(), split), &in,
+                             std::span<std::uint8_t, kDecodedBytes>(out.data(), kDecodedBytes),
                              path);
     return out;
 }
@@ -133,13 +139,15 @@ TEST(PcxRle, BothPathsDecodeByTheRule) {
     };
     for (const auto& c : cases) {
         const std::vector<std::uint8_t> want = reference(c.data);
+        const struct {
+            std::size_t piece, split;
+        } feeds[] = {{1 << 20, 0}, {1000, 0}, {3, 0}, {1 << 20, 1 << 20}, {5, 40000}, {1000, 63}};
         for (const Path path : {Path::fastest, Path::scalar})
-            for (const std::size_t piece :
-                 {std::size_t{1} << 20, std::size_t{1000}, std::size_t{3}}) {
-                const std::vector<std::uint8_t> got = decoded(c.data, path, piece);
+            for (const auto& feed : feeds) {
+                const std::vector<std::uint8_t> got = decoded(c.data, path, feed.piece, feed.split);
                 EXPECT_EQ(first_difference(got, want), kDecodedBytes)
-                    << c.what << (path == Path::scalar ? ", code by code" : "") << ", pieces of "
-                    << piece;
+                    << c.what << (path == Path::scalar ? ", code by code" : "") << ", "
+                    << feed.split << " bytes from memory, then pieces of " << feed.piece;
             }
     }
 }
