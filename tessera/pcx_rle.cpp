@@ -19,10 +19,10 @@
 // byte before it, a count byte 0. When every repeat count in the 64 bytes
 // is 0, 1 or 2, the bytes are expanded 8 at a time by two byte shuffles
 // from small tables (the first drops the count bytes, the second doubles
-// the values of runs of 2), one 16-byte store each. Longer runs take a
-// loop with one store per run. The last bytes of the picture, where a
-// store could pass the end of the buffer, are left to the exact
-// code-by-code loop.
+// the values of runs of 2), one 16-byte store each. 64 bytes with a longer
+// run take a loop with four 16-byte stores per literal or run (a run is at
+// most 63 bytes). The last bytes of the picture, where a store could pass
+// the end of the buffer, are left to the exact code-by-code loop.
 #include "pcx_rle.h"
 
 #include <algorithm>
@@ -131,7 +131,7 @@ std::size_t scalar_code(const std::uint8_t* in, std::uint8_t* out, std::uint32_t
 
 // For each 8-bit mask of bytes to keep: the indices of its set bits in
 // order, then "none" (0x80, which a shuffle turns into 0).
-constexpr auto kKeep = [] {
+alignas(16) constexpr auto kKeepTable = [] {
     std::array<std::array<std::uint8_t, 16>, 256> t{};
     for (unsigned mask = 0; mask < 256; ++mask) {
         unsigned n = 0;
@@ -145,7 +145,7 @@ constexpr auto kKeep = [] {
 
 // For each 8-bit mask of kept bytes to double: each kept byte's index once,
 // or twice where its bit is set (at most 16 indices).
-constexpr auto kDouble = [] {
+alignas(16) constexpr auto kDoubleTable = [] {
     std::array<std::array<std::uint8_t, 16>, 256> t{};
     for (unsigned mask = 0; mask < 256; ++mask) {
         unsigned n = 0;
@@ -159,15 +159,12 @@ constexpr auto kDouble = [] {
     return t;
 }();
 
-alignas(16) constexpr auto kKeepTable = kKeep;
-alignas(16) constexpr auto kDoubleTable = kDouble;
-
 // Which of 64 bytes are run values, given the mask of bytes of 192 or more
 // and whether the first byte follows a count (carry, updated for the next
-// 64). A run of such bytes starting at an even position has its values at
-// the odd positions, one starting at an odd position at the even ones; the
-// addition carries each odd start along its run and so flips the pattern
-// for exactly the runs that start at odd positions.
+// 64). A chain of such bytes starting at an even position has its values
+// at the odd positions, one starting at an odd position at the even ones;
+// the addition carries each odd start along its chain and so flips the
+// pattern for exactly the chains that start at odd positions.
 PCX_RLE_VECTOR std::uint64_t value_bytes(std::uint64_t top, std::uint64_t& carry) {
     constexpr std::uint64_t kEven = 0x5555555555555555ull;
     const std::uint64_t counts = top & ~carry; // a value cannot be a count
@@ -258,7 +255,7 @@ PCX_RLE_VECTOR Chunks vector_chunks(const std::uint8_t* in, std::size_t availabl
                 }
             }
         } else {
-            // Some run is longer than 2: one store per literal or run.
+            // Some run is longer than 2: a group of stores per literal or run.
             std::uint32_t total = static_cast<std::uint32_t>(__builtin_popcountll(literals));
             const auto before_byte = [&](int i) -> std::uint32_t {
                 return i ? q[i - 1] : static_cast<std::uint8_t>(_mm_extract_epi16(last, 7) >> 8);
@@ -288,6 +285,7 @@ PCX_RLE_VECTOR Chunks vector_chunks(const std::uint8_t* in, std::size_t availabl
 }
 
 bool detect_vector_decoder() {
+    __builtin_cpu_init(); // in case the first picture is loaded before main
     return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
 }
 #else
