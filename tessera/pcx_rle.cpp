@@ -196,37 +196,39 @@ struct Chunks {
 PCX_RLE_VECTOR Chunks vector_chunks(const std::uint8_t* in, std::size_t available,
                                     std::uint8_t* out, std::uint32_t& count_io) {
     const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
-    const __m128i run0 = top;
     const __m128i run2 = _mm_set1_epi8(static_cast<char>(0xC2));
     const __m128i run3 = _mm_set1_epi8(static_cast<char>(0xC3));
     std::uint32_t count = count_io;
     std::uint64_t carry = 0;
     std::size_t at = 0;
     bool near_end = false;
-    // The last 16 bytes of the chunk before, for the byte before each byte
-    // (before the first chunk it is never a run's count, so never used).
-    __m128i last = _mm_setzero_si128();
+    // Bytes of 192, of 194 and of 195 or more, of the chunk before: their
+    // top bits tell about the byte before each chunk (never a run's count
+    // before the first chunk).
+    std::uint64_t last0 = 0, last2 = 0, last3_up = 0;
     for (; at + kChunk <= available; at += kChunk) {
         const std::uint8_t* const q = in + at;
-        __m128i data[4], before2[4];
-        std::uint64_t high = 0, before0 = 0, before2_bits = 0, before3_up = 0;
+        __m128i data[4];
+        std::uint64_t high = 0, is0 = 0, is2 = 0, is3_up = 0;
         for (int k = 0; k < 4; ++k) {
             data[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
-            const __m128i before = _mm_alignr_epi8(data[k], k ? data[k - 1] : last, 15);
-            before2[k] = _mm_cmpeq_epi8(before, run2);
             const auto bits = [](__m128i v) {
                 return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(v)));
             };
             high |= bits(_mm_cmpeq_epi8(_mm_and_si128(data[k], top), top)) << (16 * k);
-            before0 |= bits(_mm_cmpeq_epi8(before, run0)) << (16 * k);
-            before2_bits |= bits(before2[k]) << (16 * k);
-            before3_up |= bits(_mm_cmpeq_epi8(_mm_max_epu8(before, run3), before)) << (16 * k);
+            is0 |= bits(_mm_cmpeq_epi8(data[k], top)) << (16 * k);
+            is2 |= bits(_mm_cmpeq_epi8(data[k], run2)) << (16 * k);
+            is3_up |= bits(_mm_cmpeq_epi8(_mm_max_epu8(data[k], run3), data[k])) << (16 * k);
         }
+        // The same of the byte before each byte.
+        const std::uint64_t before0 = is0 << 1 | last0 >> 63;
+        const std::uint64_t before2 = is2 << 1 | last2 >> 63;
+        const std::uint64_t before3_up = is3_up << 1 | last3_up >> 63;
         std::uint64_t next_carry = carry;
         const std::uint64_t values = value_bytes(high, next_carry);
         const std::uint64_t literals = ~high & ~values;
         const std::uint64_t keep = literals | (values & ~before0);
-        const std::uint64_t twice = values & before2_bits;
+        const std::uint64_t twice = values & before2;
         if ((values & before3_up) == 0) {
             const std::uint32_t total = static_cast<std::uint32_t>(__builtin_popcountll(keep) +
                                                                    __builtin_popcountll(twice));
@@ -235,8 +237,7 @@ PCX_RLE_VECTOR Chunks vector_chunks(const std::uint8_t* in, std::size_t availabl
                 break;
             }
             for (int k = 0; k < 4; ++k) {
-                const __m128i doubled = _mm_and_si128(
-                    bytes_of(static_cast<std::uint32_t>(values >> (16 * k))), before2[k]);
+                const __m128i doubled = bytes_of(static_cast<std::uint32_t>(twice >> (16 * k)));
                 for (int half = 0; half < 2; ++half) {
                     const unsigned keep8 =
                         static_cast<unsigned>(keep >> (16 * k + 8 * half)) & 0xFF;
@@ -257,9 +258,9 @@ PCX_RLE_VECTOR Chunks vector_chunks(const std::uint8_t* in, std::size_t availabl
         } else {
             // Some run is longer than 2: a group of stores per literal or run.
             std::uint32_t total = static_cast<std::uint32_t>(__builtin_popcountll(literals));
-            const auto before_byte = [&](int i) -> std::uint32_t {
-                return i ? q[i - 1] : static_cast<std::uint8_t>(_mm_extract_epi16(last, 7) >> 8);
-            };
+            // (A value's count may be the last byte of the chunk before, never
+            // a byte before the first chunk.)
+            const auto before_byte = [q](int i) -> std::uint32_t { return q[i - 1]; };
             for (std::uint64_t v = values; v; v &= v - 1)
                 total += before_byte(__builtin_ctzll(v)) - 192u;
             // A run is at most 63 bytes: four 16-byte stores cover it.
@@ -276,7 +277,9 @@ PCX_RLE_VECTOR Chunks vector_chunks(const std::uint8_t* in, std::size_t availabl
             }
         }
         carry = next_carry;
-        last = data[3];
+        last0 = is0;
+        last2 = is2;
+        last3_up = is3_up;
     }
     // A chunk that ended on a count leaves its run to the next call.
     if (carry) --at;
