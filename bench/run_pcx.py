@@ -4,9 +4,13 @@ banded 320 x 200 x 256 picture with Pillow, times Pillow's
 Image.open(f).load() on each, runs bench_pcx (LoadPCX and SDL2_image's
 IMG_Load) on the same files, and prints the ratios.
 
-    bench/run_pcx.py [build/bin/bench_pcx]
+    bench/run_pcx.py [--runs N] [build/bin/bench_pcx [OTHER/bench_pcx ...]]
+
+With more than one bench_pcx (another build of the library), each is
+timed on the same files in the same run, against the same Pillow figures.
 """
 
+import argparse
 import json
 import os
 import random
@@ -46,25 +50,40 @@ def pillow_us(path, seconds=0.5):
     return best
 
 
-def main():
-    bench = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../build/bin/bench_pcx")
-    with tempfile.TemporaryDirectory() as d:
-        names = make(d)
-        pillow = {n: pillow_us(os.path.join(d, n)) for n in names}
-        out = subprocess.run([bench, "--benchmark_filter=LoadPCX|IMG_Load", "--benchmark_format=json",
-                              "--benchmark_min_time=0.3"], env=dict(os.environ, BENCH_PCX_DIR=d),
-                             capture_output=True, check=True, text=True).stdout
+def bench_results(bench, directory):
+    out = subprocess.run([bench, "--benchmark_filter=LoadPCX|IMG_Load", "--benchmark_format=json",
+                          "--benchmark_min_time=0.3"], env=dict(os.environ, BENCH_PCX_DIR=directory),
+                         capture_output=True, check=True, text=True).stdout
     results = {}
     for b in json.loads(out)["benchmarks"]:
         kind = "LoadPCX" if b["name"].startswith("BM_LoadPCX") else "IMG_Load"
         results[(kind, b["label"])] = b["real_time"]
-    print("%-11s %10s %10s %10s %14s %14s" % ("picture", "LoadPCX", "Pillow", "IMG_Load", "Pillow/LoadPCX", "IMG/LoadPCX"))
+    return results
+
+
+def main():
+    default = os.path.join(os.path.dirname(__file__), "../build/bin/bench_pcx")
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=1)
+    parser.add_argument("bench", nargs="*", default=[default])
+    args = parser.parse_args()
     ok = True
-    for n in names:
-        ours, img = results[("LoadPCX", n)], results[("IMG_Load", n)]
-        print("%-11s %8.1fus %8.1fus %8.1fus %13.1fx %13.1fx" % (n, ours, pillow[n], img, pillow[n] / ours, img / ours))
-        ok = ok and pillow[n] / ours >= 3 and img / ours >= 3
-    print("target (at least 3x faster than both):", "met" if ok else "NOT met")
+    for run in range(args.runs):
+        with tempfile.TemporaryDirectory() as d:
+            names = make(d)
+            pillow = {n: pillow_us(os.path.join(d, n)) for n in names}
+            for bench in args.bench:
+                results = bench_results(bench, d)
+                print("run %d: %s" % (run + 1, bench))
+                print("%-11s %10s %10s %10s %14s %14s" % ("picture", "LoadPCX", "Pillow", "IMG_Load",
+                                                         "Pillow/LoadPCX", "IMG/LoadPCX"))
+                for n in names:
+                    ours, img = results[("LoadPCX", n)], results[("IMG_Load", n)]
+                    print("%-11s %8.1fus %8.1fus %8.1fus %13.1fx %13.1fx" % (n, ours, pillow[n], img,
+                                                                            pillow[n] / ours, img / ours))
+                    if bench == args.bench[0]:
+                        ok = ok and pillow[n] / ours >= 3 and img / ours >= 3
+    print("target (at least 3x faster than both, %s):" % args.bench[0], "met" if ok else "NOT met")
 
 
 if __name__ == "__main__":

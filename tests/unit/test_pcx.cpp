@@ -144,6 +144,36 @@ TEST_F(Pcx, NothingIsStoredPastTheBuffer) {
     dos::farfree(guard);
 }
 
+TEST_F(Pcx, FileLongerThanOneReadIsDecodedOnFromTheStream) {
+    // 150000 bytes of empty runs (count 0) ahead of a whole picture's data:
+    // the file is far larger than any picture, so it is not read in one go.
+    const assets::Picture p = noise_picture();
+    const std::vector<std::uint8_t> picture = assets::encode_pcx(p);
+    std::vector<std::uint8_t> file(picture.begin(), picture.begin() + 128);
+    file.insert(file.end(), 150000, 0xC0);
+    file.insert(file.end(), picture.begin() + 128, picture.end());
+    write("LONG.PCX", file);
+    ASSERT_NE(LoadPCX("LONG.PCX", &pic_, 0), 1);
+    for (int i = 0; i < 64000; ++i)
+        ASSERT_EQ(buf(i), p.pixels[i]) << i;
+    EXPECT_EQ(buf(64000), 12);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(pic_.palette[i].blue, p.palette[i * 3 + 2] >> 2) << i;
+    EXPECT_EQ(pic_.header[0], 10);
+}
+
+TEST_F(Pcx, FileShorterThanItsHeader) {
+    write("TINY.PCX", {10, 5});
+    ASSERT_NE(LoadPCX("TINY.PCX", &pic_, 0), 1);
+    EXPECT_EQ(pic_.header[0], 10);
+    EXPECT_EQ(pic_.header[1], 5);
+    EXPECT_EQ(pic_.header[2], 255); // read past the end
+    EXPECT_EQ(pic_.header[123], 255);
+    for (int i = 0; i <= 64000; ++i)
+        ASSERT_EQ(buf(i), 255) << i;
+    EXPECT_EQ(pic_.palette[17].green, 63);
+}
+
 TEST_F(Pcx, MissingFileChangesNothing) {
     pic_.palette[3] = {1, 2, 3};
     pic_.buffer[10] = 77;
