@@ -67,6 +67,41 @@ class Interpreter(unittest.TestCase):
         self.assertIn("one  two\n", r.stdout)
         self.assertIn("HostPC DOS Version", r.stdout)
 
+    def test_slash_c_hands_the_process_to_its_program(self):
+        # The program runs in the DOS current directory with the state file,
+        # its arguments split as DOS splits them, and its exit code is the
+        # interpreter's.
+        bin_dir = self.root / "bin"
+        bin_dir.mkdir()
+        probe = bin_dir / "probe"
+        seen = self.root / "seen.txt"
+        probe.write_text(f'#!/bin/sh\n{{ /bin/pwd; echo "$HOSTPC_STATE"; echo "$@"; }} > "{seen}"\nexit 7\n')
+        probe.chmod(0o755)
+        state = self.root / "state.json"
+        self.env["HOSTPC_STATE"] = str(state)
+        self.env["PATH"] = f"{bin_dir}:/usr/bin:/bin"
+        hostcmd = os.path.join(BIN, "hostcmd")
+        subprocess.run([hostcmd, "/c", "cd", "work"], cwd=self.root, env=self.env, check=True, timeout=30)
+        r = subprocess.run([hostcmd, "/c", "probe  a\tb"], cwd=self.root, env=self.env, capture_output=True,
+                           text=True, timeout=30)
+        self.assertEqual(r.returncode, 7, r.stdout + r.stderr)
+        self.assertEqual(seen.read_text().splitlines(), [str(self.root / "work"), str(state), "a b"])
+
+    def test_window_request_in_a_static_helper_shows_text(self):
+        # The statically linked helpers have no window: their text goes to
+        # the terminal or the pipe even under HOSTPC_VIDEO=window.
+        hostcmd = os.path.join(BIN, "hostcmd")
+        headers = subprocess.run(["readelf", "-l", hostcmd], capture_output=True, text=True).stdout
+        if "INTERP" in headers:
+            self.skipTest("hostcmd is linked dynamically in this build")
+        env = dict(self.env, HOSTPC_VIDEO="window")
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        r = subprocess.run([hostcmd, "/c", "ver"], cwd=self.root, env=env, capture_output=True, text=True,
+                           timeout=30)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("HostPC DOS Version", r.stdout)
+
 
 if __name__ == "__main__":
     unittest.main()
