@@ -3,11 +3,15 @@
 // buffer (Ctrl+Pause as Ctrl-Break), Alt+Enter for full screen.
 #include <SDL.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "bios/keys.h"
 #include "front/front.h"
@@ -61,6 +65,36 @@ bool is_text_key(std::uint8_t scan) {
     return w && (*w & 0xFF) >= 0x20 && (*w & 0xFF) < 0x7F;
 }
 
+// SDL's video start opens an X input method (for dead keys and compose
+// sequences in text input), and libX11 then parses the locale's Compose
+// table: thousands of lines, most of the start's time. libX11 reads a cache
+// of the parsed table instead when it finds one in ~/.compose-cache (if that
+// directory exists) or in the directory XCOMPOSECACHE names, and writes it
+// there otherwise; it keeps no cache for root. Where the user has neither,
+// the window keeps one under the user's cache directory. Returns whether
+// XCOMPOSECACHE was set here (it is removed again once SDL has started, so
+// that programs the suite starts see the environment as it was).
+bool use_compose_cache() {
+    if (std::getenv("XCOMPOSECACHE") || geteuid() == 0 || getuid() != geteuid() ||
+        getgid() != getegid())
+        return false;
+    const char* home = std::getenv("HOME");
+    if (!home || *home != '/') return false;
+    struct stat st {};
+    if (stat((std::string(home) + "/.compose-cache").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return false;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const std::filesystem::path dir =
+        std::filesystem::path(xdg && *xdg == '/' ? xdg : std::string(home) + "/.cache") / "hostpc" /
+        "compose";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    // libX11 takes only a directory of the user's that no one else can write.
+    if (!ec) std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+    if (ec) return false;
+    return setenv("XCOMPOSECACHE", dir.c_str(), 0) == 0;
+}
+
 class WindowFront final : public Front {
   public:
     ~WindowFront() override {
@@ -78,7 +112,10 @@ class WindowFront final : public Front {
             *error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
             return false;
         }
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const bool cache_set = use_compose_cache();
+        const int init = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        if (cache_set) unsetenv("XCOMPOSECACHE");
+        if (init != 0) {
             *error = SDL_GetError();
             return false;
         }
@@ -89,8 +126,10 @@ class WindowFront final : public Front {
             *error = "no display (SDL video driver " + std::string(driver) + ")";
             return false;
         }
-        window_ = SDL_CreateWindow("TESSERA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        // Created hidden, at its final size: it is shown with its first frame.
+        window_ =
+            SDL_CreateWindow("TESSERA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
         if (!window_) {
             *error = SDL_GetError();
             return false;
@@ -113,6 +152,11 @@ class WindowFront final : public Front {
 
     void present(Machine& m) override {
         if (!changed(m)) return;
+        if (!shown_) {
+            // Mapped now, so that the frame drawn next lands on the screen.
+            SDL_ShowWindow(window_);
+            shown_ = true;
+        }
         render_screen(m, frame_);
         if (!texture_ || tex_w_ != frame_.width || tex_h_ != frame_.height) {
             if (texture_) SDL_DestroyTexture(texture_);
@@ -235,6 +279,7 @@ class WindowFront final : public Front {
     std::array<std::uint8_t, 16> shown_cursor_{};
     std::array<std::uint8_t, 2> shown_shape_{};
 
+    bool shown_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
