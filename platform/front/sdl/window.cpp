@@ -3,6 +3,7 @@
 // buffer (Ctrl+Pause as Ctrl-Break), Alt+Enter for full screen.
 #include <SDL.h>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bios/keys.h"
@@ -98,6 +100,7 @@ bool use_compose_cache() {
 class WindowFront final : public Front {
   public:
     ~WindowFront() override {
+        if (populate_.joinable()) populate_.join();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -146,12 +149,14 @@ class WindowFront final : public Front {
         }
         // The VGA's pixels are not square: 320 x 200 and 640 x 400 fill a 4:3 screen.
         SDL_RenderSetLogicalSize(renderer_, 640, 480);
+        populate_frame_buffer();
         SDL_StartTextInput();
         return true;
     }
 
     void present(Machine& m) override {
         if (!changed(m)) return;
+        if (populate_.joinable()) populate_.join();
         if (!shown_) {
             // Mapped now, so that the frame drawn next lands on the screen.
             SDL_ShowWindow(window_);
@@ -173,6 +178,7 @@ class WindowFront final : public Front {
     }
 
     void pump(Machine& m) override {
+        if (populate_.joinable()) populate_.join(); // events may replace the frame buffer
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(m, e);
         update_shift_state(m);
@@ -186,6 +192,28 @@ class WindowFront final : public Front {
     }
 
   private:
+    // The window's frame buffer (shared memory with the X server) gets its
+    // pages from the kernel one fault at a time as the first frame is drawn:
+    // some 700 faults for 960 x 720, a few milliseconds. One request for all
+    // of them is quicker, and made on a thread of its own it overlaps with the
+    // program's drawing of that first frame. The thread touches nothing but
+    // the kernel's page tables; it is joined before SDL draws.
+    void populate_frame_buffer() {
+#ifdef MADV_POPULATE_WRITE
+        SDL_Surface* surface = SDL_GetWindowSurface(window_); // the one the renderer draws into
+        if (!surface || !surface->pixels) return;
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto begin = reinterpret_cast<std::uintptr_t>(surface->pixels) & ~(page - 1);
+        const auto end =
+            reinterpret_cast<std::uintptr_t>(surface->pixels) +
+            static_cast<std::uintptr_t>(surface->pitch) * static_cast<unsigned>(surface->h);
+        populate_ = std::thread([begin, end] {
+            // Kernels before 5.14 refuse the request; the faults then come as before.
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+        });
+#endif
+    }
+
     void handle(Machine& m, const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT:
@@ -280,6 +308,7 @@ class WindowFront final : public Front {
     std::array<std::uint8_t, 2> shown_shape_{};
 
     bool shown_ = false;
+    std::thread populate_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
