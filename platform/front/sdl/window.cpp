@@ -171,8 +171,18 @@ class WindowFront final : public Front {
             tex_h_ = frame_.height;
         }
         SDL_UpdateTexture(texture_, nullptr, frame_.argb.data(), frame_.width * 4);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+        // Each frame covers the same area of the window, so the bars beside
+        // it (a window not at 4:3) need clearing only when the window's
+        // size, and with it the frame buffer, is new: 2.7 MB less to write
+        // per frame at 960 x 720.
+        int out_w = 0, out_h = 0;
+        SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+        if (out_w != cleared_w_ || out_h != cleared_h_) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            cleared_w_ = out_w;
+            cleared_h_ = out_h;
+        }
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
     }
@@ -313,6 +323,7 @@ class WindowFront final : public Front {
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int tex_w_ = 0, tex_h_ = 0;
+    int cleared_w_ = -1, cleared_h_ = -1;
     Frame frame_;
 };
 
