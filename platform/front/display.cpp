@@ -55,6 +55,14 @@ void Display::mode_set(Machine& m, std::uint8_t mode) {
         std::string error;
         window_ = open_window(m, &error);
         window_failed_ = !window_;
+        // A new window shows nothing until its first frame, which is the
+        // screen as the program has drawn it by its next call: a black
+        // frame now would only delay the picture that follows it.
+        if (window_) {
+            if (text_) text_->present(m);
+            last_present_us_ = -kFrameUs;
+            return;
+        }
     } else if (mode != 0x13 && window_) {
         window_.reset();
     }

@@ -26,7 +26,10 @@ void* plugin(std::string* error) {
         const std::string path = override_path && *override_path
                                      ? override_path
                                      : std::string(dosenv::programs_dir()) + "/hostpc-sdl.so";
-        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Lazy binding: of the tens of thousands of functions SDL2 and its
+        // libraries import, a window calls a few hundred; resolving them as
+        // they are first called saves a few milliseconds of the window's start.
+        handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (!handle) load_error = dlerror();
     }
     if (!handle && error) *error = "cannot load the SDL plug-in: " + load_error;

@@ -93,5 +93,69 @@ class Window(TempDirTest):
                     proc.kill()
 
 
+NOBODY = 65534
+
+
+@unittest.skipUnless(Xvfb.available() and shutil.which("setpriv") and os.geteuid() == 0,
+                     "Xvfb, setpriv and root (to run as another user) are needed")
+class ComposeCache(TempDirTest):
+    """As a user (libX11 keeps no compose cache for root), the window keeps
+    the parsed Compose table in a cache, and typed text still arrives."""
+
+    def setUp(self):
+        super().setUp()
+        os.chmod(self.dir, 0o755)
+        shutil.copy(os.path.join(SHARE, "TESTCARD.PCX"), self.path("TESTCARD.PCX"))
+        self.home = self.path("home")
+        os.mkdir(self.home)
+        os.chown(self.home, NOBODY, NOBODY)
+
+    def type_a_as_user(self):
+        with Xvfb() as x:
+            env = {k: v for k, v in os.environ.items()
+                   if not k.startswith("HOSTPC_") and k not in ("XCOMPOSECACHE", "XDG_CACHE_HOME")}
+            env.update(x.env())
+            env.update({"HOME": self.home, "HOSTPC_VIDEO": "auto", "HOSTPC_AUDIO": "none"})
+            cmd = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
+                   program("vuepic"), "TESTCARD.PCX"]
+            proc = subprocess.Popen(cmd, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            desk = Desktop(x.display)
+            try:
+                win = desk.find("TESSERA")
+                self.assertIsNotNone(win, "no window appeared")
+                desk.press(win, "a")  # a text key: it comes through the input method
+                out, err = proc.communicate(timeout=10)
+                self.assertEqual(proc.returncode, 0, err)
+            finally:
+                desk.close()
+                if proc.poll() is None:
+                    proc.kill()
+
+    def cache_files(self, d):
+        return sorted(os.path.join(d, f) for f in os.listdir(d)) if os.path.isdir(d) else []
+
+    def test_the_table_is_cached_under_the_users_cache_directory(self):
+        cache = os.path.join(self.home, ".cache", "hostpc", "compose")
+        self.type_a_as_user()
+        files = self.cache_files(cache)
+        self.assertEqual(len(files), 1, "no cache of the Compose table")
+        st = os.stat(cache)
+        self.assertEqual((st.st_uid, st.st_mode & 0o777), (NOBODY, 0o700))
+        first = os.stat(files[0])
+        self.type_a_as_user()  # the second start reads the cache instead of writing it again
+        self.assertEqual(self.cache_files(cache), files)
+        again = os.stat(files[0])
+        self.assertEqual((again.st_ino, again.st_mtime_ns), (first.st_ino, first.st_mtime_ns))
+
+    def test_the_users_own_compose_cache_is_left_to_libx11(self):
+        own = os.path.join(self.home, ".compose-cache")
+        os.mkdir(own, 0o700)
+        os.chown(own, NOBODY, NOBODY)
+        self.type_a_as_user()
+        self.assertEqual(len(self.cache_files(own)), 1)
+        self.assertFalse(os.path.exists(os.path.join(self.home, ".cache", "hostpc")))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -3,11 +3,17 @@
 // buffer (Ctrl+Pause as Ctrl-Break), Alt+Enter for full screen.
 #include <SDL.h>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <filesystem>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "bios/keys.h"
 #include "front/front.h"
@@ -61,9 +67,40 @@ bool is_text_key(std::uint8_t scan) {
     return w && (*w & 0xFF) >= 0x20 && (*w & 0xFF) < 0x7F;
 }
 
+// SDL's video start opens an X input method (for dead keys and compose
+// sequences in text input), and libX11 then parses the locale's Compose
+// table: thousands of lines, most of the start's time. libX11 reads a cache
+// of the parsed table instead when it finds one in ~/.compose-cache (if that
+// directory exists) or in the directory XCOMPOSECACHE names, and writes it
+// there otherwise; it keeps no cache for root. Where the user has neither,
+// the window keeps one under the user's cache directory. Returns whether
+// XCOMPOSECACHE was set here (it is removed again once SDL has started, so
+// that programs the suite starts see the environment as it was).
+bool use_compose_cache() {
+    if (std::getenv("XCOMPOSECACHE") || geteuid() == 0 || getuid() != geteuid() ||
+        getgid() != getegid())
+        return false;
+    const char* home = std::getenv("HOME");
+    if (!home || *home != '/') return false;
+    struct stat st {};
+    if (stat((std::string(home) + "/.compose-cache").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return false;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const std::filesystem::path dir =
+        std::filesystem::path(xdg && *xdg == '/' ? xdg : std::string(home) + "/.cache") / "hostpc" /
+        "compose";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    // libX11 takes only a directory of the user's that no one else can write.
+    if (!ec) std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+    if (ec) return false;
+    return setenv("XCOMPOSECACHE", dir.c_str(), 0) == 0;
+}
+
 class WindowFront final : public Front {
   public:
     ~WindowFront() override {
+        if (populate_.joinable()) populate_.join();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -78,7 +115,10 @@ class WindowFront final : public Front {
             *error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
             return false;
         }
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const bool cache_set = use_compose_cache();
+        const int init = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        if (cache_set) unsetenv("XCOMPOSECACHE");
+        if (init != 0) {
             *error = SDL_GetError();
             return false;
         }
@@ -89,8 +129,10 @@ class WindowFront final : public Front {
             *error = "no display (SDL video driver " + std::string(driver) + ")";
             return false;
         }
-        window_ = SDL_CreateWindow("TESSERA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        // Created hidden, at its final size: it is shown with its first frame.
+        window_ =
+            SDL_CreateWindow("TESSERA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
         if (!window_) {
             *error = SDL_GetError();
             return false;
@@ -107,12 +149,19 @@ class WindowFront final : public Front {
         }
         // The VGA's pixels are not square: 320 x 200 and 640 x 400 fill a 4:3 screen.
         SDL_RenderSetLogicalSize(renderer_, 640, 480);
+        populate_frame_buffer();
         SDL_StartTextInput();
         return true;
     }
 
     void present(Machine& m) override {
         if (!changed(m)) return;
+        if (populate_.joinable()) populate_.join();
+        if (!shown_) {
+            // Mapped now, so that the frame drawn next lands on the screen.
+            SDL_ShowWindow(window_);
+            shown_ = true;
+        }
         render_screen(m, frame_);
         if (!texture_ || tex_w_ != frame_.width || tex_h_ != frame_.height) {
             if (texture_) SDL_DestroyTexture(texture_);
@@ -122,13 +171,24 @@ class WindowFront final : public Front {
             tex_h_ = frame_.height;
         }
         SDL_UpdateTexture(texture_, nullptr, frame_.argb.data(), frame_.width * 4);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+        // Each frame covers the same area of the window, so the bars beside
+        // it (a window not at 4:3) need clearing only when the window's
+        // size, and with it the frame buffer, is new: 2.7 MB less to write
+        // per frame at 960 x 720.
+        int out_w = 0, out_h = 0;
+        SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+        if (out_w != cleared_w_ || out_h != cleared_h_) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            cleared_w_ = out_w;
+            cleared_h_ = out_h;
+        }
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
     }
 
     void pump(Machine& m) override {
+        if (populate_.joinable()) populate_.join(); // events may replace the frame buffer
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(m, e);
         update_shift_state(m);
@@ -142,6 +202,28 @@ class WindowFront final : public Front {
     }
 
   private:
+    // The window's frame buffer (shared memory with the X server) gets its
+    // pages from the kernel one fault at a time as the first frame is drawn:
+    // some 700 faults for 960 x 720, a few milliseconds. One request for all
+    // of them is quicker, and made on a thread of its own it overlaps with the
+    // program's drawing of that first frame. The thread touches nothing but
+    // the kernel's page tables; it is joined before SDL draws.
+    void populate_frame_buffer() {
+#ifdef MADV_POPULATE_WRITE
+        SDL_Surface* surface = SDL_GetWindowSurface(window_); // the one the renderer draws into
+        if (!surface || !surface->pixels) return;
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto begin = reinterpret_cast<std::uintptr_t>(surface->pixels) & ~(page - 1);
+        const auto end =
+            reinterpret_cast<std::uintptr_t>(surface->pixels) +
+            static_cast<std::uintptr_t>(surface->pitch) * static_cast<unsigned>(surface->h);
+        populate_ = std::thread([begin, end] {
+            // Kernels before 5.14 refuse the request; the faults then come as before.
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+        });
+#endif
+    }
+
     void handle(Machine& m, const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT:
@@ -235,10 +317,13 @@ class WindowFront final : public Front {
     std::array<std::uint8_t, 16> shown_cursor_{};
     std::array<std::uint8_t, 2> shown_shape_{};
 
+    bool shown_ = false;
+    std::thread populate_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int tex_w_ = 0, tex_h_ = 0;
+    int cleared_w_ = -1, cleared_h_ = -1;
     Frame frame_;
 };
 
