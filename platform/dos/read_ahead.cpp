@@ -222,6 +222,7 @@ std::optional<EntryStatus> ReadAhead::take(const std::shared_ptr<const Listing>&
         next_size_ = std::min(2 * w->wanted.size(), kLargestWindow);
         start(listing, w->end, pattern, attrib, next_size_);
     }
+    ++taken_;
     return s.status;
 }
 

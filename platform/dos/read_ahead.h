@@ -69,6 +69,8 @@ class ReadAhead {
                                     const FcbName& pattern, std::uint8_t attrib);
     // Wait until every read started has ended (tests use it).
     void settle();
+    // How many results read ahead calls have handed out.
+    std::uint64_t taken() const { return taken_; }
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -78,6 +80,7 @@ class ReadAhead {
     std::uint64_t last_generation_ = 0;
     Clock::time_point last_call_{};
     std::size_t next_size_ = 0;
+    std::uint64_t taken_ = 0;
 };
 
 // Whether a search with pattern and attrib looks at the entry at all:
