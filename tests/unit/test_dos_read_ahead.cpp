@@ -67,7 +67,7 @@ TEST_F(ReadAheadTest, ReadsAheadAndSeesTheProgramsOwnChanges) {
     ASSERT_EQ(dos::fclose(out), 0);
     ASSERT_EQ(dos::_dos_setfileattr("F020.DAT", 0x22), 0u);
     ASSERT_TRUE(go_to(f, "F010.DAT"));
-    EXPECT_EQ(f.ff_fsize, 12);
+    EXPECT_EQ(std::uint32_t{f.ff_fsize}, 12u);
     ASSERT_TRUE(go_to(f, "F020.DAT"));
     EXPECT_EQ(f.ff_attrib, 0x22);
 
@@ -104,7 +104,7 @@ TEST_F(ReadAheadTest, SeesAChildsChangesAndOthersWithinTheBound) {
     // However quick the child, what was read before it is not handed out.
     EXPECT_NE(hostpc::dosfs::change_generation(), before);
     ASSERT_TRUE(go_to(f, "F040.DAT"));
-    EXPECT_EQ(f.ff_fsize, 6);
+    EXPECT_EQ(std::uint32_t{f.ff_fsize}, 6u);
 
     // Another process's changes (here the host's own calls) show once the
     // bound has passed since the entries were read.
@@ -113,7 +113,7 @@ TEST_F(ReadAheadTest, SeesAChildsChangesAndOthersWithinTheBound) {
     setxattr((root / "F051.DAT").c_str(), "user.DOSATTRIB", "0x24", 4, 0);
     std::this_thread::sleep_for(kReadAheadBound + std::chrono::milliseconds(5));
     ASSERT_TRUE(go_to(f, "F050.DAT"));
-    EXPECT_EQ(f.ff_fsize, 5);
+    EXPECT_EQ(std::uint32_t{f.ff_fsize}, 5u);
     ASSERT_EQ(dos::findnext(&f), 0);
     EXPECT_STREQ(f.ff_name, "F051.DAT");
     EXPECT_EQ(f.ff_attrib, 0x24);
