@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <csignal>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <stop_token>
 #include <system_error>
 #include <thread>
@@ -85,12 +87,18 @@ class Pool {
   private:
     Pool() {
         const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
+        // The workers take no signals: an interrupt or a terminal's signal
+        // reaches the program's own thread, which waits for it.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &old);
         try {
             for (unsigned i = 0; i < n; ++i)
                 workers_.emplace_back([this](std::stop_token stop) { run(stop); });
         } catch (const std::system_error&) {
             // As many as could be started; none, and searches read at each call.
         }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
     void run(std::stop_token stop) {
         std::unique_lock lock(mutex_);
