@@ -24,7 +24,7 @@ std::atomic<bool> g_enabled{true};
 // them all in time, to kLargestWindow. A run of fewer than kFirstWindow
 // entries left is read at each call: for a handful of entries, starting
 // the workers costs more than it saves.
-constexpr std::size_t kFirstWindow = 64;
+constexpr std::size_t kFirstWindow = 16;
 constexpr std::size_t kLargestWindow = 1024;
 constexpr std::size_t kWindows = 8;
 constexpr unsigned kMostWorkers = 8;
