@@ -192,12 +192,20 @@ std::optional<EntryStatus> ReadAhead::take(const std::shared_ptr<const Listing>&
     last_generation_ = generation;
     last_call_ = now;
 
+    // The window that holds entry i, if one does: a window of the same
+    // directory started by a search with another pattern may not.
     std::shared_ptr<Window> w;
+    std::size_t k = 0;
     for (auto it = windows_.begin(); it != windows_.end(); ++it) {
-        if ((*it)->listing != listing || i < (*it)->begin || i >= (*it)->end) continue;
+        const Window& c = **it;
+        if (c.listing != listing || i < c.begin || i >= c.end) continue;
+        const auto at = std::lower_bound(c.wanted.begin(), c.wanted.end(), i);
+        if (at == c.wanted.end() || *at != i) continue;
         w = *it;
+        k = static_cast<std::size_t>(at - c.wanted.begin());
         windows_.erase(it);
         if (w->generation != generation) {
+            // Read before a change this process made: of no use any more.
             w->cancelled = true;
             w.reset();
             next_size_ = 0;
@@ -210,10 +218,8 @@ std::optional<EntryStatus> ReadAhead::take(const std::shared_ptr<const Listing>&
         if (!quick || !read_ahead_enabled()) return std::nullopt;
         w = start(listing, i, pattern, attrib, next_size_ ? next_size_ : kFirstWindow);
         if (!w) return std::nullopt;
+        k = 0; // the window begins at the entry the call takes
     }
-    const auto at = std::lower_bound(w->wanted.begin(), w->wanted.end(), i);
-    if (at == w->wanted.end() || *at != i) return std::nullopt; // another search's window
-    const std::size_t k = static_cast<std::size_t>(at - w->wanted.begin());
     Slot& s = w->slots[k];
     // Help with the reading rather than wait for a worker to reach it.
     while (!s.done.load(std::memory_order_acquire))

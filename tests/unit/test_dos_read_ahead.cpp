@@ -154,6 +154,25 @@ TEST_F(ReadAheadTest, GivesTheRecordsOfReadingEachEntryAtItsCall) {
         EXPECT_EQ(ahead, each) << pattern << " " << attrib;
         EXPECT_FALSE(each.empty());
     }
+
+    // Two searches of the directory with different patterns, taking turns.
+    const auto interleaved = [] {
+        std::vector<std::string> out;
+        dos::ffblk a, b;
+        int ra = dos::findfirst("*.*", &a, 0x37), rb = dos::findfirst("F1*.DAT", &b, 0);
+        while (ra == 0 || rb == 0) {
+            if (ra == 0) out.emplace_back(reinterpret_cast<const char*>(&a), sizeof a);
+            if (rb == 0) out.emplace_back(reinterpret_cast<const char*>(&b), sizeof b);
+            if (ra == 0) ra = dos::findnext(&a);
+            if (rb == 0) rb = dos::findnext(&b);
+        }
+        return out;
+    };
+    hostpc::dosfs::set_read_ahead(true);
+    const auto ahead = interleaved();
+    hostpc::dosfs::set_read_ahead(false);
+    EXPECT_EQ(ahead, interleaved());
+    EXPECT_EQ(ahead.size(), std::size_t{kFiles + 8 + 100});
 }
 
 } // namespace
