@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <condition_variable>
 #include <csignal>
+#include <cstddef>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
-#include <stop_token>
 #include <system_error>
 #include <thread>
 
@@ -69,12 +69,17 @@ struct Window {
 namespace {
 
 // A few threads, started once, that read the windows queued, oldest first.
+// The pool and its threads last as long as the process, which ends them:
+// the pool is never destroyed, since a process forked after it started (a
+// test's check that a call ends the process) holds none of the threads to
+// wait for.
 class Pool {
   public:
     // The pool, or null when no worker thread could be started.
     static Pool* get() {
-        static Pool pool;
-        return pool.workers_.empty() ? nullptr : &pool;
+        alignas(Pool) static std::byte storage[sizeof(Pool)];
+        static Pool* const pool = ::new (storage) Pool;
+        return pool->workers_ ? pool : nullptr;
     }
     void submit(std::shared_ptr<Window> w) {
         {
@@ -93,20 +98,20 @@ class Pool {
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, &old);
         try {
-            for (unsigned i = 0; i < n; ++i)
-                workers_.emplace_back([this](std::stop_token stop) { run(stop); });
+            for (; workers_ < n; ++workers_)
+                std::thread([this] { run(); }).detach();
         } catch (const std::system_error&) {
             // As many as could be started; none, and searches read at each call.
         }
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
-    void run(std::stop_token stop) {
+    [[noreturn]] void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            if (!ready_.wait(lock, stop, [this] { return !queue_.empty(); })) return;
+            ready_.wait(lock, [this] { return !queue_.empty(); });
             const std::shared_ptr<Window> w = queue_.front();
             lock.unlock();
-            while (!stop.stop_requested() && w->work_one()) {
+            while (w->work_one()) {
             }
             lock.lock();
             if (!queue_.empty() && queue_.front() == w) queue_.pop_front();
@@ -114,9 +119,9 @@ class Pool {
     }
 
     std::mutex mutex_;
-    std::condition_variable_any ready_;
+    std::condition_variable ready_;
     std::deque<std::shared_ptr<Window>> queue_;
-    std::vector<std::jthread> workers_; // last: stopped and joined first
+    unsigned workers_ = 0;
 };
 
 } // namespace
