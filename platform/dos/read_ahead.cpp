@@ -189,6 +189,7 @@ std::shared_ptr<Window> ReadAhead::start(const std::shared_ptr<const Listing>& l
 std::optional<EntryStatus> ReadAhead::take(const std::shared_ptr<const Listing>& listing,
                                            std::size_t i, const FcbName& pattern,
                                            std::uint8_t attrib) {
+    if (!read_ahead_enabled()) return std::nullopt;
     const Clock::time_point now = Clock::now();
     const std::uint64_t generation = change_generation();
     // Reading ahead pays only for a program that calls again soon and
@@ -220,7 +221,7 @@ std::optional<EntryStatus> ReadAhead::take(const std::shared_ptr<const Listing>&
         break;
     }
     if (!w) {
-        if (!quick || !read_ahead_enabled()) return std::nullopt;
+        if (!quick) return std::nullopt;
         w = start(listing, i, pattern, attrib, next_size_ ? next_size_ : kFirstWindow);
         if (!w) return std::nullopt;
         k = 0; // the window begins at the entry the call takes

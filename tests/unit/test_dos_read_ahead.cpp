@@ -169,9 +169,13 @@ TEST_F(ReadAheadTest, GivesTheRecordsOfReadingEachEntryAtItsCall) {
         return out;
     };
     hostpc::dosfs::set_read_ahead(true);
+    const std::uint64_t before = m->files.read_ahead.taken();
     const auto ahead = interleaved();
+    const std::uint64_t after = m->files.read_ahead.taken();
+    EXPECT_GT(after, before) << "nothing was read ahead";
     hostpc::dosfs::set_read_ahead(false);
     EXPECT_EQ(ahead, interleaved());
+    EXPECT_EQ(m->files.read_ahead.taken(), after) << "read ahead while switched off";
     EXPECT_EQ(ahead.size(), std::size_t{kFiles + 8 + 100});
 }
 
