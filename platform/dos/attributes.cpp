@@ -8,6 +8,7 @@
 
 #include "dos/drives.h"
 #include "dos/paths.h"
+#include "dos/read_ahead.h"
 
 namespace hostpc::dosfs {
 namespace {
@@ -57,13 +58,17 @@ std::optional<std::uint8_t> parse_dosattrib(std::span<const std::uint8_t> v) {
     return std::nullopt;
 }
 
-std::uint8_t attributes_of(FileSystem& fs, const std::string& path, const struct stat& st) {
-    const std::uint8_t dir = S_ISDIR(st.st_mode) ? 0x10 : 0;
+std::optional<std::uint8_t> stored_attributes(const std::string& path) {
     std::uint8_t buf[256];
     const ssize_t n = lgetxattr(path.c_str(), kName, buf, sizeof buf);
-    if (n > 0)
-        if (const auto a = parse_dosattrib({buf, static_cast<std::size_t>(n)}))
-            return (*a & kKept) | dir;
+    if (n <= 0) return std::nullopt;
+    return parse_dosattrib({buf, static_cast<std::size_t>(n)});
+}
+
+std::uint8_t attributes_from(const FileSystem& fs, const std::string& path, const struct stat& st,
+                             std::optional<std::uint8_t> stored) {
+    const std::uint8_t dir = S_ISDIR(st.st_mode) ? 0x10 : 0;
+    if (stored) return (*stored & kKept) | dir;
     if (!fs.memory_attributes.empty())
         if (const auto it = fs.memory_attributes.find(path); it != fs.memory_attributes.end())
             return (it->second & kKept) | dir;
@@ -72,16 +77,22 @@ std::uint8_t attributes_of(FileSystem& fs, const std::string& path, const struct
     return a;
 }
 
+std::uint8_t attributes_of(FileSystem& fs, const std::string& path, const struct stat& st) {
+    return attributes_from(fs, path, st, stored_attributes(path));
+}
+
 int set_attributes(FileSystem& fs, const std::string& path, std::uint8_t attrib) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", attrib & kKept);
-    if (lsetxattr(path.c_str(), kName, text, std::strlen(text), 0) == 0) return 0;
-    if (errno == ENOTSUP || errno == EPERM) {
+    const int err = lsetxattr(path.c_str(), kName, text, std::strlen(text), 0) == 0 ? 0 : errno;
+    note_change();
+    if (err == 0) return 0;
+    if (err == ENOTSUP || err == EPERM) {
         // No extended attributes here: keep them for this process.
         fs.memory_attributes[path] = attrib & kKept;
         return 0;
     }
-    return errno == ENOENT ? kFileNotFound : kAccessDenied;
+    return err == ENOENT ? kFileNotFound : kAccessDenied;
 }
 
 } // namespace hostpc::dosfs

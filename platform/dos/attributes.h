@@ -19,6 +19,12 @@ std::optional<std::uint8_t> parse_dosattrib(std::span<const std::uint8_t> value)
 
 // The attributes of the host file at path with the status st.
 std::uint8_t attributes_of(FileSystem& fs, const std::string& path, const struct stat& st);
+// The attribute byte that user.DOSATTRIB of the host file at path (not
+// followed through a link) holds, if any. Reads only: threads may call it.
+std::optional<std::uint8_t> stored_attributes(const std::string& path);
+// The attributes of the file at path with status st and that stored byte.
+std::uint8_t attributes_from(const FileSystem& fs, const std::string& path, const struct stat& st,
+                             std::optional<std::uint8_t> stored);
 // Set them (the directory bit follows the file itself). 0 or a DOS error.
 int set_attributes(FileSystem& fs, const std::string& path, std::uint8_t attrib);
 

@@ -21,6 +21,7 @@
 #include "dos/dos_time.h"
 #include "dos/drives.h"
 #include "dos/paths.h"
+#include "dos/read_ahead.h"
 #include "dos/sectors.h"
 
 namespace hostpc::dosfs {
@@ -122,13 +123,12 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first) {
                 return kNoMoreFiles;
             }
             const Entry& e = listing->entries[i];
-            if (!fcb_match(pattern, e.fcb)) continue;
-            if (e.type == DT_DIR && !(attrib & 0x10u)) {
-                // Directories without the bit asked for are left out whatever
-                // else they carry, and cost no look at the entry.
-                continue;
-            }
-            if (fstatat(listing->fd.get(), e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (!search_candidate(e, pattern, attrib)) continue;
+            const std::string path = listing->host_dir + "/" + e.host;
+            std::optional<EntryStatus> status = fs.read_ahead.take(listing, i, pattern, attrib);
+            if (!status) status = read_entry_status(listing->fd.get(), e.host, path);
+            if (!status->ok) continue;
+            st = status->st;
             if (S_ISLNK(st.st_mode)) {
                 // A link shows as what it leads to, when that is inside the drive.
                 const std::string link_rel = rel.empty() ? e.host : rel + "/" + e.host;
@@ -138,7 +138,7 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first) {
                 ::close(fd);
                 if (!ok) continue;
             }
-            a = attributes_of(fs, listing->host_dir + "/" + e.host, st);
+            a = attributes_from(fs, path, st, status->stored);
             name = e.dos;
         }
         if ((a & kHiddenSystemDir) & ~attrib) continue;

@@ -228,6 +228,7 @@ int open_file(std::string_view name, int oflags, int* error) {
         return -1;
     }
     const int fd = open_beneath(r.d->fd.get(), r.rel, oflags, 0666);
+    if (oflags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) note_change();
     if (fd < 0) {
         if (error)
             *error = fd == -ENOENT ? kFileNotFound : fd == -ENOTDIR ? kPathNotFound : kAccessDenied;

@@ -18,6 +18,7 @@
 #include "dos/env.h"
 #include "dos/paths.h"
 #include "dos/process.h"
+#include "dos/read_ahead.h"
 #include "dos/stdlib.h"
 #include "runtime/lifecycle.h"
 #include "runtime/machine.h"
@@ -213,6 +214,8 @@ int run(const Program& program, const std::vector<std::string>& args) {
     const int rc =
         posix_spawn(&pid, program.host_path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    // The child may change any file: nothing read before is sure to hold.
+    hostpc::dosfs::note_change();
     if (rc != 0) {
         errno = rc;
         return -1;
@@ -220,6 +223,7 @@ int run(const Program& program, const std::vector<std::string>& args) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
+    hostpc::dosfs::note_change();
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
