@@ -2,8 +2,8 @@
 // read of memory it does not own, and always the bytes of the run-length
 // rule, the header and the palette as read. The input is the file; its picture data is also decoded
 // straight from memory by both paths of the decoder. Every result is compared with a plain
-// byte-by-byte decoder written here from the rule, and a mismatch aborts, so that libFuzzer reports
-// it.
+// byte-by-byte decoder written from the rule (tests/support/pcx_rule.h), and a mismatch aborts, so
+// that libFuzzer reports it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,48 +15,12 @@
 
 #include "TESSERA.h"
 #include "pcx_rle.h"
+#include "pcx_rule.h"
 #include "runtime/machine.h"
 
 namespace {
 
 using tessera::pcx_rle::kDecodedBytes;
-
-// Codes while the count is 64000 or less; a read past the end gives 255; a
-// run is cut at the 64001st byte.
-std::vector<std::uint8_t> reference(std::span<const std::uint8_t> data) {
-    std::vector<std::uint8_t> out(kDecodedBytes);
-    std::size_t at = 0;
-    auto next = [&] { return at < data.size() ? data[at++] : std::uint8_t{255}; };
-    std::uint32_t count = 0;
-    while (count <= 64000) {
-        const std::uint8_t b = next();
-        if (b >= 192) {
-            const std::uint8_t v = next();
-            for (int n = b - 192; n > 0 && count < kDecodedBytes; --n)
-                out[count++] = v;
-        } else {
-            out[count++] = b;
-        }
-    }
-    return out;
-}
-
-// The data in pieces whose sizes come from the data's first byte, so that
-// block refills fall at varying places.
-class Memory final : public tessera::pcx_rle::Source {
-  public:
-    Memory(std::span<const std::uint8_t> data, std::size_t piece) : data_(data), piece_(piece) {}
-    std::size_t read(std::span<std::uint8_t> into) override {
-        const std::size_t n = std::min({into.size(), piece_, data_.size() - at_});
-        std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(at_), n, into.begin());
-        at_ += n;
-        return n;
-    }
-
-  private:
-    std::span<const std::uint8_t> data_;
-    std::size_t piece_, at_ = 0;
-};
 
 void expect_same(const std::uint8_t* got, const std::vector<std::uint8_t>& want, const char* what) {
     for (std::size_t i = 0; i < kDecodedBytes; ++i)
@@ -78,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::span<const std::uint8_t> picture_data =
         size > 128 ? std::span(data + 128, size - 128) : std::span<const std::uint8_t>();
-    const std::vector<std::uint8_t> want = reference(picture_data);
+    const std::vector<std::uint8_t> want = pcx_rule::reference(picture_data);
 
     tessera::pcx_picture_typ pic{};
     tessera::InitPCX(&pic);
@@ -109,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size)
         while (tiled.size() < 3 * kDecodedBytes / 2)
             tiled.insert(tiled.end(), data, data + size);
-    const std::vector<std::uint8_t> want_tiled = reference(tiled);
+    const std::vector<std::uint8_t> want_tiled = pcx_rule::reference(tiled);
 
     using tessera::pcx_rle::Path;
     const std::size_t piece = size ? 1 + data[0] * 37u : 1;
@@ -117,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const bool repeated : {false, true}) {
             std::vector<std::uint8_t> out(
                 kDecodedBytes); // exactly the buffer: ASan sees a store past it
-            Memory in(repeated ? std::span<const std::uint8_t>(tiled) : picture_data, piece);
+            pcx_rule::Pieces in(repeated ? std::span<const std::uint8_t>(tiled) : picture_data,
+                                piece);
             tessera::pcx_rle::decode(
                 in, std::span<std::uint8_t, kDecodedBytes>(out.data(), kDecodedBytes), path);
             expect_same(out.data(), repeated ? want_tiled : want,

@@ -12,48 +12,13 @@
 #include <vector>
 
 #include "pcx_rle.h"
+#include "pcx_rule.h"
 #include "pcx_writer.h"
 
 namespace {
 
 using tessera::pcx_rle::kDecodedBytes;
 using tessera::pcx_rle::Path;
-
-// The rule, byte by byte: codes while the count is 64000 or less, 255 past
-// the end of the data, runs cut at the 64001st byte.
-std::vector<std::uint8_t> reference(const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> out(kDecodedBytes);
-    std::size_t at = 0;
-    auto next = [&] { return at < data.size() ? data[at++] : std::uint8_t{255}; };
-    std::uint32_t count = 0;
-    while (count <= 64000) {
-        const std::uint8_t b = next();
-        if (b >= 192) {
-            const std::uint8_t v = next();
-            for (int n = b - 192; n > 0 && count < kDecodedBytes; --n)
-                out[count++] = v;
-        } else {
-            out[count++] = b;
-        }
-    }
-    return out;
-}
-
-// Hands out the data in pieces of at most `piece` bytes.
-class Memory final : public tessera::pcx_rle::Source {
-  public:
-    Memory(const std::vector<std::uint8_t>& data, std::size_t piece) : data_(data), piece_(piece) {}
-    std::size_t read(std::span<std::uint8_t> into) override {
-        const std::size_t n = std::min({into.size(), piece_, data_.size() - at_});
-        std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(at_), n, into.begin());
-        at_ += n;
-        return n;
-    }
-
-  private:
-    const std::vector<std::uint8_t>& data_;
-    std::size_t piece_, at_ = 0;
-};
 
 // The first `split` bytes from memory, the rest from a source in pieces.
 std::vector<std::uint8_t> decoded(const std::vector<std::uint8_t>& data, Path path,
@@ -63,7 +28,7 @@ std::vector<std::uint8_t> decoded(const std::vector<std::uint8_t>& data, Path pa
     split = std::min(split, data.size());
     const std::vector<std::uint8_t> rest(data.begin() + static_cast<std::ptrdiff_t>(split),
                                          data.end());
-    Memory in(rest, piece);
+    pcx_rule::Pieces in(rest, piece);
     tessera::pcx_rle::decode(std::span(data.data(), split), &in,
                              std::span<std::uint8_t, kDecodedBytes>(out.data(), kDecodedBytes),
                              path);
@@ -138,7 +103,7 @@ TEST(PcxRle, BothPathsDecodeByTheRule) {
         {"runs of 0 only", std::vector<std::uint8_t>(200000, 0xC0)},
     };
     for (const auto& c : cases) {
-        const std::vector<std::uint8_t> want = reference(c.data);
+        const std::vector<std::uint8_t> want = pcx_rule::reference(c.data);
         const struct {
             std::size_t piece, split;
         } feeds[] = {{1 << 20, 0}, {1000, 0}, {3, 0}, {1 << 20, 1 << 20}, {5, 40000}, {1000, 63}};
@@ -162,7 +127,7 @@ TEST(PcxRle, ChainsAcrossChunkBoundaries) {
                 for (int i = 0; i < length; ++i)
                     data[static_cast<std::size_t>(offset - length + 1 + i)] = high;
                 data.resize(1000, 9);
-                EXPECT_EQ(first_difference(decoded(data, Path::fastest), reference(data)),
+                EXPECT_EQ(first_difference(decoded(data, Path::fastest), pcx_rule::reference(data)),
                           kDecodedBytes)
                     << "chain of " << length << " x " << int{high} << " ending at " << offset;
             }
