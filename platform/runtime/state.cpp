@@ -1,8 +1,11 @@
 #include "runtime/state.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "memory/memory_map.h"
@@ -15,17 +18,65 @@ using nlohmann::json;
 
 namespace {
 
-json read_file(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return json::object(); // not there yet: every field keeps its default
+// The file's identity when it was read: a program reads the state file at
+// its start and end and around every child, and mostly finds it as it was.
+struct FileIdentity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec mtime{};
+    bool operator==(const FileIdentity& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+FileIdentity identity_of(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+// The last state read, and the file it was read from; a file of the same
+// identity (every writer replaces the file by a rename, and a change in
+// place moves its modification time) holds the same state.
+struct LastRead {
+    std::string path;
+    FileIdentity id;
+    json doc;
+};
+LastRead g_last_read;
+
+json parse_state(const std::string& text, const std::string& path) {
     try {
-        json doc = json::parse(in);
+        json doc = json::parse(text);
         if (doc.is_object()) return doc;
     } catch (const json::exception&) {
     }
     std::fprintf(::stderr, "hostpc: the state file %s cannot be read as JSON; ignored\n",
                  path.c_str());
     return json::object();
+}
+
+json read_file(const std::string& path) {
+    struct stat st {};
+    if (!g_last_read.path.empty() && g_last_read.path == path && ::stat(path.c_str(), &st) == 0 &&
+        identity_of(st) == g_last_read.id)
+        return g_last_read.doc;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return json::object(); // not there yet: every field keeps its default
+    std::string text;
+    const bool stated = ::fstat(fd, &st) == 0;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    json doc = parse_state(text, path);
+    if (stated) g_last_read = {path, identity_of(st), doc};
+    return doc;
 }
 
 template <class T> bool get(const json& doc, const char* key, T& out) {
