@@ -24,7 +24,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The archiver's libzip, from Debian's source package, built by CMake into
-# the helpers statically and without encryption (see cmake/StaticLibzip.cmake).
+# the helpers statically and without encryption (see cmake/StaticHelpers.cmake).
 # apt checks the files against the signed Sources index. A private source
 # list keeps the system's apt configuration as it is.
 deps="$(cd "$(dirname "$0")/.." && pwd)/.deps"

@@ -59,13 +59,14 @@ std::string lower(std::string s) {
 // A host directory of PATH: the name as given, then in lower case (the
 // suite's programs are lower case; DOS names are typed in any case).
 std::optional<Program> in_host_dir(const std::string& dir, std::string_view name) {
-    for (const std::string& c : candidates(name)) {
-        const std::string low = lower(c);
-        for (const std::string* n : {&c, &low}) {
-            if (n == &low && low == c) continue;
-            const std::string host = dir + "/" + *n;
-            if (is_executable(host)) return Program{host, host};
-        }
+    std::vector<std::string> names; // each name once: "pkzip" is its own lower case
+    for (const std::string& c : candidates(name))
+        for (std::string n : {c, lower(c)})
+            if (std::find(names.begin(), names.end(), n) == names.end())
+                names.push_back(std::move(n));
+    for (const std::string& n : names) {
+        const std::string host = dir + "/" + n;
+        if (is_executable(host)) return Program{host, host};
     }
     return std::nullopt;
 }
@@ -104,7 +105,7 @@ const char* handover_file() {
         }
         std::memcpy(g_handover_file, name, sizeof name);
         add_signal_cleanup(remove_handover_file);
-        std::atexit([] { remove_handover_file(); });
+        std::atexit(remove_handover_file);
         return true;
     }();
     return made ? g_handover_file : nullptr;

@@ -8,11 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-#include <fcntl.h>
 
 #include "archiver.h"
 #include "dos/children.h"
