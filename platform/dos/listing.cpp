@@ -66,23 +66,31 @@ std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
     clock_gettime(CLOCK_REALTIME, &l->read_at);
     l->ino = st.st_ino;
     l->dev = st.st_dev;
-    // The directory stream gets its own descriptor: closedir closes it.
-    DIR* d = fdopendir(dup(fd));
-    if (!d) {
-        if (error) *error = kPathNotFound;
-        return nullptr;
-    }
+    // The entries straight from the listing's own descriptor (a fresh open
+    // starts at the first entry): no second descriptor and directory stream.
     struct Raw {
         std::string name;
         std::uint8_t type;
     };
     std::vector<Raw> raw;
-    while (const dirent* e = readdir(d)) {
-        const std::string_view n = e->d_name;
-        if (n == "." || n == "..") continue;
-        raw.push_back({std::string(n), e->d_type});
+    alignas(8) char buf[32768];
+    for (;;) {
+        const long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (error) *error = kPathNotFound;
+            return nullptr;
+        }
+        if (n == 0) break;
+        for (long at = 0; at < n;) {
+            // glibc's dirent64 is the kernel's record.
+            const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+            at += e->d_reclen;
+            const std::string_view name = e->d_name;
+            if (name == "." || name == "..") continue;
+            raw.push_back({std::string(name), e->d_type});
+        }
     }
-    closedir(d);
     std::sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) { return a.name < b.name; });
     std::vector<std::string> hosts;
     hosts.reserve(raw.size());

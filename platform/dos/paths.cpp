@@ -208,6 +208,35 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
     return 0;
 }
 
+std::vector<bool> present_in_directory(std::string_view dir, std::span<const std::string> names) {
+    std::vector<bool> present(names.size(), false);
+    FileSystem& f = fs();
+    Resolved r;
+    if (resolve(f, dir, r) != 0 || !r.exists || !r.is_dir) return present;
+    // Each name as a lookup would take it: upper-cased, cut to 8.3.
+    std::vector<std::string> keys;
+    for (const std::string& n : names) {
+        DosPath p;
+        const std::array<std::vector<std::string>, 26> roots{};
+        keys.push_back(parse_dos_path(n, 0, roots, p) == 0 && p.parts.size() == 1 ? p.parts[0]
+                                                                                  : "");
+    }
+    int error = 0;
+    auto listing = f.listings.get(r.d->fd.get(), r.d->host, r.rel, Listings::Fresh::cached, &error);
+    // As a single lookup does: a listing read earlier that holds none of
+    // the names is read again, once for all of them.
+    for (int attempt = 0; attempt < 2 && listing; ++attempt) {
+        bool any = false;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            any |= present[i] = !keys[i].empty() && listing->find_dos(keys[i]) != nullptr;
+        if (any) break;
+        if (attempt == 0)
+            listing =
+                f.listings.get(r.d->fd.get(), r.d->host, r.rel, Listings::Fresh::reread, &error);
+    }
+    return present;
+}
+
 std::optional<std::string> host_path(std::string_view name, int* error) {
     Resolved r;
     if (const int e = resolve(fs(), name, r)) {

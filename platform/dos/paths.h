@@ -48,10 +48,10 @@ struct Drive;
 struct Resolved {
     int drive = 0;
     Drive* d = nullptr;
-    std::vector<std::string> dos; // the DOS names, upper-cased
+    std::vector<std::string> dos;   // the DOS names, upper-cased
     std::vector<std::string> shown; // the same names as listings show them (host case kept)
-    std::string parent_rel;       // host path of the directory of the last name, from the root
-    std::string rel;              // host path of the entry (the name to create when it is missing)
+    std::string parent_rel;         // host path of the directory of the last name, from the root
+    std::string rel; // host path of the entry (the name to create when it is missing)
     bool exists = false;
     bool is_dir = false;
 };
@@ -69,6 +69,9 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last = La
 // The host path of a DOS file name, or the DOS error when it has none.
 std::optional<std::string> host_path(std::string_view dos_name, int* error = nullptr);
 
+// Which of names (single DOS names) are entries of the DOS directory dir:
+// one listing for all of them, read again once when it holds none.
+std::vector<bool> present_in_directory(std::string_view dir, std::span<const std::string> names);
 // Open a DOS file with host open flags (O_CREAT makes a missing file under
 // its upper-case DOS name). The fd, or -1 and the DOS error.
 int open_file(std::string_view dos_name, int oflags, int* error = nullptr);

@@ -56,27 +56,36 @@ std::string lower(std::string s) {
     return s;
 }
 
-// A host directory of PATH: the name as given, then in lower case (the
-// suite's programs are lower case; DOS names are typed in any case).
-std::optional<Program> in_host_dir(const std::string& dir, std::string_view name) {
-    std::vector<std::string> names; // each name once: "pkzip" is its own lower case
+// The names a host directory of PATH is searched for: as given, then in
+// lower case (the suite's programs are lower case; DOS names are typed in
+// any case), each once ("pkzip" is its own lower case).
+std::vector<std::string> host_names(std::string_view name) {
+    std::vector<std::string> names;
     for (const std::string& c : candidates(name))
         for (std::string n : {c, lower(c)})
             if (std::find(names.begin(), names.end(), n) == names.end())
                 names.push_back(std::move(n));
+    return names;
+}
+
+std::optional<Program> in_host_dir(const std::string& dir, const std::vector<std::string>& names) {
+    std::string host;
     for (const std::string& n : names) {
-        const std::string host = dir + "/" + n;
+        host.assign(dir).append(1, '/').append(n);
         if (is_executable(host)) return Program{host, host};
     }
     return std::nullopt;
 }
 
 std::optional<Program> in_dos_dir(const std::string& dir, std::string_view name) {
-    for (const std::string& c : candidates(name)) {
+    const std::vector<std::string> names = candidates(name);
+    const std::vector<bool> present = dosfs::present_in_directory(dir, names);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!present[i]) continue;
         std::string dos = dir;
         if (!dos.empty() && dos.back() != '\\' && dos.back() != '/' && dos.back() != ':')
             dos += '\\';
-        dos += c;
+        dos += names[i];
         if (const auto host = dosfs::host_path(dos); host && is_executable(*host))
             return Program{*host, dos};
     }
@@ -151,7 +160,8 @@ std::optional<Program> find_program(std::string_view name) {
         const std::string host(name);
         if (is_executable(host)) return Program{host, host};
         const auto slash = host.rfind('/');
-        if (auto p = in_host_dir(host.substr(0, slash), host.substr(slash + 1))) return p;
+        if (auto p = in_host_dir(host.substr(0, slash), host_names(host.substr(slash + 1))))
+            return p;
     }
     if (name.find_first_of("\\/:") != std::string_view::npos) {
         for (const std::string& c : candidates(name))
@@ -161,9 +171,10 @@ std::optional<Program> find_program(std::string_view name) {
     }
     if (auto p = in_dos_dir(".", name)) return p;
     const std::vector<std::string> entries = dosenv::path_entries();
+    const std::vector<std::string> in_host = host_names(name);
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (std::find(entries.begin(), it, *it) != it) continue; // searched already
-        auto p = it->front() == '/' ? in_host_dir(*it, name) : in_dos_dir(*it, name);
+        auto p = it->front() == '/' ? in_host_dir(*it, in_host) : in_dos_dir(*it, name);
         if (p) return p;
     }
     return std::nullopt;

@@ -3,7 +3,7 @@
 // names its temporary "<archive>.~pk<pid>" and cleans up after dead runs.
 //
 // libzip moves data in 8 KB pieces; the source reads and writes the file in
-// pieces of 1 MiB instead.
+// pieces of up to 1 MiB instead.
 //
 // The new archive is not flushed to disk before the rename: the rename alone
 // makes a run that is killed leave either the old archive or the new one,
@@ -31,6 +31,7 @@ namespace {
 
 constexpr char kTempMark[] = ".~pk";
 constexpr std::size_t kBuffer = 1 << 20;
+constexpr std::size_t kFirstWrite = 64 << 10; // grows to kBuffer for a large archive
 
 // The temporary being written, for the signal handler (async-signal-safe unlink).
 char g_temp[4096];
@@ -50,6 +51,7 @@ struct Source {
     zip_uint64_t rpos = 0;
     zip_uint64_t rbuf_at = 0;
     std::unique_ptr<char[]> rbuf;
+    std::size_t rbuf_size = 0;
     std::size_t rbuf_len = 0;
     // Writing: bytes not yet written, which belong at wfd's position.
     std::vector<char> wbuf;
@@ -95,11 +97,18 @@ zip_int64_t read_at(Source& s, char* out, zip_uint64_t len) {
             s.rpos += n;
             continue;
         }
-        if (!s.rbuf) s.rbuf = std::make_unique_for_overwrite<char[]>(kBuffer);
+        if (!s.rbuf) {
+            // No larger than the archive: a small one is read from the heap
+            // rather than from a mapping made and unmade for it.
+            s.rbuf_size = s.exists ? std::clamp<std::size_t>(static_cast<std::size_t>(s.st.st_size),
+                                                             4096, kBuffer)
+                                   : kBuffer;
+            s.rbuf = std::make_unique_for_overwrite<char[]>(s.rbuf_size);
+        }
         s.rbuf_len = 0;
         ssize_t n;
         do
-            n = ::pread(s.rfd, s.rbuf.get(), kBuffer, static_cast<off_t>(s.rpos));
+            n = ::pread(s.rfd, s.rbuf.get(), s.rbuf_size, static_cast<off_t>(s.rpos));
         while (n < 0 && errno == EINTR);
         if (n < 0) return fail(s, ZIP_ER_READ);
         s.rbuf_len = static_cast<std::size_t>(n);
@@ -161,7 +170,7 @@ zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cm
         if (s.wfd < 0) return fail(s, ZIP_ER_TMPOPEN);
         if (s.temp.size() < sizeof g_temp) std::memcpy(g_temp, s.temp.c_str(), s.temp.size() + 1);
         s.wbuf.clear();
-        s.wbuf.reserve(kBuffer);
+        s.wbuf.reserve(kFirstWrite);
         return 0;
     }
     case ZIP_SOURCE_WRITE: {
