@@ -5,6 +5,15 @@
 # Debian build pulls in all of libcrypto. They never show a window; the
 # front ends' plug-in loader is left out of them (front/static/).
 #
+# Most of a helper's start is the kernel mapping its code, 64 KiB at a page
+# fault: code run at every start that lies scattered over the whole binary
+# costs a fault for nearly every 64 KiB of it. Where lld is at hand, the
+# helpers are linked with the functions a run calls laid out together, in
+# the order cmake/helper-order.txt lists them (scripts/helper-order.sh
+# writes it from a run under callgrind), and unused sections dropped. A
+# name the file lists that a build does not have is passed over, so an
+# older list only lays out less.
+#
 # libzip's source comes from Debian's source package, fetched by
 # scripts/install-deps.sh into .deps/. Without it (or its .dsc), or in sanitizer builds
 # (the sanitizers need shared linking), the helpers link as the other
@@ -52,6 +61,7 @@ if(libzip_sha256 AND SUITE_LIBZ_STATIC AND SUITE_LIBBZ2_STATIC AND SUITE_LIBPNG_
                -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=ON
                -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF
                -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF -Wno-dev
+               -DCMAKE_C_FLAGS=-ffunction-sections
     BUILD_BYPRODUCTS ${prefix}/lib/libzip.a
     LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON)
   file(MAKE_DIRECTORY ${prefix}/include)
@@ -65,6 +75,13 @@ else()
   pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 endif()
 
+find_program(SUITE_LLD NAMES ld.lld)
+set(SUITE_HELPER_ORDER ${CMAKE_SOURCE_DIR}/cmake/helper-order.txt)
+if(SUITE_STATIC_HELPERS AND SUITE_LLD)
+  # Each function in a section of its own, so that the link can place it.
+  add_compile_options(-ffunction-sections)
+endif()
+
 # suite_helper(target): a helper program, static where the build allows.
 function(suite_helper target)
   target_link_libraries(${target} PRIVATE platform_internals)
@@ -73,6 +90,12 @@ function(suite_helper target)
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/front/static/no_plugin.cpp)
     target_link_options(${target} PRIVATE -static)
     set_target_properties(${target} PROPERTIES ENABLE_EXPORTS OFF SUITE_STATIC_LINK ON)
+    if(SUITE_LLD)
+      target_link_options(${target} PRIVATE -fuse-ld=lld -Wl,--gc-sections
+                          -Wl,--symbol-ordering-file=${SUITE_HELPER_ORDER}
+                          -Wl,--no-warn-symbol-ordering)
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${SUITE_HELPER_ORDER})
+    endif()
   endif()
 endfunction()
 

@@ -187,7 +187,14 @@ namespace {
 // the host gave, and the state file when there is one.
 std::vector<std::string> child_environment(Machine& m, const std::string& state_file) {
     std::vector<std::string> env = dosenv::settings();
-    const std::vector<std::string> machine_env = m.files.child_environment();
+    std::vector<std::string> machine_env = m.files.child_environment();
+    // An unmapped drive other than C: is what a child has anyway: its empty
+    // setting goes along only to undo one the environment holds.
+    std::erase_if(machine_env, [&](const std::string& e) {
+        return e.size() == 15 && e.starts_with("HOSTPC_DRIVE_") && e[13] != 'C' && e[14] == '=' &&
+               std::none_of(env.begin(), env.end(),
+                            [&](const std::string& s) { return s.starts_with(e); });
+    });
     std::erase_if(env, [&](const std::string& s) {
         const std::string_view name = std::string_view(s).substr(0, s.find('=') + 1);
         if (name == "HOSTPC_STATE=") return true;

@@ -1,8 +1,12 @@
 #include "runtime/config.h"
 
+#include <array>
+#include <bitset>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unistd.h>
 
 namespace hostpc {
 namespace {
@@ -36,12 +40,31 @@ std::uint32_t speed_setting(const char* v) {
     return static_cast<std::uint32_t>(n);
 }
 
+// The 78 settings of the drives, in one pass over the environment rather
+// than a search of it for each (a child's environment holds a good many).
+// As getenv, the first of a name counts.
 void read_drive_settings(Config& c) {
-    for (int d = 0; d < 26; ++d) {
-        const std::string letter(1, static_cast<char>('A' + d));
-        if (const char* v = std::getenv(("HOSTPC_DRIVE_" + letter).c_str())) c.drive_paths[d] = v;
-        c.drive_labels[d] = env(("HOSTPC_LABEL_" + letter).c_str());
-        if (const char* v = std::getenv(("HOSTPC_DOS_DIR_" + letter).c_str())) c.drive_dirs[d] = v;
+    std::array<std::bitset<26>, 3> seen;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view s = *e;
+        if (!s.starts_with("HOSTPC_")) continue;
+        const auto eq = s.find('=');
+        if (eq == std::string_view::npos || s[eq - 1] < 'A' || s[eq - 1] > 'Z') continue;
+        const std::string_view family = s.substr(0, eq - 1);
+        const auto d = static_cast<std::size_t>(s[eq - 1] - 'A');
+        const char* v = *e + eq + 1;
+        const int k = family == "HOSTPC_DRIVE_"     ? 0
+                      : family == "HOSTPC_LABEL_"   ? 1
+                      : family == "HOSTPC_DOS_DIR_" ? 2
+                                                    : -1;
+        if (k < 0 || seen[static_cast<std::size_t>(k)][d]) continue;
+        seen[static_cast<std::size_t>(k)][d] = true;
+        if (k == 0)
+            c.drive_paths[d] = v;
+        else if (k == 1)
+            c.drive_labels[d] = v;
+        else
+            c.drive_dirs[d] = v;
     }
     const char* drive = env("HOSTPC_DOS_DRIVE");
     if (drive[0] && !drive[1] && ((drive[0] | 0x20) >= 'a' && (drive[0] | 0x20) <= 'z'))

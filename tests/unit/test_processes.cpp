@@ -213,6 +213,25 @@ TEST_F(ProcessTest, SystemRunsTheInterpreterWithSlashC) {
     unsetenv("LOG");
 }
 
+TEST_F(ProcessTest, ChildGetsTheDriveMapOnlyWhereItDiffersFromItsDefault) {
+    TempDir d;
+    const fs::path script = d.path / "drives";
+    std::ofstream(script)
+        << "#!/bin/sh\n/usr/bin/env | /usr/bin/grep '^HOSTPC_DRIVE_' | /usr/bin/sort > \"$LOG\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    // The host gave E:, which this machine does not have: the child is told
+    // so; C: always goes along; other unmapped drives are left out.
+    setenv("HOSTPC_DRIVE_E", "/nonexistent", 1);
+    setenv("LOG", (d.path / "log").c_str(), 1);
+    dosenv::reset();
+    EXPECT_EQ(dos::spawnlp(dos::P_WAIT, script.c_str(), "drives", nullptr), 0);
+    const std::string c = std::string("HOSTPC_DRIVE_C=") + fs::current_path().string() + "\n";
+    EXPECT_EQ(d.read("log").substr(0, c.size()), c);
+    EXPECT_EQ(d.read("log").substr(c.size()), "HOSTPC_DRIVE_E=\n");
+    unsetenv("HOSTPC_DRIVE_E");
+    unsetenv("LOG");
+}
+
 TEST_F(ProcessTest, SystemRefusals) {
     TempDir d;
     dos::putenv(("COMSPEC=" + d.program("shell").string()).c_str());
