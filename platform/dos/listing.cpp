@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "dos/paths.h"
+#include "dos/read_ahead.h"
 
 namespace hostpc::dosfs {
 
@@ -64,6 +65,7 @@ std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
     fstat(fd, &st);
     l->mtime = st.st_mtim;
     clock_gettime(CLOCK_REALTIME, &l->read_at);
+    l->generation = change_generation();
     l->ino = st.st_ino;
     l->dev = st.st_dev;
     // The entries straight from the listing's own descriptor (a fresh open
@@ -146,6 +148,11 @@ std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& roo
         lru_.pop_back();
     }
     return listing;
+}
+
+std::shared_ptr<const Listing> Listings::peek(const std::string& host_dir) const {
+    const auto it = index_.find(host_dir);
+    return it == index_.end() ? nullptr : *it->second;
 }
 
 void Listings::forget(const std::string& host_dir) {

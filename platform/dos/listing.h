@@ -54,7 +54,8 @@ struct Listing {
     std::unordered_map<std::string, std::size_t> by_dos;  // upper-case DOS name
     std::unordered_map<std::string, std::size_t> by_host; // host name
     struct timespec mtime {};
-    struct timespec read_at {}; // host time of the read
+    struct timespec read_at {};   // host time of the read
+    std::uint64_t generation = 0; // the change generation at the read (read_ahead.h)
     ino_t ino = 0;
     dev_t dev = 0;
     const Entry* find_dos(std::string_view upper_name) const;
@@ -71,6 +72,9 @@ class Listings {
     // root). Null and a DOS error when it cannot be read.
     std::shared_ptr<const Listing> get(int root_fd, const std::string& root_host,
                                        const std::string& rel, Fresh fresh, int* error);
+    // The cached listing of host_dir (an absolute host path), if there is
+    // one, as it was read: no look at the directory.
+    std::shared_ptr<const Listing> peek(const std::string& host_dir) const;
     void forget(const std::string& host_dir);
     void clear() { lru_.clear(), index_.clear(); }
 

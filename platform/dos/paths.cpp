@@ -1,8 +1,10 @@
 #include "dos/paths.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 
 #include "dos/drives.h"
 #include "dos/names.h"
+#include "dos/read_ahead.h"
 
 namespace hostpc::dosfs {
 namespace {
@@ -208,6 +211,19 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
     return 0;
 }
 
+namespace {
+
+bool just_read(const Listing& l) {
+    if (l.generation != change_generation()) return false;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const auto age = std::chrono::seconds(now.tv_sec - l.read_at.tv_sec) +
+                     std::chrono::nanoseconds(now.tv_nsec - l.read_at.tv_nsec);
+    return age >= std::chrono::nanoseconds(0) && age <= kReadAheadBound;
+}
+
+} // namespace
+
 std::vector<bool> present_in_directory(std::string_view dir, std::span<const std::string> names) {
     std::vector<bool> present(names.size(), false);
     FileSystem& f = fs();
@@ -224,17 +240,27 @@ std::vector<bool> present_in_directory(std::string_view dir, std::span<const std
     int error = 0;
     auto listing = f.listings.get(r.d->fd.get(), r.d->host, r.rel, Listings::Fresh::cached, &error);
     // As a single lookup does: a listing read earlier that holds none of
-    // the names is read again, once for all of them.
+    // the names is read again, once for all of them; but not one read
+    // moments ago with nothing changed here since (what other programs do
+    // shows up at most kReadAheadBound late, as for a search).
     for (int attempt = 0; attempt < 2 && listing; ++attempt) {
         bool any = false;
         for (std::size_t i = 0; i < names.size(); ++i)
             any |= present[i] = !keys[i].empty() && listing->find_dos(keys[i]) != nullptr;
-        if (any) break;
-        if (attempt == 0)
-            listing =
-                f.listings.get(r.d->fd.get(), r.d->host, r.rel, Listings::Fresh::reread, &error);
+        if (any || attempt > 0 || just_read(*listing)) break;
+        listing = f.listings.get(r.d->fd.get(), r.d->host, r.rel, Listings::Fresh::reread, &error);
     }
     return present;
+}
+
+std::optional<std::vector<std::string>> listed_host_names(const std::string& host_dir) {
+    const auto listing = fs().listings.peek(host_dir);
+    if (!listing) return std::nullopt;
+    std::vector<std::string> names;
+    names.reserve(listing->entries.size());
+    for (const Entry& e : listing->entries)
+        names.push_back(e.host);
+    return names;
 }
 
 std::optional<std::string> host_path(std::string_view name, int* error) {

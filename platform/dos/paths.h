@@ -72,6 +72,9 @@ std::optional<std::string> host_path(std::string_view dos_name, int* error = nul
 // Which of names (single DOS names) are entries of the DOS directory dir:
 // one listing for all of them, read again once when it holds none.
 std::vector<bool> present_in_directory(std::string_view dir, std::span<const std::string> names);
+// The host names in the host directory host_dir as the last look at it
+// found them, or nothing when it has not been read.
+std::optional<std::vector<std::string>> listed_host_names(const std::string& host_dir);
 // Open a DOS file with host open flags (O_CREAT makes a missing file under
 // its upper-case DOS name). The fd, or -1 and the DOS error.
 int open_file(std::string_view dos_name, int oflags, int* error = nullptr);

@@ -1,16 +1,18 @@
 // Child programs: the PATH search, and running a child with the DOS
-// environment and machine state. Children are started with posix_spawn and
+// environment and machine state. Children are started with vfork and exec and
 // an argument vector; nothing is ever handed to /bin/sh.
 #include "dos/children.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
+#include <pthread.h>
+#include <span>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,6 +208,43 @@ std::vector<std::string> child_environment(Machine& m, const std::string& state_
     return env;
 }
 
+// Starts path as a child, in directory cwd (when given): 0 and its pid, or
+// an errno. posix_spawn would do, but glibc's sets all 64 signals back to
+// their defaults in the child, two calls each, which is most of a start's
+// system calls here; only the platform's own handlers need it
+// (runtime/lifecycle.h). As posix_spawn does, the child borrows this
+// process's memory until it runs the program (vfork), with every signal
+// held off until its handlers are the defaults.
+int start_child(const char* path, char* const argv[], char* const envp[], const char* cwd,
+                pid_t* pid) {
+    const std::span<const int> caught = caught_signals();
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    volatile int child_error = 0; // written by the child, which shares this memory
+    const pid_t child = vfork();
+    if (child == 0) {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        for (const int sig : caught)
+            sigaction(sig, &dfl, nullptr);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        if (!cwd || chdir(cwd) == 0) execve(path, argv, envp);
+        child_error = errno;
+        _exit(127);
+    }
+    const int error = child < 0 ? errno : child_error;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (child > 0 && error) {
+        // It never ran the program: collect it and report why.
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (error) return error;
+    *pid = child;
+    return 0;
+}
+
 // Argument and environment vectors over the strings, as exec takes them.
 std::vector<char*> pointers(const std::vector<std::string>& strings) {
     std::vector<char*> out;
@@ -224,15 +263,10 @@ int run(const Program& program, const std::vector<std::string>& args) {
     const std::vector<std::string> env = child_environment(m, state.file());
     const std::vector<char*> argv = pointers(args);
     const std::vector<char*> envp = pointers(env);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     const std::string cwd = m.files.current_host_directory();
-    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = 0;
-    const int rc =
-        posix_spawn(&pid, program.host_path.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = start_child(program.host_path.c_str(), argv.data(), envp.data(),
+                               cwd.empty() ? nullptr : cwd.c_str(), &pid);
     // The child may change any file: nothing read before is sure to hold.
     hostpc::dosfs::note_change();
     if (rc != 0) {

@@ -14,6 +14,9 @@ void at_exit() {
     if (machine_running()) machine().shutdown();
 }
 
+constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                           SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+
 void (*signal_cleanups[4])() noexcept = {};
 
 void on_fatal_signal(int sig) {
@@ -31,13 +34,17 @@ void install_exit_handlers() {
     if (installed) return;
     installed = true;
     std::atexit(at_exit);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    for (int sig : kCaught) {
         struct sigaction sa {};
         sa.sa_handler = on_fatal_signal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESETHAND;
         sigaction(sig, &sa, nullptr);
     }
+}
+
+std::span<const int> caught_signals() {
+    return kCaught;
 }
 
 void add_signal_cleanup(void (*cleanup)() noexcept) {
@@ -48,6 +55,8 @@ void add_signal_cleanup(void (*cleanup)() noexcept) {
         }
 }
 
-void flush_program_output() { dos::fflush(nullptr); }
+void flush_program_output() {
+    dos::fflush(nullptr);
+}
 
 } // namespace hostpc

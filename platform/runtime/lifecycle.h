@@ -1,11 +1,16 @@
 // Program start and end: every exit path puts the host back as it was.
 #pragma once
+#include <span>
 
 namespace hostpc {
 // atexit and the fatal signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
 // SIGBUS, SIGFPE, SIGILL, SIGABRT): restore the front ends, then end as the
 // signal would have.
 void install_exit_handlers();
+// Every signal the platform may catch (those above; SIGINT is also the one
+// a program's break handler takes): what a child must set back to its
+// default before it runs a program (dos/process.cpp).
+std::span<const int> caught_signals();
 // A routine the fatal-signal handler runs first (before the front ends are
 // restored): it may use only async-signal-safe calls. Up to four.
 void add_signal_cleanup(void (*cleanup)() noexcept);

@@ -1,5 +1,6 @@
 // The DOS environment, the PATH search, system and spawnlp, the command
 // interpreter's line splitting and prompt, and the archiver's time rule.
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +241,13 @@ TEST_F(ProcessTest, SystemRefusals) {
     EXPECT_EQ(dos::system(std::string(123, 'x').c_str()), 0);
     dos::putenv("COMSPEC=/nonexistent/interpreter");
     EXPECT_EQ(dos::system("ver"), -1); // cannot be started
+    const fs::path junk = d.path / "junk";
+    std::ofstream(junk) << "\x7f\x01 no program\n";
+    fs::permissions(junk, fs::perms::owner_all);
+    dos::putenv(("COMSPEC=" + junk.string()).c_str());
+    errno = 0;
+    EXPECT_EQ(dos::system("ver"), -1); // found, but the host cannot run it
+    EXPECT_EQ(errno, ENOEXEC);
     dos::putenv("COMSPEC=");
     EXPECT_EQ(dos::system("ver"), -1); // not set
     EXPECT_EQ(dos::system(nullptr), 0);

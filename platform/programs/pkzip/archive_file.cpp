@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dos/paths.h"
 #include "runtime/lifecycle.h"
 
 namespace pkzip {
@@ -49,6 +50,7 @@ struct Source {
     // The buffer is left uninitialised: a read touches only the pages it fills,
     // which for a small archive is one or two instead of the whole MiB.
     zip_uint64_t rpos = 0;
+    zip_uint64_t rsize = 0; // of the file rfd reads
     zip_uint64_t rbuf_at = 0;
     std::unique_ptr<char[]> rbuf;
     std::size_t rbuf_size = 0;
@@ -144,6 +146,11 @@ zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cm
         if (s.rfd < 0) {
             s.rfd = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
             if (s.rfd < 0) return fail(s, ZIP_ER_OPEN);
+            // The size of the file opened, for seeks from its end: this
+            // run does not change it, and libzip seeks often.
+            struct stat st {};
+            if (::fstat(s.rfd, &st) != 0) return fail(s, ZIP_ER_OPEN);
+            s.rsize = static_cast<zip_uint64_t>(st.st_size);
         }
         s.rpos = 0;
         return 0;
@@ -152,10 +159,7 @@ zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cm
     case ZIP_SOURCE_CLOSE:
         return 0;
     case ZIP_SOURCE_SEEK: {
-        struct stat st {};
-        if (::fstat(s.rfd, &st) != 0) return fail(s, ZIP_ER_SEEK);
-        const zip_int64_t to = zip_source_seek_compute_offset(
-            s.rpos, static_cast<zip_uint64_t>(st.st_size), data, len, &s.error);
+        const zip_int64_t to = zip_source_seek_compute_offset(s.rpos, s.rsize, data, len, &s.error);
         if (to < 0) return -1;
         s.rpos = static_cast<zip_uint64_t>(to);
         return 0;
@@ -263,10 +267,21 @@ void remove_stale_temporaries(const std::string& host_path) {
     const std::string dir = slash == std::string::npos ? "./" : host_path.substr(0, slash + 1);
     const std::string prefix =
         (slash == std::string::npos ? host_path : host_path.substr(slash + 1)) + kTempMark;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
+    // Finding the archive read its directory: a dead run's temporary is in
+    // that listing. Only a directory not read yet is read here.
+    std::vector<std::string> names;
+    if (auto listed = slash == std::string::npos
+                          ? std::nullopt
+                          : hostpc::dosfs::listed_host_names(host_path.substr(0, slash))) {
+        names = std::move(*listed);
+    } else {
+        DIR* d = ::opendir(dir.c_str());
+        if (!d) return;
+        while (const dirent* e = ::readdir(d))
+            names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    for (const std::string& name : names) {
         if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
         const std::string digits = name.substr(prefix.size());
         if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
@@ -275,7 +290,6 @@ void remove_stale_temporaries(const std::string& host_path) {
         if (pid != ::getpid() && ::kill(pid, 0) == 0) continue; // that run is still going
         ::unlink((dir + name).c_str());
     }
-    ::closedir(d);
 }
 
 } // namespace pkzip
