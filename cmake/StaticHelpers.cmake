@@ -99,11 +99,13 @@ function(suite_helper target)
   endif()
 endfunction()
 
-# The libzip a helper links.
+# The libzip a helper links, and the zlib under it (the archiver deflates
+# small files itself).
+find_package(ZLIB REQUIRED)
 function(suite_helper_libzip target)
   if(SUITE_STATIC_HELPERS)
-    target_link_libraries(${target} PRIVATE suite_libzip_static)
+    target_link_libraries(${target} PRIVATE suite_libzip_static ${SUITE_LIBZ_STATIC})
   else()
-    target_link_libraries(${target} PRIVATE PkgConfig::LIBZIP)
+    target_link_libraries(${target} PRIVATE PkgConfig::LIBZIP ZLIB::ZLIB)
   endif()
 endfunction()

@@ -21,6 +21,7 @@
 #include "dos/paths.h"
 #include "dos/stdio.h"
 #include "dos/stdlib.h"
+#include "member_source.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
         const std::string name = entry_name(in.arg);
         const std::uint32_t file_dos = hostpc::dostime::from_host(in.st.st_mtime);
         const zip_int64_t found = zip_name_locate(za, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+        bool stored_before = false;
         if (found >= 0) {
             zip_stat_t zs;
             if (zip_stat_index(za, static_cast<zip_uint64_t>(found), 0, &zs) == 0 &&
@@ -136,8 +138,17 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
                 !hostpc::dostime::entry_is_older(hostpc::dostime::from_host(zs.mtime),
                                                  in.st.st_mtime))
                 continue; // up to date
+            stored_before = (zs.valid & ZIP_STAT_COMP_METHOD) && zs.comp_method == ZIP_CM_STORE;
         }
-        zip_source_t* data = zip_source_file(za, in.host.c_str(), 0, -1);
+        // A small file is compressed here (member_source.h), a large one by
+        // libzip. So is one that replaces an entry stored uncompressed: it
+        // is most likely no more compressible now, and libzip cannot be
+        // told to keep such an entry stored (it would deflate it again).
+        const bool here =
+            static_cast<std::uint64_t>(in.st.st_size) <= pkzip::kSmallMember && !stored_before;
+        pkzip::SmallMember small;
+        if (here) small = pkzip::small_member(za, in.host, kNormalCompression);
+        zip_source_t* data = here ? small.source : zip_source_file(za, in.host.c_str(), 0, -1);
         if (!data) {
             dos::printf("pkzip: cannot open %s\n", in.arg.c_str());
             zip_discard(za);
@@ -164,8 +175,16 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
         const auto i = static_cast<zip_uint64_t>(index);
         zip_file_set_dostime(za, i, hostpc::dostime::time_of(file_dos),
                              hostpc::dostime::date_of(file_dos), 0);
-        // PKZIP's normal compression, deflate level 6 (libzip's own default is 9).
-        zip_set_file_compression(za, i, ZIP_CM_DEFLATE, kNormalCompression);
+        // PKZIP's normal compression, deflate level 6 (libzip's own default
+        // is 9); a small file comes compressed already, or stored where
+        // deflate would not make it smaller.
+        // For one stored before, libzip's default: deflated where that
+        // makes it smaller, else stored again.
+        zip_set_file_compression(za, i,
+                                 here            ? small.method
+                                 : stored_before ? ZIP_CM_DEFAULT
+                                                 : ZIP_CM_DEFLATE,
+                                 kNormalCompression);
         const std::uint32_t dos_attr = 0x20u | ((in.st.st_mode & S_IWUSR) ? 0u : 0x01u);
         zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_DOS, dos_attr);
         ++changed;
