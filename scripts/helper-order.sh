@@ -1,7 +1,8 @@
 #!/bin/sh
 # Writes cmake/helper-order.txt: the functions the static helpers run in
 # UPDATE's typical use (the interpreter running the archiver on an archive
-# two directories down, the file newer, and then not), one linker symbol a
+# two directories down, its files newer, and then not: one that deflates and
+# one that does not), one linker symbol a
 # line, for the link to lay out together (see cmake/StaticHelpers.cmake).
 # The functions are found by sampling many runs with perf: a function run
 # once for a fraction of a microsecond is still seen in some of them.
@@ -18,6 +19,7 @@ tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT INT TERM
 mkdir -p "$tree/A/B"
 head -c 4000 /dev/urandom >"$tree/new.exe"
+seq 1 2000 >"$tree/read.me"
 head -c 300 /dev/urandom >"$tree/A/B/seed.txt"
 
 cat >"$tree/runs.sh" <<SCRIPT
@@ -27,9 +29,9 @@ unset COMSPEC
 "$bin/pkzip" -u ARC.ZIP SEED.TXT
 i=0
 while [ \$i -lt $runs ]; do
-    touch -d "@\$((1000000000 + 4 * i))" "$tree/new.exe"
-    "$bin/hostcmd" /c 'pkzip -u ARC.ZIP C:\\NEW.EXE'
-    "$bin/hostcmd" /c 'pkzip -u ARC.ZIP C:\\NEW.EXE' # nothing to do
+    touch -d "@\$((1000000000 + 4 * i))" "$tree/new.exe" "$tree/read.me"
+    "$bin/hostcmd" /c 'pkzip -u ARC.ZIP C:\\NEW.EXE C:\\READ.ME'
+    "$bin/hostcmd" /c 'pkzip -u ARC.ZIP C:\\NEW.EXE C:\\READ.ME' # nothing to do
     i=\$((i + 1))
 done >/dev/null 2>&1
 SCRIPT
