@@ -34,7 +34,7 @@ zip_int64_t callback(void* ud, void* out, zip_uint64_t len, zip_source_cmd_t cmd
         return 0;
     case ZIP_SOURCE_READ: {
         const zip_uint64_t n = std::min<zip_uint64_t>(len, m.data.size() - m.pos);
-        std::memcpy(out, m.data.data() + m.pos, n);
+        if (n > 0) std::memcpy(out, m.data.data() + m.pos, n); // an empty file has no data at all
         m.pos += n;
         return static_cast<zip_int64_t>(n);
     }
