@@ -39,10 +39,11 @@ class VirtualRun(unittest.TestCase):
         self.assertIn(b"USAGE: DEMO", r.stdout)
 
 
-@unittest.skipUnless(shutil.which("xvfb-run") and shutil.which("import"),
-                     "needs xvfb-run and ImageMagick's import")
+@unittest.skipUnless(shutil.which("xvfb-run") and shutil.which("import") and shutil.which("xdotool"),
+                     "needs xvfb-run, ImageMagick's import and xdotool")
 class WindowRun(unittest.TestCase):
-    """Pictures of the window: sprites and text first, then the fade."""
+    """Pictures of the window (the window alone, whatever its size on the
+    screen): sprites and text first, then the fade."""
 
     def test_window_shows_sprites_text_and_the_fade(self):
         from PIL import Image
@@ -53,8 +54,9 @@ class WindowRun(unittest.TestCase):
                 f.write(f"""
 cd '{SHARE}'
 HOSTPC_VIDEO=window '{DEMO}' & pid=$!
-sleep 3; import -window root '{tmp}/sprites.png'
-sleep 5; import -window root '{tmp}/fade.png'
+sleep 3; win=$(xdotool search --name TESSERA | head -1)
+import -window "$win" '{tmp}/sprites.png'
+sleep 5; import -window "$win" '{tmp}/fade.png'
 kill $pid; wait $pid
 """)
             subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", script],

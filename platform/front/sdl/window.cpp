@@ -31,27 +31,81 @@ struct ScanPair {
     std::uint8_t pc;
 };
 constexpr ScanPair kScanMap[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03}, {SDL_SCANCODE_3, 0x04},
-    {SDL_SCANCODE_4, 0x05}, {SDL_SCANCODE_5, 0x06}, {SDL_SCANCODE_6, 0x07}, {SDL_SCANCODE_7, 0x08},
-    {SDL_SCANCODE_8, 0x09}, {SDL_SCANCODE_9, 0x0A}, {SDL_SCANCODE_0, 0x0B}, {SDL_SCANCODE_MINUS, 0x0C},
-    {SDL_SCANCODE_EQUALS, 0x0D}, {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F},
-    {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_W, 0x11}, {SDL_SCANCODE_E, 0x12}, {SDL_SCANCODE_R, 0x13},
-    {SDL_SCANCODE_T, 0x14}, {SDL_SCANCODE_Y, 0x15}, {SDL_SCANCODE_U, 0x16}, {SDL_SCANCODE_I, 0x17},
-    {SDL_SCANCODE_O, 0x18}, {SDL_SCANCODE_P, 0x19}, {SDL_SCANCODE_LEFTBRACKET, 0x1A},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_KP_ENTER, 0x1C},
-    {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_S, 0x1F}, {SDL_SCANCODE_D, 0x20}, {SDL_SCANCODE_F, 0x21},
-    {SDL_SCANCODE_G, 0x22}, {SDL_SCANCODE_H, 0x23}, {SDL_SCANCODE_J, 0x24}, {SDL_SCANCODE_K, 0x25},
-    {SDL_SCANCODE_L, 0x26}, {SDL_SCANCODE_SEMICOLON, 0x27}, {SDL_SCANCODE_APOSTROPHE, 0x28},
-    {SDL_SCANCODE_GRAVE, 0x29}, {SDL_SCANCODE_BACKSLASH, 0x2B}, {SDL_SCANCODE_Z, 0x2C},
-    {SDL_SCANCODE_X, 0x2D}, {SDL_SCANCODE_C, 0x2E}, {SDL_SCANCODE_V, 0x2F}, {SDL_SCANCODE_B, 0x30},
-    {SDL_SCANCODE_N, 0x31}, {SDL_SCANCODE_M, 0x32}, {SDL_SCANCODE_COMMA, 0x33}, {SDL_SCANCODE_PERIOD, 0x34},
-    {SDL_SCANCODE_SLASH, 0x35}, {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_F1, 0x3B}, {SDL_SCANCODE_F2, 0x3C},
-    {SDL_SCANCODE_F3, 0x3D}, {SDL_SCANCODE_F4, 0x3E}, {SDL_SCANCODE_F5, 0x3F}, {SDL_SCANCODE_F6, 0x40},
-    {SDL_SCANCODE_F7, 0x41}, {SDL_SCANCODE_F8, 0x42}, {SDL_SCANCODE_F9, 0x43}, {SDL_SCANCODE_F10, 0x44},
-    {SDL_SCANCODE_F11, 0x57}, {SDL_SCANCODE_F12, 0x58}, {SDL_SCANCODE_HOME, 0x47}, {SDL_SCANCODE_UP, 0x48},
-    {SDL_SCANCODE_PAGEUP, 0x49}, {SDL_SCANCODE_LEFT, 0x4B}, {SDL_SCANCODE_RIGHT, 0x4D},
-    {SDL_SCANCODE_END, 0x4F}, {SDL_SCANCODE_DOWN, 0x50}, {SDL_SCANCODE_PAGEDOWN, 0x51},
-    {SDL_SCANCODE_INSERT, 0x52}, {SDL_SCANCODE_DELETE, 0x53},
+    {SDL_SCANCODE_ESCAPE, 0x01},
+    {SDL_SCANCODE_1, 0x02},
+    {SDL_SCANCODE_2, 0x03},
+    {SDL_SCANCODE_3, 0x04},
+    {SDL_SCANCODE_4, 0x05},
+    {SDL_SCANCODE_5, 0x06},
+    {SDL_SCANCODE_6, 0x07},
+    {SDL_SCANCODE_7, 0x08},
+    {SDL_SCANCODE_8, 0x09},
+    {SDL_SCANCODE_9, 0x0A},
+    {SDL_SCANCODE_0, 0x0B},
+    {SDL_SCANCODE_MINUS, 0x0C},
+    {SDL_SCANCODE_EQUALS, 0x0D},
+    {SDL_SCANCODE_BACKSPACE, 0x0E},
+    {SDL_SCANCODE_TAB, 0x0F},
+    {SDL_SCANCODE_Q, 0x10},
+    {SDL_SCANCODE_W, 0x11},
+    {SDL_SCANCODE_E, 0x12},
+    {SDL_SCANCODE_R, 0x13},
+    {SDL_SCANCODE_T, 0x14},
+    {SDL_SCANCODE_Y, 0x15},
+    {SDL_SCANCODE_U, 0x16},
+    {SDL_SCANCODE_I, 0x17},
+    {SDL_SCANCODE_O, 0x18},
+    {SDL_SCANCODE_P, 0x19},
+    {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B},
+    {SDL_SCANCODE_RETURN, 0x1C},
+    {SDL_SCANCODE_KP_ENTER, 0x1C},
+    {SDL_SCANCODE_A, 0x1E},
+    {SDL_SCANCODE_S, 0x1F},
+    {SDL_SCANCODE_D, 0x20},
+    {SDL_SCANCODE_F, 0x21},
+    {SDL_SCANCODE_G, 0x22},
+    {SDL_SCANCODE_H, 0x23},
+    {SDL_SCANCODE_J, 0x24},
+    {SDL_SCANCODE_K, 0x25},
+    {SDL_SCANCODE_L, 0x26},
+    {SDL_SCANCODE_SEMICOLON, 0x27},
+    {SDL_SCANCODE_APOSTROPHE, 0x28},
+    {SDL_SCANCODE_GRAVE, 0x29},
+    {SDL_SCANCODE_BACKSLASH, 0x2B},
+    {SDL_SCANCODE_Z, 0x2C},
+    {SDL_SCANCODE_X, 0x2D},
+    {SDL_SCANCODE_C, 0x2E},
+    {SDL_SCANCODE_V, 0x2F},
+    {SDL_SCANCODE_B, 0x30},
+    {SDL_SCANCODE_N, 0x31},
+    {SDL_SCANCODE_M, 0x32},
+    {SDL_SCANCODE_COMMA, 0x33},
+    {SDL_SCANCODE_PERIOD, 0x34},
+    {SDL_SCANCODE_SLASH, 0x35},
+    {SDL_SCANCODE_SPACE, 0x39},
+    {SDL_SCANCODE_F1, 0x3B},
+    {SDL_SCANCODE_F2, 0x3C},
+    {SDL_SCANCODE_F3, 0x3D},
+    {SDL_SCANCODE_F4, 0x3E},
+    {SDL_SCANCODE_F5, 0x3F},
+    {SDL_SCANCODE_F6, 0x40},
+    {SDL_SCANCODE_F7, 0x41},
+    {SDL_SCANCODE_F8, 0x42},
+    {SDL_SCANCODE_F9, 0x43},
+    {SDL_SCANCODE_F10, 0x44},
+    {SDL_SCANCODE_F11, 0x57},
+    {SDL_SCANCODE_F12, 0x58},
+    {SDL_SCANCODE_HOME, 0x47},
+    {SDL_SCANCODE_UP, 0x48},
+    {SDL_SCANCODE_PAGEUP, 0x49},
+    {SDL_SCANCODE_LEFT, 0x4B},
+    {SDL_SCANCODE_RIGHT, 0x4D},
+    {SDL_SCANCODE_END, 0x4F},
+    {SDL_SCANCODE_DOWN, 0x50},
+    {SDL_SCANCODE_PAGEDOWN, 0x51},
+    {SDL_SCANCODE_INSERT, 0x52},
+    {SDL_SCANCODE_DELETE, 0x53},
 };
 
 std::uint8_t pc_scan(SDL_Scancode s) {
@@ -97,6 +151,9 @@ bool use_compose_cache() {
     return setenv("XCOMPOSECACHE", dir.c_str(), 0) == 0;
 }
 
+constexpr int kWindowWidth = 640;
+constexpr int kWindowHeight = 480;
+
 class WindowFront final : public Front {
   public:
     ~WindowFront() override {
@@ -111,7 +168,8 @@ class WindowFront final : public Front {
     bool open(std::string* error) {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
+            !std::getenv("WAYLAND_DISPLAY")) {
             *error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
             return false;
         }
@@ -129,10 +187,13 @@ class WindowFront final : public Front {
             *error = "no display (SDL video driver " + std::string(driver) + ")";
             return false;
         }
-        // Created hidden, at its final size: it is shown with its first frame.
-        window_ =
-            SDL_CreateWindow("TESSERA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+        // Created hidden, at its final size: it is shown with its first
+        // frame. 640 x 480, the VGA's own 4:3 size: every frame is as large
+        // as the window, and a larger first one puts the picture on the
+        // screen later (resizing and Alt+Enter give more).
+        window_ = SDL_CreateWindow(
+            "TESSERA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
+            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
         if (!window_) {
             *error = SDL_GetError();
             return false;
@@ -165,16 +226,16 @@ class WindowFront final : public Front {
         render_screen(m, frame_);
         if (!texture_ || tex_w_ != frame_.width || tex_h_ != frame_.height) {
             if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         frame_.width, frame_.height);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, frame_.width, frame_.height);
             tex_w_ = frame_.width;
             tex_h_ = frame_.height;
         }
         SDL_UpdateTexture(texture_, nullptr, frame_.argb.data(), frame_.width * 4);
         // Each frame covers the same area of the window, so the bars beside
         // it (a window not at 4:3) need clearing only when the window's
-        // size, and with it the frame buffer, is new: 2.7 MB less to write
-        // per frame at 960 x 720.
+        // size, and with it the frame buffer, is new: 1.2 MB less to write
+        // per frame at 640 x 480.
         int out_w = 0, out_h = 0;
         SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
         if (out_w != cleared_w_ || out_h != cleared_h_) {
@@ -190,7 +251,8 @@ class WindowFront final : public Front {
     void pump(Machine& m) override {
         if (populate_.joinable()) populate_.join(); // events may replace the frame buffer
         SDL_Event e;
-        while (SDL_PollEvent(&e)) handle(m, e);
+        while (SDL_PollEvent(&e))
+            handle(m, e);
         update_shift_state(m);
     }
 
@@ -204,7 +266,7 @@ class WindowFront final : public Front {
   private:
     // The window's frame buffer (shared memory with the X server) gets its
     // pages from the kernel one fault at a time as the first frame is drawn:
-    // some 700 faults for 960 x 720, a few milliseconds. One request for all
+    // some 300 faults for 640 x 480, a millisecond or more. One request for all
     // of them is quicker, and made on a thread of its own it overlaps with the
     // program's drawing of that first frame. The thread touches nothing but
     // the kernel's page tables; it is joined before SDL draws.
@@ -231,7 +293,8 @@ class WindowFront final : public Front {
             m.shutdown();
             std::exit(0);
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 force_ = true;
                 present(m);
             }
@@ -254,7 +317,8 @@ class WindowFront final : public Front {
             if (mod & KMOD_SHIFT) mods |= keys::kShift;
             if (mod & KMOD_CTRL) mods |= keys::kCtrl;
             if (mod & KMOD_ALT) mods |= keys::kAlt;
-            if (is_text_key(scan) && !(mods & (keys::kCtrl | keys::kAlt))) break; // comes as SDL_TEXTINPUT
+            if (is_text_key(scan) && !(mods & (keys::kCtrl | keys::kAlt)))
+                break; // comes as SDL_TEXTINPUT
             if (const auto w = keys::word_for_scan(scan, mods)) m.type(*w);
             break;
         }
@@ -265,7 +329,8 @@ class WindowFront final : public Front {
                 int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
                 cp = extra ? b & (0x3F >> extra) : b;
                 ++p;
-                while (extra-- > 0 && *p) cp = (cp << 6) | (static_cast<unsigned char>(*p++) & 0x3F);
+                while (extra-- > 0 && *p)
+                    cp = (cp << 6) | (static_cast<unsigned char>(*p++) & 0x3F);
                 if (const auto c = cp437::from_unicode(cp)) m.type(keys::word_for_char(*c));
             }
             break;
@@ -283,7 +348,8 @@ class WindowFront final : public Front {
         if (mod & KMOD_ALT) f |= 0x08;
         if (mod & KMOD_NUM) f |= 0x20;
         if (mod & KMOD_CAPS) f |= 0x40;
-        m.keyboard.set_shift_flags(static_cast<std::uint8_t>((m.keyboard.shift_flags() & 0x90) | f));
+        m.keyboard.set_shift_flags(
+            static_cast<std::uint8_t>((m.keyboard.shift_flags() & 0x90) | f));
     }
 
     // Whether the screen differs from the one last shown: the mode, the
@@ -297,9 +363,10 @@ class WindowFront final : public Front {
         std::array<std::uint8_t, 16> bda{};
         std::memcpy(bda.data(), m.memory.at(memory_map::kBdaSeg, memory_map::kBdaCursorPos), 16);
         const std::uint8_t* shape = m.memory.at(memory_map::kBdaSeg, memory_map::kBdaCursorShape);
-        const bool same = !force_ && mode == shown_mode_ && m.dac.generation() == shown_dac_ &&
-                          shown_vram_.size() == size && std::memcmp(shown_vram_.data(), vram, size) == 0 &&
-                          bda == shown_cursor_ && shape[0] == shown_shape_[0] && shape[1] == shown_shape_[1];
+        const bool same =
+            !force_ && mode == shown_mode_ && m.dac.generation() == shown_dac_ &&
+            shown_vram_.size() == size && std::memcmp(shown_vram_.data(), vram, size) == 0 &&
+            bda == shown_cursor_ && shape[0] == shown_shape_[0] && shape[1] == shown_shape_[1];
         if (same) return false;
         force_ = false;
         shown_mode_ = mode;
