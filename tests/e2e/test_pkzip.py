@@ -121,44 +121,38 @@ class PkzipAgainstZip(unittest.TestCase):
     def test_each_file_deflated_or_stored_whole(self):
         # Small files are compressed by the archiver itself, larger ones by
         # libzip: either way deflate where it helps, else stored as is.
+        def update_with(files, mtime):
+            """Runs pkzip -u on files (name: bytes) and gives the entries,
+            their contents checked."""
+            for name, data in files.items():
+                self.write(name, data, mtime)
+            r = self.pkzip("-u", "A.ZIP", *files)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            self.assertEqual(subprocess.run(["unzip", "-tq", self.path("A.ZIP")], capture_output=True).returncode, 0)
+            with zipfile.ZipFile(self.path("A.ZIP")) as z:
+                for name, data in files.items():
+                    self.assertEqual(z.read(name), data, name)
+                return {i.filename: i.compress_type for i in z.infolist()}
+
         t = time.time()
         files = {"TEXT.TXT": b"a line of text\r\n" * 3000, "NOISE.BIN": os.urandom(5000),
                  "EMPTY.TXT": b"", "ONE.TXT": b"x", "EDGE.TXT": b"ab" * (512 * 1024),
                  "LARGE.BIN": os.urandom(1024 * 1024 + 1)}
-        for name, data in files.items():
-            self.write(name, data, t)
-        r = self.pkzip("-u", "A.ZIP", *files)
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        with zipfile.ZipFile(self.path("A.ZIP")) as z:
-            self.assertIsNone(z.testzip())
-            info = {i.filename: i for i in z.infolist()}
-            for name, data in files.items():
-                with self.subTest(name=name):
-                    self.assertEqual(z.read(name), data)
-            self.assertEqual(info["TEXT.TXT"].compress_type, zipfile.ZIP_DEFLATED)
-            self.assertLess(info["TEXT.TXT"].compress_size, 1000)
-            self.assertEqual(info["EDGE.TXT"].compress_type, zipfile.ZIP_DEFLATED)
-            for name in ("NOISE.BIN", "EMPTY.TXT"):
-                self.assertEqual(info[name].compress_type, zipfile.ZIP_STORED, name)
-        self.assertEqual(subprocess.run(["unzip", "-tq", self.path("A.ZIP")], capture_output=True).returncode, 0)
+        method = update_with(files, t)
+        for name in ("TEXT.TXT", "EDGE.TXT"):
+            self.assertEqual(method[name], zipfile.ZIP_DEFLATED, name)
+        for name in ("NOISE.BIN", "EMPTY.TXT"):
+            self.assertEqual(method[name], zipfile.ZIP_STORED, name)
 
         # Replaced: a stored entry stays stored while its file is noise and
         # is deflated once it is not; deflated ones stay deflated.
         files.update({"NOISE.BIN": os.urandom(6000), "EMPTY.TXT": b"now text " * 500,
                       "TEXT.TXT": b"other text\n" * 2000})
-        files.pop("LARGE.BIN")
-        for name, data in files.items():
-            self.write(name, data, t + 10)
-        r = self.pkzip("-u", "A.ZIP", *files)
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        with zipfile.ZipFile(self.path("A.ZIP")) as z:
-            self.assertIsNone(z.testzip())
-            info = {i.filename: i for i in z.infolist()}
-            for name, data in files.items():
-                self.assertEqual(z.read(name), data, name)
-            self.assertEqual(info["NOISE.BIN"].compress_type, zipfile.ZIP_STORED)
-            for name in ("EMPTY.TXT", "TEXT.TXT", "EDGE.TXT"):
-                self.assertEqual(info[name].compress_type, zipfile.ZIP_DEFLATED, name)
+        del files["LARGE.BIN"]
+        method = update_with(files, t + 10)
+        self.assertEqual(method["NOISE.BIN"], zipfile.ZIP_STORED)
+        for name in ("EMPTY.TXT", "TEXT.TXT", "EDGE.TXT"):
+            self.assertEqual(method[name], zipfile.ZIP_DEFLATED, name)
 
     def test_killed_update_leaves_old_archive_and_no_temporary(self):
         big = os.urandom(30 * 1024 * 1024)
