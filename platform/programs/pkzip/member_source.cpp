@@ -81,8 +81,11 @@ bool read_whole(const std::string& host_path, std::vector<unsigned char>& out, t
     const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              static_cast<std::uint64_t>(st.st_size) <= kSmallMember;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && static_cast<std::uint64_t>(st.st_size) > kSmallMember) {
+        ok = false;
+        errno = EFBIG; // grown since the caller looked: not a small file
+    }
     if (ok) {
         mtime = st.st_mtime;
         out.resize(static_cast<std::size_t>(st.st_size));

@@ -144,10 +144,13 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
         // libzip. So is one that replaces an entry stored uncompressed: it
         // is most likely no more compressible now, and libzip cannot be
         // told to keep such an entry stored (it would deflate it again).
-        const bool here =
+        bool here =
             static_cast<std::uint64_t>(in.st.st_size) <= pkzip::kSmallMember && !stored_before;
         pkzip::SmallMember small;
-        if (here) small = pkzip::small_member(za, in.host, kNormalCompression);
+        if (here) {
+            small = pkzip::small_member(za, in.host, kNormalCompression);
+            here = small.source || errno != EFBIG; // grown meanwhile: libzip's after all
+        }
         zip_source_t* data = here ? small.source : zip_source_file(za, in.host.c_str(), 0, -1);
         if (!data) {
             dos::printf("pkzip: cannot open %s\n", in.arg.c_str());
