@@ -1,6 +1,7 @@
 """VUEPIC in a real SDL window on a virtual X display: the window shows the
 picture, stretched to 4:3, and closes when the program ends."""
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -13,13 +14,36 @@ from suite import SHARE, TempDirTest, expected_rgb, program
 from xvfb import Desktop, Xvfb
 
 
+def start_vuepic(x, cwd, env=None, prefix=(), keep=lambda name: True):
+    """VUEPIC showing TESTCARD.PCX (in cwd) on the display x, with the host
+    environment's variables that keep accepts, no HOSTPC_ ones, and env."""
+    run_env = {k: v for k, v in os.environ.items() if not k.startswith("HOSTPC_") and keep(k)}
+    run_env.update(x.env())
+    run_env.update({"HOSTPC_VIDEO": "auto", "HOSTPC_AUDIO": "none"})
+    run_env.update(env or {})
+    return subprocess.Popen([*prefix, program("vuepic"), "TESTCARD.PCX"], cwd=cwd, env=run_env,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+@contextlib.contextmanager
+def desktop_of(x, proc):
+    """The desktop of the display x while proc runs on it; proc is ended
+    if it is still running when the test is done."""
+    desk = Desktop(x.display)
+    try:
+        yield desk
+    finally:
+        desk.close()
+        if proc.poll() is None:
+            proc.kill()
+
+
 @unittest.skipUnless(Xvfb.available(), "Xvfb and ImageMagick's import are needed")
 class Window(TempDirTest):
     def test_window_shows_the_picture(self):
         with Xvfb() as x:
             proc = self.start(x)
-            desk = Desktop(x.display)
-            try:
+            with desktop_of(x, proc) as desk:
                 self.assertIsNotNone(desk.find("TESSERA"), "no window appeared")
                 # Look until the picture is there (a loaded machine may take a while).
                 with Image.open(os.path.join(SHARE, "TESTCARD.PCX")) as pic:
@@ -34,10 +58,6 @@ class Window(TempDirTest):
                 desk.press(desk.find("TESSERA"), "Escape")
                 out, err = proc.communicate(timeout=30)
                 self.assertEqual(proc.returncode, 0, err)
-            finally:
-                desk.close()
-                if proc.poll() is None:
-                    proc.kill()
 
     @staticmethod
     def match(shot, want):
@@ -53,18 +73,13 @@ class Window(TempDirTest):
 
     def start(self, x, keys=""):
         shutil.copy(os.path.join(SHARE, "TESTCARD.PCX"), self.path("TESTCARD.PCX"))
-        env = {k: v for k, v in os.environ.items() if not k.startswith("HOSTPC_")}
-        env.update(x.env())
-        env.update({"HOSTPC_VIDEO": "auto", "HOSTPC_AUDIO": "none", "HOSTPC_KEYS": keys})
-        return subprocess.Popen([program("vuepic"), "TESTCARD.PCX"], cwd=self.dir, env=env,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        return start_vuepic(x, self.dir, {"HOSTPC_KEYS": keys})
 
     def test_a_key_typed_in_the_window_ends_the_wait(self):
         for key, mods in (("a", ()), ("Escape", ()), ("c", ("Control_L",)), ("F5", ("Shift_L",))):
             with self.subTest(key=key, mods=mods), Xvfb() as x:
                 proc = self.start(x)
-                desk = Desktop(x.display)
-                try:
+                with desktop_of(x, proc) as desk:
                     win = desk.find("TESSERA")
                     self.assertIsNotNone(win, "no window appeared")
                     time.sleep(0.3)
@@ -72,25 +87,16 @@ class Window(TempDirTest):
                     desk.press(win, key, mods)
                     proc.communicate(timeout=10)
                     self.assertEqual(proc.returncode, 0)
-                finally:
-                    desk.close()
-                    if proc.poll() is None:
-                        proc.kill()
 
     def test_closing_the_window_ends_the_program(self):
         with Xvfb() as x:
             proc = self.start(x)
-            desk = Desktop(x.display)
-            try:
+            with desktop_of(x, proc) as desk:
                 win = desk.find("TESSERA")
                 self.assertIsNotNone(win, "no window appeared")
                 desk.request_close(win)
                 out, err = proc.communicate(timeout=10)
                 self.assertEqual(proc.returncode, 0, err)
-            finally:
-                desk.close()
-                if proc.poll() is None:
-                    proc.kill()
 
 
 NOBODY = 65534
@@ -112,25 +118,16 @@ class ComposeCache(TempDirTest):
 
     def type_a_as_user(self):
         with Xvfb() as x:
-            env = {k: v for k, v in os.environ.items()
-                   if not k.startswith("HOSTPC_") and k not in ("XCOMPOSECACHE", "XDG_CACHE_HOME")}
-            env.update(x.env())
-            env.update({"HOME": self.home, "HOSTPC_VIDEO": "auto", "HOSTPC_AUDIO": "none"})
-            cmd = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
-                   program("vuepic"), "TESTCARD.PCX"]
-            proc = subprocess.Popen(cmd, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            desk = Desktop(x.display)
-            try:
+            proc = start_vuepic(x, self.dir, {"HOME": self.home},
+                                prefix=("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY,
+                                        "--clear-groups"),
+                                keep=lambda k: k not in ("XCOMPOSECACHE", "XDG_CACHE_HOME"))
+            with desktop_of(x, proc) as desk:
                 win = desk.find("TESSERA")
                 self.assertIsNotNone(win, "no window appeared")
                 desk.press(win, "a")  # a text key: it comes through the input method
                 out, err = proc.communicate(timeout=10)
                 self.assertEqual(proc.returncode, 0, err)
-            finally:
-                desk.close()
-                if proc.poll() is None:
-                    proc.kill()
 
     def cache_files(self, d):
         return sorted(os.path.join(d, f) for f in os.listdir(d)) if os.path.isdir(d) else []
