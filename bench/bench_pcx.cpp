@@ -81,21 +81,6 @@ BENCHMARK(BM_LoadPCX)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // The decoder alone, from memory: the picture data of the same files, by
 // the vector path and by the code-by-code loop.
-class Memory final : public tessera::pcx_rle::Source {
-  public:
-    explicit Memory(const std::vector<std::uint8_t>& data) : data_(data) {}
-    std::size_t read(std::span<std::uint8_t> into) override {
-        const std::size_t n = std::min(into.size(), data_.size() - at_);
-        std::memcpy(into.data(), data_.data() + at_, n);
-        at_ += n;
-        return n;
-    }
-
-  private:
-    const std::vector<std::uint8_t>& data_;
-    std::size_t at_ = 0;
-};
-
 void BM_DecodePCX(benchmark::State& state) {
     std::ifstream f(picture_dir() / kNames[state.range(0)], std::ios::binary);
     std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(f), {}};
@@ -104,10 +89,9 @@ void BM_DecodePCX(benchmark::State& state) {
         state.range(1) ? tessera::pcx_rle::Path::scalar : tessera::pcx_rle::Path::fastest;
     std::vector<std::uint8_t> out(tessera::pcx_rle::kDecodedBytes);
     for (auto _ : state) {
-        Memory in(data);
         tessera::pcx_rle::decode(
-            in, std::span<std::uint8_t, tessera::pcx_rle::kDecodedBytes>(out.data(), out.size()),
-            path);
+            data, nullptr,
+            std::span<std::uint8_t, tessera::pcx_rle::kDecodedBytes>(out.data(), out.size()), path);
         benchmark::ClobberMemory();
     }
     state.SetLabel(std::string(kNames[state.range(0)]) + (state.range(1) ? " code by code" : ""));

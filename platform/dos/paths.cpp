@@ -237,18 +237,21 @@ std::vector<bool> present_in_directory(std::string_view dir, std::span<const std
         keys.push_back(parse_dos_path(n, 0, roots, p) == 0 && p.parts.size() == 1 ? p.parts[0]
                                                                                   : "");
     }
+    const auto look = [&](const Listing& l) {
+        bool any = false;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            any |= present[i] = !keys[i].empty() && l.find_dos(keys[i]) != nullptr;
+        return any;
+    };
     int error = 0;
     auto listing = f.listings.get(r.d->fd.get(), r.d->host, r.rel, Listings::Fresh::cached, &error);
     // As a single lookup does: a listing read earlier that holds none of
     // the names is read again, once for all of them; but not one read
     // moments ago with nothing changed here since (what other programs do
     // shows up at most kReadAheadBound late, as for a search).
-    for (int attempt = 0; attempt < 2 && listing; ++attempt) {
-        bool any = false;
-        for (std::size_t i = 0; i < names.size(); ++i)
-            any |= present[i] = !keys[i].empty() && listing->find_dos(keys[i]) != nullptr;
-        if (any || attempt > 0 || just_read(*listing)) break;
+    if (listing && !look(*listing) && !just_read(*listing)) {
         listing = f.listings.get(r.d->fd.get(), r.d->host, r.rel, Listings::Fresh::reread, &error);
+        if (listing) look(*listing);
     }
     return present;
 }
