@@ -64,18 +64,19 @@ json read_file(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return json::object(); // not there yet: every field keeps its default
     std::string text;
-    const bool stated = ::fstat(fd, &st) == 0;
+    bool whole = ::fstat(fd, &st) == 0; // and read to its end: only then is it kept as read
     char buf[4096];
     for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
         if (n < 0) {
             if (errno == EINTR) continue;
+            whole = false;
             break;
         }
         text.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
     json doc = parse_state(text, path);
-    if (stated) g_last_read = {path, identity_of(st), doc};
+    if (whole) g_last_read = {path, identity_of(st), doc};
     return doc;
 }
 
