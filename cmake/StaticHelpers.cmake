@@ -10,14 +10,14 @@
 # costs a fault for nearly every 64 KiB of it. Where lld is at hand, the
 # helpers are linked with the functions a run calls laid out together, in
 # the order cmake/helper-order.txt lists them (scripts/helper-order.sh
-# writes it from a run under callgrind), and unused sections dropped. A
-# name the file lists that a build does not have is passed over, so an
+# writes it by sampling many runs with perf), and unused sections dropped.
+# A name the file lists that a build does not have is passed over, so an
 # older list only lays out less.
 #
 # libzip's source comes from Debian's source package, fetched by
-# scripts/install-deps.sh into .deps/. Without it (or its .dsc), or in sanitizer builds
-# (the sanitizers need shared linking), the helpers link as the other
-# programs do.
+# scripts/install-deps.sh into .deps/. Without it (or its .dsc), or in
+# sanitizer builds (the sanitizers need shared linking), the helpers link
+# as the other programs do.
 include(ExternalProject)
 
 file(GLOB SUITE_LIBZIP_TARBALL ${CMAKE_SOURCE_DIR}/.deps/libzip_*.orig.tar.*)
@@ -99,12 +99,12 @@ function(suite_helper target)
   endif()
 endfunction()
 
-# The libzip a helper links, and the zlib under it (the archiver deflates
-# small files itself).
+# The libzip a helper links, and the zlib under it, which the archiver
+# also calls itself for small files (the static libzip brings libz.a).
 find_package(ZLIB REQUIRED)
 function(suite_helper_libzip target)
   if(SUITE_STATIC_HELPERS)
-    target_link_libraries(${target} PRIVATE suite_libzip_static ${SUITE_LIBZ_STATIC})
+    target_link_libraries(${target} PRIVATE suite_libzip_static)
   else()
     target_link_libraries(${target} PRIVATE PkgConfig::LIBZIP ZLIB::ZLIB)
   endif()

@@ -1,9 +1,10 @@
 // LoadPCX on any byte string: never a write outside its buffer, never a
 // read of memory it does not own, and always the bytes of the run-length
-// rule, the header and the palette as read. The input is the file; its picture data is also decoded
-// straight from memory by both paths of the decoder. Every result is compared with a plain
-// byte-by-byte decoder written from the rule (tests/support/pcx_rule.h), and a mismatch aborts, so
-// that libFuzzer reports it.
+// rule, the header and the palette as read. The input is the file; its
+// picture data is also decoded straight from memory by both paths of the
+// decoder. Every result is compared with a plain byte-by-byte decoder
+// written from the rule (tests/support/pcx_rule.h), and a mismatch aborts,
+// so that libFuzzer reports it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Writes cmake/helper-order.txt: the functions the static helpers run in
 # UPDATE's typical use (the interpreter running the archiver on an archive
-# two directories down, its files newer, and then not: one that deflates and
-# one that does not), one linker symbol a
-# line, for the link to lay out together (see cmake/StaticHelpers.cmake).
+# two directories down, its files newer, and then not: one that deflates
+# and one that does not), one linker symbol a line, for the link to lay
+# out together (see cmake/StaticHelpers.cmake).
 # The functions are found by sampling many runs with perf: a function run
 # once for a fraction of a microsecond is still seen in some of them.
 #

@@ -1,6 +1,6 @@
 // Child programs: the PATH search, and running a child with the DOS
-// environment and machine state. Children are started with vfork and exec and
-// an argument vector; nothing is ever handed to /bin/sh.
+// environment and machine state. A child is started with vfork and execve
+// and an argument vector; nothing is ever handed to /bin/sh.
 #include "dos/children.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-// The PCX run-length decoder on its own: both of its
-// paths against a plain decoder written from the rule, on streams shaped to
-// reach every case of the vector decoder (chains of run codes across its
-// 64-byte chunks, runs of 0 to 63, the end of the buffer, short data), fed
-// from memory, from a source in pieces, and from both in turn.
+// The PCX run-length decoder on its own: both of its paths against a plain
+// decoder written from the rule, on streams shaped to reach every case of
+// the vector decoder (chains of run codes across its 64-byte chunks, runs
+// of 0 to 63, the end of the buffer, short data), fed from memory, from a
+// source in pieces, and from both in turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>

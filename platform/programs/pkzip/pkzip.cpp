@@ -141,9 +141,10 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
             stored_before = (zs.valid & ZIP_STAT_COMP_METHOD) && zs.comp_method == ZIP_CM_STORE;
         }
         // A small file is compressed here (member_source.h), a large one by
-        // libzip. So is one that replaces an entry stored uncompressed: it
-        // is most likely no more compressible now, and libzip cannot be
-        // told to keep such an entry stored (it would deflate it again).
+        // libzip. A file that replaces an entry stored uncompressed goes to
+        // libzip too: it is most likely no more compressible now, and
+        // libzip cannot be told to keep such an entry stored (it would
+        // deflate it again).
         bool here =
             static_cast<std::uint64_t>(in.st.st_size) <= pkzip::kSmallMember && !stored_before;
         pkzip::SmallMember small;
@@ -179,10 +180,10 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
         zip_file_set_dostime(za, i, hostpc::dostime::time_of(file_dos),
                              hostpc::dostime::date_of(file_dos), 0);
         // PKZIP's normal compression, deflate level 6 (libzip's own default
-        // is 9); a small file comes compressed already, or stored where
-        // deflate would not make it smaller.
-        // For one stored before, libzip's default: deflated where that
-        // makes it smaller, else stored again.
+        // is 9). A small file comes compressed already, or stored where
+        // deflate would not make it smaller; one that replaces a stored
+        // entry takes libzip's default method, which deflates it where that
+        // makes it smaller and else stores it again.
         zip_set_file_compression(za, i,
                                  here            ? small.method
                                  : stored_before ? ZIP_CM_DEFAULT
