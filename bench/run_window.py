@@ -15,6 +15,7 @@ so as root every window start parses it again.
 
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -27,26 +28,37 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def start_xvfb():
+    # -noreset: the server keeps its state between clients, as a desktop's
+    # does. Otherwise it starts afresh whenever its last client goes, and
+    # each program would be timed against a server still rebuilding itself.
     r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-br", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-br", "-noreset", "-screen", "0", "1024x768x24",
+                             "-nolisten", "tcp"],
                             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(w)
     with os.fdopen(r) as f:
         return proc, ":" + f.readline().strip()
 
 
+# The row looked at: it crosses feh's window (320 x 200 at the top left) and
+# VUEPIC's (640 x 480 in the middle of the screen).
+ROW = 170
+
+
 def picture_on_screen(d):
-    """True once a broad patch of the screen is no longer the black root."""
+    """True once a row through both windows is lit over a fifth of its width.
+
+    One row of the screen is 4 KB to read: looking costs the X server, which
+    both programs wait on, next to nothing, and it can be done every 0.5 ms.
+    """
     root = d.screen().root
-    geom = root.get_geometry()
-    img = root.get_image(0, 0, geom.width, geom.height, X.ZPixmap, 0xFFFFFFFF)
-    data = img.data
-    lit = sum(1 for i in range(0, len(data), 4 * 97) if data[i] or data[i + 1] or data[i + 2])
-    return lit > 300  # a 320 x 200 window covers about 660 of the samples
+    width = root.get_geometry().width
+    data = root.get_image(0, ROW, width, 1, X.ZPixmap, 0xFFFFFFFF).data
+    lit = sum(1 for i in range(0, len(data), 4) if data[i] or data[i + 1] or data[i + 2])
+    return lit > width // 5
 
 
-def time_to_picture(cmd, env, cwd):
-    d = xdisplay.Display(env["DISPLAY"])
+def time_to_picture(d, cmd, env, cwd):
     start = time.perf_counter()
     proc = subprocess.Popen(cmd, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -54,10 +66,17 @@ def time_to_picture(cmd, env, cwd):
         if time.perf_counter() - start > 20:
             proc.kill()
             raise RuntimeError("no picture from %s" % cmd[0])
-        time.sleep(0.002)
-    elapsed = time.perf_counter() - start
-    d.close()
-    return proc, elapsed
+        time.sleep(0.0005)
+    return proc, time.perf_counter() - start
+
+
+def gone(d, proc):
+    """Ends a program and waits until its window has left the screen."""
+    proc.kill()
+    proc.wait()
+    while picture_on_screen(d):
+        time.sleep(0.001)
+    time.sleep(0.2)
 
 
 def cpu_seconds(pid):
@@ -67,30 +86,34 @@ def cpu_seconds(pid):
 
 
 NOBODY = 65534
+ROUNDS = 9
 
 
-def measure(vuepic, d, env, as_user):
-    """Best of 3 for each program, alternating; and VUEPIC's worst processor use while it waits."""
+def measure(vuepic, d, work, env, as_user):
+    """Start to picture for each program over ROUNDS alternating rounds, and
+    VUEPIC's processor use over 3 s of waiting for its key."""
     prefix = []
     if as_user:
         prefix = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
-        home = os.path.join(d, "home")
+        home = os.path.join(work, "home")
         os.makedirs(home, exist_ok=True)
         os.chown(home, NOBODY, NOBODY)
         env = dict(env, HOME=home)
         env.pop("XDG_CACHE_HOME", None)
-    rows = []
-    for _ in range(3):
-        proc, t = time_to_picture(prefix + [vuepic, "PIC.PCX"], env, d)
-        c0, w0 = cpu_seconds(proc.pid), time.perf_counter()
-        time.sleep(3)
-        c1, w1 = cpu_seconds(proc.pid), time.perf_counter()
-        proc.wait(timeout=20)
-        fproc, ft = time_to_picture(prefix + ["feh", os.path.join(d, "pic.png")], env, d)
-        fproc.kill()
-        fproc.wait()
-        rows.append((t, ft, (c1 - c0) / (w1 - w0) * 100))
-    return min(r[0] for r in rows), min(r[1] for r in rows), max(r[2] for r in rows)
+    vue, feh = [], []
+    for _ in range(ROUNDS):
+        proc, t = time_to_picture(d, prefix + [vuepic, "PIC.PCX"], env, work)
+        gone(d, proc)
+        vue.append(t)
+        proc, t = time_to_picture(d, prefix + ["feh", os.path.join(work, "pic.png")], env, work)
+        gone(d, proc)
+        feh.append(t)
+    proc, _ = time_to_picture(d, prefix + [vuepic, "PIC.PCX"], env, work)
+    c0, w0 = cpu_seconds(proc.pid), time.perf_counter()
+    time.sleep(3)
+    c1, w1 = cpu_seconds(proc.pid), time.perf_counter()
+    gone(d, proc)
+    return vue, feh, (c1 - c0) / (w1 - w0) * 100
 
 
 def main():
@@ -102,26 +125,30 @@ def main():
     results = []
     xvfb, disp = start_xvfb()
     try:
-        with tempfile.TemporaryDirectory() as d:
-            os.chmod(d, 0o755)  # for the unprivileged user, too
-            shutil.copy(picture, os.path.join(d, "PIC.PCX"))
+        with tempfile.TemporaryDirectory() as work:
+            os.chmod(work, 0o755)  # for the unprivileged user, too
+            shutil.copy(picture, os.path.join(work, "PIC.PCX"))
             with Image.open(picture) as im:
-                im.convert("RGB").save(os.path.join(d, "pic.png"))
+                im.convert("RGB").save(os.path.join(work, "pic.png"))
             env = {k: v for k, v in os.environ.items() if not k.startswith("HOSTPC_") and k != "XCOMPOSECACHE"}
             # As on a desktop, where a session bus is running: no bus to start.
             env.update({"DISPLAY": disp, "HOSTPC_AUDIO": "none", "HOSTPC_KEYS": "6000ms Esc",
                         "DBUS_SESSION_BUS_ADDRESS": os.environ.get("DBUS_SESSION_BUS_ADDRESS", "disabled:")})
+            d = xdisplay.Display(disp)
             for as_user in users:
-                results.append((as_user, measure(vuepic, d, env, as_user)))
+                results.append((as_user, measure(vuepic, d, work, env, as_user)))
+            d.close()
     finally:
         xvfb.terminate()
         xvfb.wait()
     whoami = "as root" if os.geteuid() == 0 else "as uid %d" % os.geteuid()
-    for as_user, (t, ft, cpu) in results:
+    for as_user, (vue, feh, cpu) in results:
         who = "as a user (nobody)" if as_user else whoami
-        print("start to picture %s: vuepic %.0f ms, feh %.0f ms (best of 3)" % (who, t * 1000, ft * 1000))
-        print("  vuepic waiting for its key: %.2f %% of one core (worst of 3)" % cpu)
-        print("  targets: picture no later than feh:", "met" if t <= ft else "NOT met",
+        v, f = statistics.median(vue), statistics.median(feh)
+        print("start to picture %s, median (best) of %d: vuepic %.1f ms (%.1f), feh %.1f ms (%.1f)"
+              % (who, ROUNDS, v * 1000, min(vue) * 1000, f * 1000, min(feh) * 1000))
+        print("  vuepic waiting for its key: %.2f %% of one core" % cpu)
+        print("  targets: picture no later than feh:", "met" if v <= f else "NOT met",
               "; under 2 % while waiting:", "met" if cpu < 2 else "NOT met")
 
 

@@ -14,43 +14,24 @@
 # A name the file lists that a build does not have is passed over, so an
 # older list only lays out less.
 #
-# libzip's source comes from Debian's source package, fetched by
-# scripts/install-deps.sh into .deps/. Without it (or its .dsc), or in
-# sanitizer builds (the sanitizers need shared linking), the helpers link
-# as the other programs do.
+# libzip's source comes from Debian's source package (cmake/DebianSource.cmake).
+# Without it (or its .dsc), or in sanitizer builds (the sanitizers need
+# shared linking), the helpers link as the other programs do.
 include(ExternalProject)
+include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
 
-file(GLOB SUITE_LIBZIP_TARBALL ${CMAKE_SOURCE_DIR}/.deps/libzip_*.orig.tar.*)
-file(GLOB SUITE_LIBZIP_DSC ${CMAKE_SOURCE_DIR}/.deps/libzip_*.dsc)
+suite_debian_source(libzip libzip_tarball libzip_sha256)
 find_library(SUITE_LIBZ_STATIC NAMES libz.a)
 find_library(SUITE_LIBBZ2_STATIC NAMES libbz2.a)
 find_library(SUITE_LIBPNG_STATIC NAMES libpng16.a)
 
 set(SUITE_STATIC_HELPERS OFF)
-# The tarball's SHA-256 as the package's .dsc (checked by apt against the
-# signed index) gives it; the build checks the tarball against it.
-set(libzip_sha256 "")
-if(SUITE_LIBZIP_TARBALL AND SUITE_LIBZIP_DSC)
-  list(GET SUITE_LIBZIP_TARBALL 0 tarball)
-  list(GET SUITE_LIBZIP_DSC 0 dsc)
-  get_filename_component(tarball_name ${tarball} NAME)
-  file(STRINGS ${dsc} dsc_lines REGEX "^ [0-9a-f]+ [0-9]+ ${tarball_name}$")
-  foreach(line ${dsc_lines})
-    if(line MATCHES "^ ([0-9a-f]+) ")
-      string(LENGTH "${CMAKE_MATCH_1}" digits)
-      if(digits EQUAL 64) # the Checksums-Sha256 line, not Files' MD5
-        set(libzip_sha256 ${CMAKE_MATCH_1})
-      endif()
-    endif()
-  endforeach()
-endif()
-
 if(libzip_sha256 AND SUITE_LIBZ_STATIC AND SUITE_LIBBZ2_STATIC AND SUITE_LIBPNG_STATIC
    AND NOT SUITE_SANITIZE AND NOT SUITE_FUZZ)
   set(SUITE_STATIC_HELPERS ON)
   set(prefix ${CMAKE_BINARY_DIR}/libzip-static)
   ExternalProject_Add(libzip_static_build
-    URL ${tarball}
+    URL ${libzip_tarball}
     URL_HASH SHA256=${libzip_sha256}
     PREFIX ${CMAKE_BINARY_DIR}/libzip-static-build
     INSTALL_DIR ${prefix}

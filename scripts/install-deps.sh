@@ -23,22 +23,31 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The archiver's libzip, from Debian's source package, built by CMake into
-# the helpers statically and without encryption (see cmake/StaticHelpers.cmake).
-# apt checks the files against the signed Sources index. A private source
-# list keeps the system's apt configuration as it is.
+# Two libraries are built from Debian's source packages, by CMake: the
+# archiver's libzip, linked into the helpers statically and without
+# encryption (see cmake/StaticHelpers.cmake), and SDL2, linked into the
+# window plug-in with the system libraries it needs loaded on demand (see
+# cmake/SdlPlugin.cmake). apt checks the files against the signed Sources
+# index. A private source list keeps the system's apt configuration as it is.
 deps="$(cd "$(dirname "$0")/.." && pwd)/.deps"
-if ! ls "$deps"/libzip_*.orig.tar.* >/dev/null 2>&1; then
+wanted=()
+for src in libzip libsdl2; do
+  ls "$deps"/${src}_*.orig.tar.* >/dev/null 2>&1 || wanted+=("$src")
+done
+if [ ${#wanted[@]} -gt 0 ]; then
   mkdir -p "$deps/apt/lists/partial"
   codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
   echo "deb-src http://deb.debian.org/debian $codename main" > "$deps/apt/sources.list"
   apt_private=(-o "Dir::Etc::SourceList=$deps/apt/sources.list" -o "Dir::Etc::SourceParts=/nonexistent"
                -o "Dir::State::Lists=$deps/apt/lists" -o "Dir::Cache=$deps/apt/cache" -qq)
-  if apt-get "${apt_private[@]}" update >/dev/null 2>&1 &&
-     (cd "$deps" && apt-get "${apt_private[@]}" source --download-only libzip >/dev/null 2>&1); then
-    echo "Fetched libzip's source: $(ls "$deps"/libzip_*.orig.tar.*)"
-  else
-    echo "libzip's source could not be fetched: the helpers link the shared libzip" >&2
-  fi
+  updated=false
+  apt-get "${apt_private[@]}" update >/dev/null 2>&1 && updated=true
+  for src in "${wanted[@]}"; do
+    if $updated && (cd "$deps" && apt-get "${apt_private[@]}" source --download-only "$src" >/dev/null 2>&1); then
+      echo "Fetched $src's source: $(ls "$deps"/${src}_*.orig.tar.*)"
+    else
+      echo "$src's source could not be fetched: the build links the shared $src" >&2
+    fi
+  done
   rm -rf "$deps/apt"
 fi

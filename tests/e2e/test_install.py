@@ -179,7 +179,12 @@ class DebianPackage(InstalledPrograms, unittest.TestCase):
     def test_control_fields(self):
         self.assertEqual(self.field("Package"), "tessera-suite")
         depends = self.field("Depends")
-        for lib in ["libsdl2", "libpng"]:  # zlib comes with libpng
+        self.assertIn("libpng", depends)  # zlib comes with libpng
+        # The plug-in links libSDL2, or has SDL2 built in and loads libX11
+        # and its extension libraries itself when it opens a window.
+        plugin = os.path.join(self.prefix, "libexec", "tessera", "hostpc-sdl.so")
+        plugin_needs = subprocess.run(["readelf", "-d", plugin], capture_output=True, text=True).stdout
+        for lib in ["libsdl2"] if "libSDL2" in plugin_needs else ["libx11-6", "libxext6", "libxrandr2"]:
             self.assertIn(lib, depends)
         # Every shared library a packaged program loads comes from a dependency.
         for exe in glob.glob(os.path.join(self.prefix, "bin", "*")) + \

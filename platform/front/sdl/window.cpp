@@ -217,7 +217,6 @@ class WindowFront final : public Front {
 
     void present(Machine& m) override {
         if (!changed(m)) return;
-        if (populate_.joinable()) populate_.join();
         if (!shown_) {
             // Mapped now, so that the frame drawn next lands on the screen.
             SDL_ShowWindow(window_);
@@ -226,7 +225,10 @@ class WindowFront final : public Front {
         render_screen(m, frame_);
         if (!texture_ || tex_w_ != frame_.width || tex_h_ != frame_.height) {
             if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+            // Opaque, in the window's own pixel format (the frame's alpha
+            // byte is ignored): the software renderer then scales it with a
+            // plain nearest-neighbour copy rather than blending each pixel.
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
                                          SDL_TEXTUREACCESS_STREAMING, frame_.width, frame_.height);
             tex_w_ = frame_.width;
             tex_h_ = frame_.height;
@@ -238,6 +240,7 @@ class WindowFront final : public Front {
         // per frame at 640 x 480.
         int out_w = 0, out_h = 0;
         SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+        if (populate_.joinable()) populate_.join(); // SDL draws into the frame buffer next
         if (out_w != cleared_w_ || out_h != cleared_h_) {
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
             SDL_RenderClear(renderer_);
@@ -249,7 +252,6 @@ class WindowFront final : public Front {
     }
 
     void pump(Machine& m) override {
-        if (populate_.joinable()) populate_.join(); // events may replace the frame buffer
         SDL_Event e;
         while (SDL_PollEvent(&e))
             handle(m, e);
@@ -268,8 +270,11 @@ class WindowFront final : public Front {
     // pages from the kernel one fault at a time as the first frame is drawn:
     // some 300 faults for 640 x 480, a millisecond or more. One request for all
     // of them is quicker, and made on a thread of its own it overlaps with the
-    // program's drawing of that first frame. The thread touches nothing but
-    // the kernel's page tables; it is joined before SDL draws.
+    // program's drawing of that first frame and with the frame's conversion
+    // and upload. The thread touches nothing but the kernel's page tables: if
+    // an event has SDL replace the frame buffer meanwhile, the request only
+    // ends early (memory that is no longer mapped is refused, not touched).
+    // It is joined before SDL draws into the frame buffer.
     void populate_frame_buffer() {
 #ifdef MADV_POPULATE_WRITE
         SDL_Surface* surface = SDL_GetWindowSurface(window_); // the one the renderer draws into
