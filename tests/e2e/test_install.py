@@ -179,7 +179,6 @@ class DebianPackage(InstalledPrograms, unittest.TestCase):
     def test_control_fields(self):
         self.assertEqual(self.field("Package"), "tessera-suite")
         depends = self.field("Depends")
-        self.assertIn("libpng", depends)  # zlib comes with libpng
         # The plug-in links libSDL2, or has SDL2 built in and loads libX11
         # and its extension libraries itself when it opens a window.
         plugin = os.path.join(self.prefix, "libexec", "tessera", "hostpc-sdl.so")
@@ -190,8 +189,10 @@ class DebianPackage(InstalledPrograms, unittest.TestCase):
         for exe in glob.glob(os.path.join(self.prefix, "bin", "*")) + \
                 glob.glob(os.path.join(self.prefix, "libexec", "tessera", "*")):
             dynamic = subprocess.run(["readelf", "-d", exe], capture_output=True, text=True).stdout
-            if "libzip.so" in dynamic:
-                self.assertIn("libzip", depends, exe)
+            for needed, package in [("libzip.so", "libzip"), ("libpng16.so", "libpng16-16"),
+                                    ("libz.so", "zlib1g"), ("libstdc++.so", "libstdc++6")]:
+                if needed in dynamic:
+                    self.assertIn(package, depends, exe)
 
     def test_files_under_usr(self):
         listing = subprocess.run(["dpkg-deb", "-c", self.deb], capture_output=True, text=True,
