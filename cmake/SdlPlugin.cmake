@@ -24,6 +24,10 @@
 # and Vulkan renderers stay too (SDL_RENDER_DRIVER), loaded only when asked
 # for.
 #
+# One patch (cmake/patches/sdl2-intern-atoms.patch) has SDL's X11 start ask
+# for its 35 atoms in one round trip to the server instead of 35; it is
+# applied where it fits the source, and otherwise left out.
+#
 # Without the source, and in fuzz builds (which never open a window), the
 # plug-in links the system's shared libSDL2.
 include(ExternalProject)
@@ -39,6 +43,8 @@ if(libsdl2_sha256 AND NOT SUITE_FUZZ)
   ExternalProject_Add(sdl2_static_build
     URL ${libsdl2_tarball}
     URL_HASH SHA256=${libsdl2_sha256}
+    PATCH_COMMAND ${CMAKE_COMMAND} -DPATCH=${CMAKE_CURRENT_LIST_DIR}/patches/sdl2-intern-atoms.patch
+                  -P ${CMAKE_CURRENT_LIST_DIR}/apply-patch.cmake
     PREFIX ${CMAKE_BINARY_DIR}/sdl2-static-build
     INSTALL_DIR ${prefix}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>
