@@ -1,8 +1,8 @@
 // The window and the speaker's sound come from a plug-in (hostpc-sdl.so,
 // beside the suite's helper programs) that is loaded the first time a
-// program opens a window or sounds a tone. SDL2 brings some fifty shared
-// libraries with it; a program that never shows graphics or sound -- most
-// of the suite -- starts without them and stays small.
+// program opens a window or sounds a tone. A program that never shows
+// graphics or sound -- most of the suite -- starts without SDL2 and the
+// libraries it loads, and stays small.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -26,9 +26,10 @@ void* plugin(std::string* error) {
         const std::string path = override_path && *override_path
                                      ? override_path
                                      : std::string(dosenv::programs_dir()) + "/hostpc-sdl.so";
-        // Lazy binding: of the tens of thousands of functions SDL2 and its
-        // libraries import, a window calls a few hundred; resolving them as
-        // they are first called saves a few milliseconds of the window's start.
+        // Lazy binding: of the functions the plug-in imports (with the
+        // system's shared libSDL2, tens of thousands, with its libraries') a
+        // window calls a few hundred; resolving them as they are first called
+        // saves up to a few milliseconds of the window's start.
         handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (!handle) load_error = dlerror();
     }

@@ -162,7 +162,7 @@ class WindowFront final : public Front {
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (SDL_WasInit(0) == 0) SDL_Quit(); // the last one out also closes SDL's D-Bus connection
+        if (SDL_WasInit(0) == 0) SDL_Quit(); // the last one out closes what SDL keeps open
     }
 
     bool open(std::string* error) {
