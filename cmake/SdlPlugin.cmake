@@ -24,9 +24,12 @@
 # and Vulkan renderers stay too (SDL_RENDER_DRIVER), loaded only when asked
 # for.
 #
-# One patch (cmake/patches/sdl2-intern-atoms.patch) has SDL's X11 start ask
-# for its 35 atoms in one round trip to the server instead of 35; it is
-# applied where it fits the source, and otherwise left out.
+# Two patches (cmake/patches/) take work off the path to the first window:
+# sdl2-intern-atoms.patch has SDL's X11 start ask for its 35 atoms in one
+# round trip to the server instead of 35, and
+# sdl2-input-method-on-demand.patch opens the X input method (which reads
+# the locale's Compose table) with the first text input instead of at the
+# start. They are applied where they fit the source, and otherwise left out.
 #
 # Without the source, and in fuzz builds (which never open a window), the
 # plug-in links the system's shared libSDL2.
@@ -40,11 +43,13 @@ set(SUITE_BUNDLED_SDL OFF)
 if(libsdl2_sha256 AND NOT SUITE_FUZZ)
   set(SUITE_BUNDLED_SDL ON)
   set(prefix ${CMAKE_BINARY_DIR}/sdl2-static)
+  set(sdl_patches ${CMAKE_CURRENT_LIST_DIR}/patches/sdl2-intern-atoms.patch
+                  ${CMAKE_CURRENT_LIST_DIR}/patches/sdl2-input-method-on-demand.patch)
+  string(REPLACE ";" "$<SEMICOLON>" sdl_patches "${sdl_patches}")
   ExternalProject_Add(sdl2_static_build
     URL ${libsdl2_tarball}
     URL_HASH SHA256=${libsdl2_sha256}
-    PATCH_COMMAND ${CMAKE_COMMAND} -DPATCH=${CMAKE_CURRENT_LIST_DIR}/patches/sdl2-intern-atoms.patch
-                  -P ${CMAKE_CURRENT_LIST_DIR}/apply-patch.cmake
+    PATCH_COMMAND ${CMAKE_COMMAND} "-DPATCHES=${sdl_patches}" -P ${CMAKE_CURRENT_LIST_DIR}/apply-patch.cmake
     PREFIX ${CMAKE_BINARY_DIR}/sdl2-static-build
     INSTALL_DIR ${prefix}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>

@@ -99,6 +99,38 @@ class Window(TempDirTest):
                 self.assertEqual(proc.returncode, 0, err)
 
 
+@unittest.skipUnless(Xvfb.available(), "Xvfb and ImageMagick's import are needed")
+class TypedText(TempDirTest):
+    """Characters typed into the window come through the X input method, as
+    the host's keyboard layout and its dead keys make them."""
+
+    def test_a_dead_key_composes_with_the_next_letter(self):
+        with Xvfb() as x:
+            desk = Desktop(x.display)
+            try:
+                acute = desk.remap_key("q", "dead_acute")  # as on a layout with dead keys
+                env = {k: v for k, v in os.environ.items()
+                       if not k.startswith(("HOSTPC_", "LC_")) and k not in ("LANG", "XMODIFIERS")}
+                env.update(x.env())
+                env.update({"HOSTPC_VIDEO": "auto", "HOSTPC_AUDIO": "none", "LANG": "C.UTF-8"})
+                proc = subprocess.Popen([program("keys_test_program")], cwd=self.dir, env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
+                win = desk.find("TESSERA")
+                self.assertIsNotNone(win, "no window appeared")
+                time.sleep(0.5)
+                for key in (acute, "e", "a"):
+                    desk.press(win, key)
+                out, err = proc.communicate(timeout=10)
+            finally:
+                desk.close()
+                if proc.poll() is None:
+                    proc.kill()
+            self.assertEqual(proc.returncode, 0, err)
+            # e with an acute is 130 in code page 437; then a plain a.
+            self.assertEqual(out.decode().split(), ["130", "97"])
+
+
 NOBODY = 65534
 
 

@@ -60,8 +60,20 @@ class Desktop:
             time.sleep(0.02)
         return None
 
-    def press(self, window, keysym_name, modifiers=()):
-        """Points at the window and presses a key (with modifier keys held)."""
+    def remap_key(self, old_keysym, new_keysym):
+        """Makes the key that types old_keysym type new_keysym instead, as
+        another keyboard layout would; returns its key code."""
+        from Xlib import XK
+        XK.load_keysym_group("xkb")  # the dead keys' names
+        code = self.d.keysym_to_keycode(XK.string_to_keysym(old_keysym))
+        per_code = len(self.d.get_keyboard_mapping(code, 1)[0])
+        self.d.change_keyboard_mapping(code, [(XK.string_to_keysym(new_keysym),) * per_code])
+        self.d.sync()
+        return code
+
+    def press(self, window, key, modifiers=()):
+        """Points at the window and presses a key, named by its keysym or
+        given by its key code (with modifier keys held)."""
         from Xlib import X, XK
         from Xlib.ext import xtest
         geo = window.get_geometry()
@@ -69,7 +81,7 @@ class Desktop:
         xtest.fake_input(self.d, X.MotionNotify, x=-pos.x + geo.width // 2, y=-pos.y + geo.height // 2)
         window.set_input_focus(X.RevertToParent, X.CurrentTime)
         codes = [self.d.keysym_to_keycode(XK.string_to_keysym(m)) for m in modifiers]
-        code = self.d.keysym_to_keycode(XK.string_to_keysym(keysym_name))
+        code = key if isinstance(key, int) else self.d.keysym_to_keycode(XK.string_to_keysym(key))
         for c in codes:
             xtest.fake_input(self.d, X.KeyPress, c)
         xtest.fake_input(self.d, X.KeyPress, code)

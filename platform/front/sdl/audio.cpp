@@ -9,6 +9,7 @@
 #include <string>
 
 #include "front/audio.h"
+#include "front/sdl/driver_libraries.h"
 #include "hardware/speaker.h"
 
 namespace hostpc {
@@ -39,6 +40,7 @@ class SdlTone final : public ToneOutput {
             *error = SDL_GetError();
             return false;
         }
+        sdl_libraries::keep(sdl_libraries::kAudio);
         SDL_PauseAudioDevice(device_, 0);
         return true;
     }

@@ -18,6 +18,7 @@
 #include "bios/keys.h"
 #include "front/front.h"
 #include "front/render.h"
+#include "front/sdl/driver_libraries.h"
 #include "memory/memory_map.h"
 #include "runtime/machine.h"
 #include "text/cp437.h"
@@ -121,35 +122,49 @@ bool is_text_key(std::uint8_t scan) {
     return w && (*w & 0xFF) >= 0x20 && (*w & 0xFF) < 0x7F;
 }
 
-// SDL's video start opens an X input method (for dead keys and compose
-// sequences in text input), and libX11 then parses the locale's Compose
-// table: thousands of lines, most of the start's time. libX11 reads a cache
-// of the parsed table instead when it finds one in ~/.compose-cache (if that
-// directory exists) or in the directory XCOMPOSECACHE names, and writes it
-// there otherwise; it keeps no cache for root. Where the user has neither,
-// the window keeps one under the user's cache directory. Returns whether
-// XCOMPOSECACHE was set here (it is removed again once SDL has started, so
-// that programs the suite starts see the environment as it was).
-bool use_compose_cache() {
-    if (std::getenv("XCOMPOSECACHE") || geteuid() == 0 || getuid() != geteuid() ||
-        getgid() != getegid())
-        return false;
-    const char* home = std::getenv("HOME");
-    if (!home || *home != '/') return false;
-    struct stat st {};
-    if (stat((std::string(home) + "/.compose-cache").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return false;
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    const std::filesystem::path dir =
-        std::filesystem::path(xdg && *xdg == '/' ? xdg : std::string(home) + "/.cache") / "hostpc" /
-        "compose";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    // libX11 takes only a directory of the user's that no one else can write.
-    if (!ec) std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-    if (ec) return false;
-    return setenv("XCOMPOSECACHE", dir.c_str(), 0) == 0;
-}
+// The X input method (for dead keys and compose sequences in text input)
+// has libX11 parse the locale's Compose table: thousands of lines, 8 to 15
+// ms. SDL opens it at its video start, or, built in with its patch, with
+// the first text input. libX11 reads a cache of the parsed table instead
+// when it finds one in ~/.compose-cache (if that directory exists) or in the
+// directory XCOMPOSECACHE names, and writes it there otherwise; it keeps no
+// cache for root. Where the user has neither, the window keeps one under
+// the user's cache directory: XCOMPOSECACHE is set while SDL may open the
+// input method, and removed again, so that programs the suite starts see
+// the environment as it was.
+class ComposeCache {
+  public:
+    ComposeCache() : set_(use_cache()) {}
+    ~ComposeCache() {
+        if (set_) unsetenv("XCOMPOSECACHE");
+    }
+    ComposeCache(const ComposeCache&) = delete;
+    ComposeCache& operator=(const ComposeCache&) = delete;
+
+  private:
+    static bool use_cache() {
+        if (std::getenv("XCOMPOSECACHE") || geteuid() == 0 || getuid() != geteuid() ||
+            getgid() != getegid())
+            return false;
+        const char* home = std::getenv("HOME");
+        if (!home || *home != '/') return false;
+        struct stat st {};
+        if (stat((std::string(home) + "/.compose-cache").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return false;
+        const char* xdg = std::getenv("XDG_CACHE_HOME");
+        const std::filesystem::path dir =
+            std::filesystem::path(xdg && *xdg == '/' ? xdg : std::string(home) + "/.cache") /
+            "hostpc" / "compose";
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        // libX11 takes only a directory of the user's that no one else can write.
+        if (!ec) std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+        if (ec) return false;
+        return setenv("XCOMPOSECACHE", dir.c_str(), 0) == 0;
+    }
+
+    bool set_;
+};
 
 constexpr int kWindowWidth = 640;
 constexpr int kWindowHeight = 480;
@@ -173,13 +188,15 @@ class WindowFront final : public Front {
             *error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
             return false;
         }
-        const bool cache_set = use_compose_cache();
-        const int init = SDL_InitSubSystem(SDL_INIT_VIDEO);
-        if (cache_set) unsetenv("XCOMPOSECACHE");
+        const int init = [] {
+            const ComposeCache cache;
+            return SDL_InitSubSystem(SDL_INIT_VIDEO);
+        }();
         if (init != 0) {
             *error = SDL_GetError();
             return false;
         }
+        sdl_libraries::keep(sdl_libraries::kVideo);
         // A window needs a display a person can see: not SDL's off-screen
         // or dummy drivers, unless they are asked for by name.
         const std::string_view driver = SDL_GetCurrentVideoDriver();
@@ -211,7 +228,6 @@ class WindowFront final : public Front {
         // The VGA's pixels are not square: 320 x 200 and 640 x 400 fill a 4:3 screen.
         SDL_RenderSetLogicalSize(renderer_, 640, 480);
         populate_frame_buffer();
-        SDL_StartTextInput();
         return true;
     }
 
@@ -249,6 +265,14 @@ class WindowFront final : public Front {
         }
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
+        if (!text_input_) {
+            // Text input (and with the built-in SDL2, the X input method
+            // that reads the locale's Compose table) once the first frame
+            // is on the screen: it does not hold the picture up.
+            const ComposeCache cache;
+            SDL_StartTextInput();
+            text_input_ = true;
+        }
     }
 
     void pump(Machine& m) override {
@@ -390,6 +414,7 @@ class WindowFront final : public Front {
     std::array<std::uint8_t, 2> shown_shape_{};
 
     bool shown_ = false;
+    bool text_input_ = false;
     std::thread populate_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
