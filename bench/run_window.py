@@ -8,9 +8,10 @@ time VUEPIC uses while it waits for its key.
 feh has no PCX loader, so it shows the same picture as a PNG.
 
 Run as root, it measures both programs twice: as root, and as an unprivileged
-user (nobody, with a home of its own), as programs run on a desktop. The two
-differ for VUEPIC: libX11 keeps no cache of the parsed Compose table for root,
-so as root every window start parses it again.
+user (nobody, with a home of its own, through setpriv), as programs run on a
+desktop. The two differ for VUEPIC: libX11 keeps no cache of the parsed
+Compose table for root, so as root every window parses it again (after its
+first frame, where the plug-in's SDL2 is built in).
 """
 
 import os
