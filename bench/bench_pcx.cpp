@@ -22,6 +22,7 @@
 
 #include "TESSERA.h"
 #include "front/render.h"
+#include "front/sdl/frames.h"
 #include "pcx_rle.h"
 #include "pcx_writer.h"
 #include "runtime/machine.h"
@@ -143,10 +144,11 @@ void BM_PresentMode13(benchmark::State& state) {
         return;
     }
     SDL_Window* w = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+    hostpc::sdl_frames::choose_renderer(); // as the window does
     SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, 0) : nullptr;
-    SDL_Texture* t =
-        r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200)
-          : nullptr;
+    SDL_Texture* t = r ? SDL_CreateTexture(r, hostpc::sdl_frames::kTextureFormat,
+                                           SDL_TEXTUREACCESS_STREAMING, 320, 200)
+                       : nullptr;
     if (!t) {
         state.SkipWithError(SDL_GetError());
     } else {

@@ -19,6 +19,7 @@
 #include "front/front.h"
 #include "front/render.h"
 #include "front/sdl/driver_libraries.h"
+#include "front/sdl/frames.h"
 #include "memory/memory_map.h"
 #include "runtime/machine.h"
 #include "text/cp437.h"
@@ -215,11 +216,7 @@ class WindowFront final : public Front {
             *error = SDL_GetError();
             return false;
         }
-        // SDL's software renderer starts at once and scales a 320 x 200
-        // frame in well under a millisecond; frames are only sent when the
-        // screen changed. SDL_RENDER_DRIVER still picks another renderer.
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdl_frames::choose_renderer();
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) {
             *error = SDL_GetError();
@@ -241,10 +238,7 @@ class WindowFront final : public Front {
         render_screen(m, frame_);
         if (!texture_ || tex_w_ != frame_.width || tex_h_ != frame_.height) {
             if (texture_) SDL_DestroyTexture(texture_);
-            // Opaque, in the window's own pixel format (the frame's alpha
-            // byte is ignored): the software renderer then scales it with a
-            // plain nearest-neighbour copy rather than blending each pixel.
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+            texture_ = SDL_CreateTexture(renderer_, sdl_frames::kTextureFormat,
                                          SDL_TEXTUREACCESS_STREAMING, frame_.width, frame_.height);
             tex_w_ = frame_.width;
             tex_h_ = frame_.height;
