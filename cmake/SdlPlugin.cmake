@@ -8,7 +8,7 @@
 # and relocating them was the largest part of the time from a program's
 # mode switch to its first frame. This build loads every system library
 # when SDL first needs it, as SDL does by default: a window on X loads
-# libX11 and the few X extension libraries below, and nothing for sound.
+# libX11 with libXext, libXrandr and libXss, and nothing for sound.
 #
 # It leaves out what the plug-in never uses, each of which would cost the
 # window's start a library to load, server round trips, or both:
@@ -18,8 +18,8 @@
 # - XInput2 and XFixes (raw mouse motion, touch, pointer barriers), Xcursor
 #   (colour cursors), Xdbe (message boxes) and XShape (shaped windows);
 # - joysticks, haptics, HIDAPI and sensors;
-# - the sound servers and APIs besides PulseAudio and ALSA (and the disk
-#   writer, which the sound's tests listen to).
+# - the sound servers and APIs besides PulseAudio and ALSA, and SDL's disk
+#   writer, which the sound's tests listen to.
 # XRandR stays, for the monitors' bounds in full screen. The OpenGL, GLES
 # and Vulkan renderers stay too (SDL_RENDER_DRIVER), loaded only when asked
 # for.
