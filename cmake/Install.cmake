@@ -123,6 +123,6 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${suite_sdl_depends}, libpng16-16, libzip4 | libzip5, zlib1g, libstdc++6, libc6")
 endif()
 # Building against the installed library needs the headers of what it links.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsdl2-dev, libpng-dev, pkg-config")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libpng-dev, pkg-config")
 set(CPACK_GENERATOR DEB)
 include(CPack)
