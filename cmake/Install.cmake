@@ -52,7 +52,7 @@ install(TARGETS hostpc-sdl LIBRARY DESTINATION ${SUITE_HELPERS_DESTINATION})
 # sanitized build's library needs the sanitizers' run-time at link time.
 set(TESSERA_PC_LINK_FLAGS " -rdynamic")
 target_link_options(tessera INTERFACE $<INSTALL_INTERFACE:-rdynamic>)
-if(SUITE_SANITIZE OR SUITE_FUZZ)
+if(SUITE_SANITIZED)
   string(APPEND TESSERA_PC_LINK_FLAGS " -fsanitize=address,undefined")
   target_link_options(tessera INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
 endif()
