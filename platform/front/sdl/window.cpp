@@ -230,7 +230,8 @@ class WindowFront final : public Front {
 
     void present(Machine& m) override {
         if (!changed(m)) return;
-        if (!shown_) {
+        const bool first_frame = !shown_;
+        if (first_frame) {
             // Mapped now, so that the frame drawn next lands on the screen.
             SDL_ShowWindow(window_);
             shown_ = true;
@@ -259,13 +260,12 @@ class WindowFront final : public Front {
         }
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
-        if (!text_input_) {
+        if (first_frame) {
             // Text input (and with the built-in SDL2, the X input method
             // that reads the locale's Compose table) once the first frame
             // is on the screen: it does not hold the picture up.
             const ComposeCache cache;
             SDL_StartTextInput();
-            text_input_ = true;
         }
     }
 
@@ -408,7 +408,6 @@ class WindowFront final : public Front {
     std::array<std::uint8_t, 2> shown_shape_{};
 
     bool shown_ = false;
-    bool text_input_ = false;
     std::thread populate_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
