@@ -14,15 +14,20 @@ from suite import SHARE, TempDirTest, expected_rgb, program
 from xvfb import Desktop, Xvfb
 
 
-def start_vuepic(x, cwd, env=None, prefix=(), keep=lambda name: True):
-    """VUEPIC showing TESTCARD.PCX (in cwd) on the display x, with the host
-    environment's variables that keep accepts, no HOSTPC_ ones, and env."""
+def start_on(x, args, cwd, env=None, prefix=(), keep=lambda name: True):
+    """A program on the display x, with the host environment's variables
+    that keep accepts, no HOSTPC_ ones, and env."""
     run_env = {k: v for k, v in os.environ.items() if not k.startswith("HOSTPC_") and keep(k)}
     run_env.update(x.env())
     run_env.update({"HOSTPC_VIDEO": "auto", "HOSTPC_AUDIO": "none"})
     run_env.update(env or {})
-    return subprocess.Popen([*prefix, program("vuepic"), "TESTCARD.PCX"], cwd=cwd, env=run_env,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return subprocess.Popen([*prefix, *args], cwd=cwd, env=run_env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def start_vuepic(x, cwd, env=None, prefix=(), keep=lambda name: True):
+    """VUEPIC showing TESTCARD.PCX (in cwd) on the display x (see start_on)."""
+    return start_on(x, [program("vuepic"), "TESTCARD.PCX"], cwd, env, prefix, keep)
 
 
 @contextlib.contextmanager
@@ -106,26 +111,22 @@ class TypedText(TempDirTest):
 
     def test_a_dead_key_composes_with_the_next_letter(self):
         with Xvfb() as x:
-            desk = Desktop(x.display)
+            # Its connection stays open: the server resets the keyboard
+            # when its last client leaves.
+            keyboard = Desktop(x.display)
             try:
-                acute = desk.remap_key("q", "dead_acute")  # as on a layout with dead keys
-                env = {k: v for k, v in os.environ.items()
-                       if not k.startswith(("HOSTPC_", "LC_")) and k not in ("LANG", "XMODIFIERS")}
-                env.update(x.env())
-                env.update({"HOSTPC_VIDEO": "auto", "HOSTPC_AUDIO": "none", "LANG": "C.UTF-8"})
-                proc = subprocess.Popen([program("keys_test_program")], cwd=self.dir, env=env,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE)
-                win = desk.find("TESSERA")
-                self.assertIsNotNone(win, "no window appeared")
-                time.sleep(0.5)
-                for key in (acute, "e", "a"):
-                    desk.press(win, key)
-                out, err = proc.communicate(timeout=10)
+                acute = keyboard.remap_key("q", "dead_acute")  # as on a layout with dead keys
+                proc = start_on(x, [program("keys_test_program")], self.dir, {"LANG": "C.UTF-8"},
+                                keep=lambda k: not k.startswith("LC_") and k not in ("LANG", "XMODIFIERS"))
+                with desktop_of(x, proc) as desk:
+                    win = desk.find("TESSERA")
+                    self.assertIsNotNone(win, "no window appeared")
+                    time.sleep(0.5)
+                    for key in (acute, "e", "a"):
+                        desk.press(win, key)
+                    out, err = proc.communicate(timeout=10)
             finally:
-                desk.close()
-                if proc.poll() is None:
-                    proc.kill()
+                keyboard.close()
             self.assertEqual(proc.returncode, 0, err)
             # e with an acute is 130 in code page 437; then a plain a.
             self.assertEqual(out.decode().split(), ["130", "97"])
