@@ -42,6 +42,11 @@ void remove_temp_on_signal() noexcept {
 }
 
 struct Source {
+    Source() { zip_error_init(&error); }
+    ~Source() { zip_error_fini(&error); }
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
     std::string path;
     std::string temp;
     int rfd = -1;
@@ -233,8 +238,7 @@ zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cm
         if (s.wfd >= 0) ::close(s.wfd);
         if (!s.temp.empty()) ::unlink(s.temp.c_str());
         g_temp[0] = '\0';
-        zip_error_fini(&s.error);
-        delete &s;
+        delete &s; // libzip's source owned it
         return 0;
     default:
         zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
@@ -250,15 +254,11 @@ zip_source_t* archive_source(const std::string& host_path, zip_error_t* error) {
         hostpc::add_signal_cleanup(remove_temp_on_signal);
         cleanup_installed = true;
     }
-    auto* s = new Source;
+    auto s = std::make_unique<Source>();
     s->path = host_path;
-    zip_error_init(&s->error);
     s->exists = ::stat(host_path.c_str(), &s->st) == 0;
-    zip_source_t* src = zip_source_function_create(callback, s, error);
-    if (!src) {
-        zip_error_fini(&s->error);
-        delete s;
-    }
+    zip_source_t* src = zip_source_function_create(callback, s.get(), error);
+    if (src) s.release(); // the source frees it (ZIP_SOURCE_FREE)
     return src;
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -13,6 +14,11 @@ namespace pkzip {
 namespace {
 
 struct Member {
+    Member() { zip_error_init(&error); }
+    ~Member() { zip_error_fini(&error); }
+    Member(const Member&) = delete;
+    Member& operator=(const Member&) = delete;
+
     std::vector<unsigned char> data; // as the archive holds it
     zip_uint64_t size = 0;           // of the file
     zip_uint32_t crc = 0;
@@ -66,8 +72,7 @@ zip_int64_t callback(void* ud, void* out, zip_uint64_t len, zip_source_cmd_t cmd
     case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&m.error, out, len);
     case ZIP_SOURCE_FREE:
-        zip_error_fini(&m.error);
-        delete &m;
+        delete &m; // libzip's source owned it
         return 0;
     default:
         zip_error_set(&m.error, ZIP_ER_OPNOTSUPP, 0);
@@ -131,14 +136,9 @@ bool deflate_small(const std::vector<unsigned char>& in, int level,
 } // namespace
 
 SmallMember small_member(zip_t* za, const std::string& host_path, int level) {
-    auto* m = new Member;
-    zip_error_init(&m->error);
+    auto m = std::make_unique<Member>();
     std::vector<unsigned char> file;
-    if (!read_whole(host_path, file, m->mtime)) {
-        zip_error_fini(&m->error);
-        delete m;
-        return {};
-    }
+    if (!read_whole(host_path, file, m->mtime)) return {};
     m->size = file.size();
     m->crc = static_cast<zip_uint32_t>(crc32(0, file.data(), static_cast<uInt>(file.size())));
     std::vector<unsigned char> packed;
@@ -150,12 +150,9 @@ SmallMember small_member(zip_t* za, const std::string& host_path, int level) {
         m->method = ZIP_CM_STORE;
     }
     const zip_int32_t method = m->method;
-    zip_source_t* src = zip_source_function(za, callback, m);
-    if (!src) {
-        zip_error_fini(&m->error);
-        delete m;
-        return {};
-    }
+    zip_source_t* src = zip_source_function(za, callback, m.get());
+    if (!src) return {};
+    m.release(); // the source frees it (ZIP_SOURCE_FREE)
     return {src, method};
 }
 
