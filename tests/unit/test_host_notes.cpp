@@ -27,6 +27,7 @@ class HostNotes : public DriveTest {
         outside = mkdtemp(tmpl);
     }
     void TearDown() override {
+        m->files.notes = false; // nothing more to say when the machine shuts down
         std::filesystem::remove_all(outside);
         DriveTest::TearDown();
     }
