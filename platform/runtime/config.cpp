@@ -277,8 +277,7 @@ std::vector<std::string> Config::settings_files() {
 Config Config::from_sources(std::span<const std::string> files, char* const* environment,
                             std::FILE* notes) {
     Config c;
-    for (char* const* e = environment; e && *e; ++e)
-        if (std::strncmp(*e, "HOSTPC_DOS_DRIVE=", 17) == 0) c.started_by_program = true;
+    c.started_by_program = hostpc::started_by_program(environment);
     Reports report(notes, c.started_by_program);
     for (const std::string& f : files)
         read_file(c, f, report);
@@ -314,6 +313,12 @@ Config Config::for_tests() {
     c.clock = Clock::Kind::virtual_time;
     c.notes = false;
     return c;
+}
+
+bool started_by_program(char* const* environment) {
+    for (char* const* e = environment; e && *e; ++e)
+        if (std::strncmp(*e, "HOSTPC_DOS_DRIVE=", 17) == 0) return true;
+    return false;
 }
 
 std::vector<SettingSummary> main_settings() {

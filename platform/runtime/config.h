@@ -61,6 +61,10 @@ struct Config {
     static Config for_tests();
 };
 
+// Whether a program with this environment was started by a program of the
+// machine (a DOS child): its environment names the current drive.
+bool started_by_program(char* const* environment);
+
 // The settings a user meets first, each with a line about it (a program's
 // --help shows them).
 struct SettingSummary {

@@ -8,6 +8,7 @@
 #include <png.h>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 #include "dos/env.h"
 #include "runtime/config.h"
@@ -119,8 +120,10 @@ void version(const Card& card, std::string_view self) {
 } // namespace
 
 void open_door(int argc, char** argv, const char* card_name) {
+    // A program started from the DOS prompt or by another program is past
+    // the host's door: there every argument is the DOS program's.
     const Card* card = card_named(card_name);
-    if (!card || argc < 1 || !argv) return;
+    if (!card || argc < 1 || !argv || started_by_program(environ)) return;
     for (int i = 1; i < argc; ++i) {
         const bool asks_help = std::strcmp(argv[i], "--help") == 0;
         if (!asks_help && std::strcmp(argv[i], "--version") != 0) continue;

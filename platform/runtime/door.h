@@ -8,7 +8,8 @@ namespace hostpc {
 // installed program a start-up entry that does so, naming its card). An
 // argument that is exactly --help or --version is answered on standard
 // output and the process ends with status 0; otherwise nothing happens
-// and every argument goes to the DOS program as it is.
+// and every argument goes to the DOS program as it is. A program started
+// by a program of the machine (at the DOS prompt) has no door.
 void open_door(int argc, char** argv, const char* card);
 
 } // namespace hostpc

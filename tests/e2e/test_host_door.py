@@ -84,6 +84,13 @@ class OtherArgumentsReachTheDosProgram(TempDirTest):
                 self.assertIn(b"Huh?!", r.stdout)  # no number: the DOS prompt
                 self.assertNotIn(b"Usage:", r.stdout)
 
+    @unittest.skipUnless(built("numhex"), "numhex is not built")
+    def test_at_the_dos_prompt_there_is_no_host_door(self):
+        r = run([program("hostcmd"), "/c", "numhex --help"], input=b"\n")
+        self.assertEqual(r.returncode, 0)
+        self.assertIn(b"Huh?!", r.stdout)
+        self.assertNotIn(b"Usage:", r.stdout)
+
     def test_a_file_named_help_opens_by_its_dos_name(self):
         shutil.copy(CARD, self.path("--help"))
         shot = self.path("shot.png")
