@@ -39,7 +39,7 @@ constexpr Card kCards[] = {
      "USAGE: VUEPIC {filename}", "", true},
     {"update", "tessera-update", "UPDATE",
      "Freshen a file in every matching ZIP archive of a drive (pkzip -u).", "PATTERN FILE [/x]",
-     "USAGE: UPDATE {zipfile}.zip  {filename}", "UPDATE! Build 1.1", true},
+     "USAGE: UPDATE {zipfile}.zip  {filename}", "Build 1.1", true},
     {"numhex", "numhex", "NUMHEX", "Convert a decimal number to hexadecimal.", "[NUMBER]",
      "USAGE: NUMHEX (decimal number[optional])", "Version 3.0", false},
     {"karet", "karet", "KARET",
@@ -101,7 +101,7 @@ void version(const Card& card, std::string_view self) {
     std::printf("The DOS program %.*s", static_cast<int>(card.dos_name.size()),
                 card.dos_name.data());
     if (!card.dos_version.empty())
-        std::printf(" (%.*s)", static_cast<int>(card.dos_version.size()), card.dos_version.data());
+        std::printf(", %.*s,", static_cast<int>(card.dos_version.size()), card.dos_version.data());
     std::printf(" on the suite's virtual PC.\n\nRuns on:\n");
     std::printf("  GNU C library %s\n", gnu_get_libc_version());
     const png_uint_32 png = png_access_version_number(); // 10639 for 1.6.39
