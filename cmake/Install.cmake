@@ -9,7 +9,7 @@
 #   P/include/tessera/          TESSERA.h and the DOS runtime headers dos/*.h
 #   P/lib/pkgconfig/tessera.pc  pkg-config
 #   P/lib/cmake/TESSERA/        find_package(TESSERA): TESSERA::tessera
-#   P/share/man/man{1,3,7}/     the manuals (docs/man/)
+#   P/share/man/man{1,3,5,7}/   the manuals (docs/man/)
 #   P/share/tessera/            the sample picture and the demo's sprite sheet
 
 # Each program's build target and the name it is installed under. UPDATE is
@@ -78,14 +78,18 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/tessera.pc DESTINATION ${CMAKE_INSTA
 install(FILES ${SAMPLE_PCX} ${SPRITE_SHEET_PCX} DESTINATION ${CMAKE_INSTALL_DATADIR}/tessera)
 
 # The manuals.
-foreach(section 1 3 7)
+foreach(section 1 3 5 7)
   file(GLOB pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.${section})
   install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
 set(SUITE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tessera-suite)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${SUITE_DOC_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${SUITE_DOC_DIR}
-        FILES_MATCHING PATTERN "*.md" PATTERN "man" EXCLUDE)
+        FILES_MATCHING PATTERN "*.md" PATTERN "man" EXCLUDE PATTERN "guide.md" EXCLUDE)
+# The guide with the pictures the build took for it (docs/CMakeLists.txt).
+install(FILES ${CMAKE_BINARY_DIR}/docs/installed/guide.md DESTINATION ${SUITE_DOC_DIR})
+install(DIRECTORY ${CMAKE_BINARY_DIR}/docs/pictures/ DESTINATION ${SUITE_DOC_DIR}/pictures
+        FILES_MATCHING PATTERN "*.png")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${SUITE_DOC_DIR}/examples
         FILES_MATCHING PATTERN "*.cpp" PATTERN "*.h")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/tests/consumer/ DESTINATION ${SUITE_DOC_DIR}/examples/consumer)

@@ -17,7 +17,7 @@ FileSystem& fs() {
     return machine().files;
 }
 
-FileSystem::FileSystem(const Config& config) {
+FileSystem::FileSystem(const Config& config) : notes(config.notes && !config.started_by_program) {
     for (int d = 0; d < 26; ++d) {
         const auto& path = config.drive_paths[static_cast<std::size_t>(d)];
         const std::string& label = config.drive_labels[static_cast<std::size_t>(d)];

@@ -55,6 +55,12 @@ class FileSystem {
     std::unordered_map<std::string, std::uint32_t> search_dir_numbers;
     // The disk transfer area of DOS functions 4Eh and 4Fh (function 1Ah sets it).
     std::uint16_t dta_seg = 0, dta_off = 0;
+    // Host notes (host_notes.h): whether they are given (HOSTPC_NOTES, and
+    // not in a program started by a program), the program's arguments
+    // (read at the first name not found) and those of them not found.
+    bool notes = false;
+    std::optional<std::vector<std::string>> arguments;
+    std::vector<std::string> not_found;
 
     // Map letter (0 = A:) to a host path: a directory gives a file drive,
     // a regular file or block device a sector drive, "" unmaps. False with

@@ -20,6 +20,7 @@
 #include "dos/dir.h"
 #include "dos/dos_time.h"
 #include "dos/drives.h"
+#include "dos/host_notes.h"
 #include "dos/paths.h"
 #include "dos/read_ahead.h"
 #include "dos/sectors.h"
@@ -148,10 +149,7 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first) {
     }
 }
 
-} // namespace
-
-int find_first(const char* path, unsigned attrib, std::uint8_t* record) {
-    FileSystem& fs = dosfs::fs();
+int first_entry(FileSystem& fs, const char* path, unsigned attrib, std::uint8_t* record) {
     std::memset(record, 0, 21);
     Resolved r;
     if (const int e = resolve(fs, path ? path : "", r, Last::pattern)) {
@@ -174,6 +172,15 @@ int find_first(const char* path, unsigned attrib, std::uint8_t* record) {
     put32(record + 13, directory_number(fs, r.drive, r.parent_rel));
     put32(record + 17, 0);
     return advance(fs, record, true);
+}
+
+} // namespace
+
+int find_first(const char* path, unsigned attrib, std::uint8_t* record) {
+    FileSystem& fs = dosfs::fs();
+    const int e = first_entry(fs, path, attrib, record);
+    if (e && path) note_not_found(fs, path);
+    return e;
 }
 
 int find_next(std::uint8_t* record) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "dos/drives.h"
+#include "dos/host_notes.h"
 #include "dos/names.h"
 #include "dos/read_ahead.h"
 
@@ -282,12 +283,14 @@ int open_file(std::string_view name, int oflags, int* error) {
     if (!e && r.dos.empty()) e = kAccessDenied; // the root itself
     if (!e && !r.exists && !(oflags & O_CREAT)) e = kFileNotFound;
     if (e) {
+        if (e != kAccessDenied) note_not_found(f, name);
         if (error) *error = e;
         return -1;
     }
     const int fd = open_beneath(r.d->fd.get(), r.rel, oflags, 0666);
     if (oflags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) note_change();
     if (fd < 0) {
+        if (fd == -ENOENT) note_not_found(f, name);
         if (error)
             *error = fd == -ENOENT ? kFileNotFound : fd == -ENOTDIR ? kPathNotFound : kAccessDenied;
         return -1;

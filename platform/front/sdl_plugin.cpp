@@ -12,20 +12,20 @@
 #include "dos/env.h"
 #include "front/audio.h"
 #include "front/front.h"
+#include "runtime/machine.h"
 
 namespace hostpc {
 namespace {
 
-void* plugin(std::string* error) {
+// The plug-in named by HOSTPC_SDL_PLUGIN, else the suite's own.
+void* plugin(const std::string& named, std::string* error) {
     static void* handle = nullptr;
     static std::string load_error;
     static bool tried = false;
     if (!tried) {
         tried = true;
-        const char* override_path = std::getenv("HOSTPC_SDL_PLUGIN");
-        const std::string path = override_path && *override_path
-                                     ? override_path
-                                     : std::string(dosenv::programs_dir()) + "/hostpc-sdl.so";
+        const std::string path =
+            !named.empty() ? named : std::string(dosenv::programs_dir()) + "/hostpc-sdl.so";
         // Lazy binding: of the functions the plug-in imports (with the
         // system's shared libSDL2, tens of thousands, with its libraries') a
         // window calls a few hundred; resolving them as they are first called
@@ -37,8 +37,8 @@ void* plugin(std::string* error) {
     return handle;
 }
 
-template <class Fn> Fn* entry(const char* name, std::string* error) {
-    void* h = plugin(error);
+template <class Fn> Fn* entry(const Config& config, const char* name, std::string* error) {
+    void* h = plugin(config.sdl_plugin, error);
     if (!h) return nullptr;
     void* sym = dlsym(h, name);
     if (!sym && error) *error = std::string("the SDL plug-in lacks ") + name;
@@ -53,7 +53,7 @@ bool windows_available() {
 
 std::unique_ptr<Front> open_window(Machine& m, std::string* error) {
     using OpenWindow = Front*(Machine*, std::string*);
-    auto* open = entry<OpenWindow>("hostpc_sdl_open_window", error);
+    auto* open = entry<OpenWindow>(m.config, "hostpc_sdl_open_window", error);
     return std::unique_ptr<Front>(open ? open(&m, error)
                                        : nullptr); // the plug-in hands over ownership
 }
@@ -61,7 +61,7 @@ std::unique_ptr<Front> open_window(Machine& m, std::string* error) {
 std::unique_ptr<ToneOutput> open_audio(bool required) {
     using OpenAudio = ToneOutput*(bool);
     std::string error;
-    auto* open = entry<OpenAudio>("hostpc_sdl_open_audio", &error);
+    auto* open = entry<OpenAudio>(machine().config, "hostpc_sdl_open_audio", &error);
     if (!open) {
         if (required) std::fprintf(::stderr, "hostpc: HOSTPC_AUDIO=sdl, but %s\n", error.c_str());
         return nullptr;

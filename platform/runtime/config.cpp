@@ -1,99 +1,297 @@
 #include "runtime/config.h"
 
-#include <array>
-#include <bitset>
-#include <cstdio>
+#include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
+#include <fstream>
+#include <initializer_list>
 #include <unistd.h>
+#include <utility>
+
+extern char** environ;
 
 namespace hostpc {
 namespace {
+
+#if !defined(SUITE_SYSCONF_DIR) || !defined(SUITE_PACKAGE_SYSCONF_DIR) ||                          \
+    !defined(SUITE_PACKAGE_BIN_DIR)
+#error "SUITE_SYSCONF_DIR, SUITE_PACKAGE_SYSCONF_DIR and SUITE_PACKAGE_BIN_DIR are set by the build"
+#endif
+
+// How a value is read into the settings: false when it is not understood
+// (the setting then keeps what it had). An empty value is the default.
+using Reader = bool (*)(Config&, std::size_t drive, std::string_view value);
+
+struct Setting {
+    // A name ending in '_' stands for 26 settings, one per drive letter A to Z.
+    std::string_view name;
+    Reader read;
+    // The line about it that a program's --help shows, for the settings a
+    // user meets first; empty for the others.
+    std::string_view summary;
+};
+
+// One of the named values; the first is the default.
+template <class T>
+bool pick(std::string_view v, T& out,
+          std::initializer_list<std::pair<std::string_view, T>> values) {
+    if (v.empty()) {
+        out = values.begin()->second;
+        return true;
+    }
+    for (const auto& [name, value] : values)
+        if (v == name) {
+            out = value;
+            return true;
+        }
+    return false;
+}
+
+template <auto Member> bool text(Config& c, std::size_t, std::string_view v) {
+    c.*Member = v;
+    return true;
+}
+
+// "full" (or empty, or 0) for full speed, else runtime calls per second.
+bool speed(Config& c, std::size_t, std::string_view v) {
+    if (v.empty() || v == "full") {
+        c.speed = 0;
+        return true;
+    }
+    if (v.size() > 10 || v.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    const unsigned long long n = std::strtoull(std::string(v).c_str(), nullptr, 10);
+    if (n > 1'000'000'000ull) return false;
+    c.speed = static_cast<std::uint32_t>(n);
+    return true;
+}
+
+// The table of settings: every HOSTPC_* name the machine knows, with its
+// reader. The settings files and the environment both go through it.
+constexpr Setting kSettings[] = {
+    {"HOSTPC_VIDEO",
+     [](Config& c, std::size_t, std::string_view v) {
+         return pick(v, c.video,
+                     {{"auto", VideoFrontKind::automatic},
+                      {"window", VideoFrontKind::window},
+                      {"terminal", VideoFrontKind::terminal},
+                      {"none", VideoFrontKind::none}});
+     },
+     "auto, window, terminal or none: where the screen shows"},
+    {"HOSTPC_AUDIO",
+     [](Config& c, std::size_t, std::string_view v) {
+         return pick(v, c.audio,
+                     {{"auto", AudioFrontKind::automatic},
+                      {"sdl", AudioFrontKind::sdl},
+                      {"none", AudioFrontKind::none}});
+     },
+     ""},
+    {"HOSTPC_CLOCK",
+     [](Config& c, std::size_t, std::string_view v) {
+         return pick(v, c.clock,
+                     {{"real", Clock::Kind::real}, {"virtual", Clock::Kind::virtual_time}});
+     },
+     ""},
+    {"HOSTPC_DRIVE_",
+     [](Config& c, std::size_t d, std::string_view v) {
+         c.drive_paths[d] = std::string(v);
+         return true;
+     },
+     "a host directory or disk image as DOS drive x:"},
+    {"HOSTPC_LABEL_",
+     [](Config& c, std::size_t d, std::string_view v) {
+         c.drive_labels[d] = std::string(v);
+         return true;
+     },
+     ""},
+    {"HOSTPC_KEYS", text<&Config::keys>, "keys to type for the program: \"5 Enter\", Esc, 500ms"},
+    {"HOSTPC_SCREENSHOT", text<&Config::screenshot>, "a PNG of the screen at each wait for a key"},
+    {"HOSTPC_STATE", text<&Config::state_file>,
+     "a JSON file keeping cursor shape, drive and directories"},
+    {"HOSTPC_CMOS", text<&Config::cmos_file>, ""},
+    {"HOSTPC_SDL_PLUGIN", text<&Config::sdl_plugin>, ""},
+    {"HOSTPC_SPEED", speed, ""},
+    {"HOSTPC_NOTES",
+     [](Config& c, std::size_t, std::string_view v) {
+         return pick(v, c.notes, {{"1", true}, {"0", false}});
+     },
+     "0: no notes when a name given is not found"},
+    {"HOSTPC_DOS_DRIVE",
+     [](Config& c, std::size_t, std::string_view v) {
+         if (v.empty())
+             c.current_drive.reset();
+         else if (v.size() == 1 && (v[0] | 0x20) >= 'a' && (v[0] | 0x20) <= 'z')
+             c.current_drive = (v[0] | 0x20) - 'a';
+         else
+             return false;
+         return true;
+     },
+     ""},
+    {"HOSTPC_DOS_DIR_",
+     [](Config& c, std::size_t d, std::string_view v) {
+         c.drive_dirs[d] = std::string(v);
+         return true;
+     },
+     ""},
+    {"HOSTPC_DOS_BREAK",
+     [](Config& c, std::size_t, std::string_view v) {
+         if (v.empty())
+             c.ctrl_break.reset();
+         else
+             c.ctrl_break = v != "0";
+         return true;
+     },
+     ""},
+};
+
+bool is_family(const Setting& s) {
+    return s.name.ends_with('_');
+}
+
+// The setting a name stands for, and the drive of a family's name.
+const Setting* find_setting(std::string_view name, std::size_t& drive) {
+    for (const Setting& s : kSettings) {
+        if (!is_family(s)) {
+            if (name == s.name) return &s;
+        } else if (name.size() == s.name.size() + 1 && name.starts_with(s.name) &&
+                   name.back() >= 'A' && name.back() <= 'Z') {
+            drive = static_cast<std::size_t>(name.back() - 'A');
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+// The family a mistyped drive setting (HOSTPC_DRIVE_1, HOSTPC_LABEL_d) was
+// meant for.
+const Setting* family_of(std::string_view name) {
+    for (const Setting& s : kSettings)
+        if (is_family(s) && name.starts_with(s.name)) return &s;
+    return nullptr;
+}
 
 const char* env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
 }
 
-template <class Enum, std::size_t N>
-Enum choose(const char* var, const char* const (&names)[N], const Enum (&values)[N],
-            Enum fallback) {
-    const char* v = env(var);
-    if (!*v) return fallback;
-    for (std::size_t i = 0; i < N; ++i)
-        if (std::strcmp(v, names[i]) == 0) return values[i];
-    std::fprintf(::stderr, "hostpc: %s=%s is not understood; using the default\n", var, v);
-    return fallback;
-}
-
-// HOSTPC_SPEED: "full" (or empty, or 0) for full speed, else a count of
-// runtime calls per second.
-std::uint32_t speed_setting(const char* v) {
-    if (!*v || std::strcmp(v, "full") == 0) return 0;
-    char* end = nullptr;
-    const unsigned long n = std::strtoul(v, &end, 10);
-    if (*end || *v == '-' || n > 1'000'000'000ul) {
-        std::fprintf(::stderr, "hostpc: HOSTPC_SPEED=%s is not understood; using full speed\n", v);
-        return 0;
+class Reports {
+  public:
+    Reports(std::FILE* out, bool quiet) : out_(out), quiet_(quiet) {}
+    // where is empty for the environment, else "file:line".
+    void operator()(const std::string& where, const char* format, ...)
+        __attribute__((format(printf, 3, 4))) {
+        if (quiet_ || !out_) return;
+        std::fputs("hostpc: ", out_);
+        if (!where.empty()) std::fprintf(out_, "%s: ", where.c_str());
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(out_, format, args);
+        va_end(args);
+        std::fputc('\n', out_);
     }
-    return static_cast<std::uint32_t>(n);
-}
 
-// The 78 settings of the drives, in one pass over the environment rather
-// than a search of it for each (a child's environment holds a good many).
-// As getenv, the first of a name counts.
-void read_drive_settings(Config& c) {
-    std::array<std::bitset<26>, 3> seen;
-    for (char** e = environ; e && *e; ++e) {
-        const std::string_view s = *e;
-        if (!s.starts_with("HOSTPC_")) continue;
-        const auto eq = s.find('=');
-        if (eq == std::string_view::npos || s[eq - 1] < 'A' || s[eq - 1] > 'Z') continue;
-        const std::string_view family = s.substr(0, eq - 1);
-        const auto d = static_cast<std::size_t>(s[eq - 1] - 'A');
-        const char* v = *e + eq + 1;
-        const int k = family == "HOSTPC_DRIVE_"     ? 0
-                      : family == "HOSTPC_LABEL_"   ? 1
-                      : family == "HOSTPC_DOS_DIR_" ? 2
-                                                    : -1;
-        if (k < 0 || seen[static_cast<std::size_t>(k)][d]) continue;
-        seen[static_cast<std::size_t>(k)][d] = true;
-        if (k == 0)
-            c.drive_paths[d] = v;
-        else if (k == 1)
-            c.drive_labels[d] = v;
+  private:
+    std::FILE* out_;
+    bool quiet_;
+};
+
+void apply(Config& c, std::string_view name, std::string_view value, const std::string& where,
+           Reports& report) {
+    std::size_t drive = 0;
+    const Setting* s = find_setting(name, drive);
+    const std::string n(name), v(value);
+    if (!s) {
+        if (const Setting* f = family_of(name))
+            report(where, "%s is no setting; it is ignored (one per drive: %.*sA to %.*sZ)",
+                   n.c_str(), static_cast<int>(f->name.size()), f->name.data(),
+                   static_cast<int>(f->name.size()), f->name.data());
         else
-            c.drive_dirs[d] = v;
+            report(where, "%s is no setting; it is ignored (see hostpc(7))", n.c_str());
+        return;
     }
-    const char* drive = env("HOSTPC_DOS_DRIVE");
-    if (drive[0] && !drive[1] && ((drive[0] | 0x20) >= 'a' && (drive[0] | 0x20) <= 'z'))
-        c.current_drive = (drive[0] | 0x20) - 'a';
-    else if (drive[0])
-        std::fprintf(::stderr, "hostpc: HOSTPC_DOS_DRIVE=%s is not understood; using the default\n",
-                     drive);
-    const char* brk = env("HOSTPC_DOS_BREAK");
-    if (brk[0]) c.ctrl_break = std::strcmp(brk, "0") != 0;
+    if (!s->read(c, drive, value))
+        report(where, "%s=%s is not understood; it is ignored", n.c_str(), v.c_str());
+}
+
+std::string_view trim(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A settings file: NAME=value lines; blank lines and lines beginning with
+// '#' say nothing; blanks around the name and the value do not count, nor
+// one pair of quotes around the value. A later line overrides an earlier.
+void read_file(Config& c, const std::string& path, Reports& report) {
+    std::ifstream in(path);
+    if (!in) return;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const std::string_view l = trim(line);
+        if (l.empty() || l[0] == '#') continue;
+        const std::string where = path + ":" + std::to_string(number);
+        const auto eq = l.find('=');
+        if (eq == std::string_view::npos || eq == 0) {
+            report(where, "\"%.*s\" is no NAME=value setting; it is ignored",
+                   static_cast<int>(l.size()), l.data());
+            continue;
+        }
+        std::string_view value = trim(l.substr(eq + 1));
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.substr(1, value.size() - 2);
+        // A path beginning with ~/ is below the user's home, as in a shell.
+        std::string home_value;
+        if (value.starts_with("~/") && *env("HOME")) {
+            home_value = std::string(env("HOME")) + std::string(value.substr(1));
+            value = home_value;
+        }
+        apply(c, trim(l.substr(0, eq)), value, where, report);
+    }
+}
+
+// Whether this program is the Debian package's (its file in the package's bin/).
+bool packaged() {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return false;
+    const std::string_view path(self, static_cast<std::size_t>(n));
+    const std::string_view bin = SUITE_PACKAGE_BIN_DIR "/";
+    return path.starts_with(bin) && path.find('/', bin.size()) == std::string_view::npos;
 }
 
 } // namespace
 
-Config Config::from_environment() {
+std::vector<std::string> Config::settings_files() {
+    std::vector<std::string> files;
+    // The install's sysconfdir (for the package's prefix /usr, /etc).
+    files.push_back(std::string(packaged() ? SUITE_PACKAGE_SYSCONF_DIR : SUITE_SYSCONF_DIR) +
+                    "/tessera/hostpc.conf");
+    if (*env("XDG_CONFIG_HOME"))
+        files.push_back(std::string(env("XDG_CONFIG_HOME")) + "/tessera/hostpc.conf");
+    else if (*env("HOME"))
+        files.push_back(std::string(env("HOME")) + "/.config/tessera/hostpc.conf");
+    return files;
+}
+
+Config Config::from_sources(std::span<const std::string> files, char* const* environment,
+                            std::FILE* notes) {
     Config c;
-    c.video = choose("HOSTPC_VIDEO", {"auto", "window", "terminal", "none"},
-                     {VideoFrontKind::automatic, VideoFrontKind::window, VideoFrontKind::terminal,
-                      VideoFrontKind::none},
-                     VideoFrontKind::automatic);
-    c.audio = choose("HOSTPC_AUDIO", {"auto", "sdl", "none"},
-                     {AudioFrontKind::automatic, AudioFrontKind::sdl, AudioFrontKind::none},
-                     AudioFrontKind::automatic);
-    c.clock = choose("HOSTPC_CLOCK", {"real", "virtual"},
-                     {Clock::Kind::real, Clock::Kind::virtual_time}, Clock::Kind::real);
-    c.keys = env("HOSTPC_KEYS");
-    c.screenshot = env("HOSTPC_SCREENSHOT");
-    c.state_file = env("HOSTPC_STATE");
-    c.cmos_file = env("HOSTPC_CMOS");
-    c.speed = speed_setting(env("HOSTPC_SPEED"));
+    c.started_by_program = hostpc::started_by_program(environment);
+    Reports report(notes, c.started_by_program);
+    for (const std::string& f : files)
+        read_file(c, f, report);
+    // As getenv, the first of a name counts.
+    std::vector<std::string_view> seen;
+    for (char* const* e = environment; e && *e; ++e) {
+        const std::string_view s = *e;
+        const auto eq = s.find('=');
+        if (!s.starts_with("HOSTPC_") || eq == std::string_view::npos) continue;
+        const std::string_view name = s.substr(0, eq);
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        seen.push_back(name);
+        apply(c, name, s.substr(eq + 1), "", report);
+    }
     if (c.cmos_file.empty()) {
         // The user's state directory (XDG), where a PC would keep its battery-backed memory.
         if (*env("XDG_STATE_HOME"))
@@ -101,8 +299,11 @@ Config Config::from_environment() {
         else if (*env("HOME"))
             c.cmos_file = std::string(env("HOME")) + "/.local/state/hostpc/cmos.bin";
     }
-    read_drive_settings(c);
     return c;
+}
+
+Config Config::from_environment() {
+    return from_sources(settings_files(), environ);
 }
 
 Config Config::for_tests() {
@@ -110,7 +311,21 @@ Config Config::for_tests() {
     c.video = VideoFrontKind::none;
     c.audio = AudioFrontKind::none;
     c.clock = Clock::Kind::virtual_time;
+    c.notes = false;
     return c;
+}
+
+bool started_by_program(char* const* environment) {
+    for (char* const* e = environment; e && *e; ++e)
+        if (std::strncmp(*e, "HOSTPC_DOS_DRIVE=", 17) == 0) return true;
+    return false;
+}
+
+std::vector<SettingSummary> main_settings() {
+    std::vector<SettingSummary> out;
+    for (const Setting& s : kSettings)
+        if (!s.summary.empty()) out.push_back({s.name, s.summary});
+    return out;
 }
 
 } // namespace hostpc

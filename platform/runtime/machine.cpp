@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "bios/bios.h"
+#include "dos/host_notes.h"
 #include "front/render.h"
 #include "front/screenshot.h"
 #include "memory/memory_map.h"
@@ -20,13 +21,16 @@ Machine::Machine(Config c)
     bios::power_on(*this);
     std::string bad;
     key_script = KeyScript::parse(config.keys, &bad);
-    if (!bad.empty()) std::fprintf(::stderr, "hostpc: HOSTPC_KEYS: unknown keys ignored: %s\n", bad.c_str());
+    if (!bad.empty())
+        std::fprintf(::stderr, "hostpc: HOSTPC_KEYS: unknown keys ignored: %s\n", bad.c_str());
     if (key_script.pending()) script_due_us_ = key_script.front().pause_us;
     load_state(*this);
     display.start(*this);
 }
 
-Machine::~Machine() { shutdown(); }
+Machine::~Machine() {
+    shutdown();
+}
 
 void Machine::type(std::uint16_t word) {
     typeahead_.push_back(word);
@@ -39,7 +43,8 @@ void Machine::ctrl_break() {
 }
 
 void Machine::drain_typeahead() {
-    while (!typeahead_.empty() && keyboard.push(typeahead_.front())) typeahead_.pop_front();
+    while (!typeahead_.empty() && keyboard.push(typeahead_.front()))
+        typeahead_.pop_front();
 }
 
 void Machine::poll() {
@@ -65,8 +70,10 @@ void Machine::idle_until(std::int64_t t_us) {
     }
     for (std::int64_t now = clock.now_us(); now < t_us; now = clock.now_us()) {
         const std::int64_t slice = std::min<std::int64_t>(t_us - now, Display::kFrameUs);
-        if (display.delivers_keys()) display.wait_event(slice);
-        else clock.advance_to(now + slice);
+        if (display.delivers_keys())
+            display.wait_event(slice);
+        else
+            clock.advance_to(now + slice);
         poll();
     }
 }
@@ -134,7 +141,8 @@ void Machine::screenshot() {
     Frame frame;
     render_screen(*this, frame);
     if (!write_png(config.screenshot, frame))
-        std::fprintf(::stderr, "hostpc: cannot write the screenshot %s\n", config.screenshot.c_str());
+        std::fprintf(::stderr, "hostpc: cannot write the screenshot %s\n",
+                     config.screenshot.c_str());
 }
 
 void Machine::shutdown() {
@@ -143,6 +151,9 @@ void Machine::shutdown() {
     flush_program_output();
     save_state(*this);
     display.close();
+    // With the terminal restored: what the user may want to know of names
+    // the program was given and did not find.
+    dosfs::write_host_notes(files);
 }
 
 namespace {
@@ -163,6 +174,8 @@ Machine& machine() {
     return *g_machine;
 }
 
-bool machine_running() { return g_machine != nullptr; }
+bool machine_running() {
+    return g_machine != nullptr;
+}
 
 } // namespace hostpc

@@ -1,7 +1,9 @@
 """Shared helpers for the end-to-end tests: where the programs are, running
 them as a user would, and the pictures they show."""
 
+import atexit
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -15,9 +17,16 @@ def program(name):
     return os.path.join(BIN, name)
 
 
+# An empty settings directory: a user's own settings file does not reach the tests.
+NO_SETTINGS = tempfile.mkdtemp(prefix="suite-settings-")
+atexit.register(shutil.rmtree, NO_SETTINGS, True)
+
+
 def run(args, env=None, cwd=None, stdin=subprocess.DEVNULL, input=None, timeout=60):
-    """Runs a program headless on the virtual clock unless env says otherwise."""
+    """Runs a program headless on the virtual clock unless env says otherwise,
+    without the user's settings file."""
     full_env = {k: v for k, v in os.environ.items() if not k.startswith("HOSTPC_")}
+    full_env["XDG_CONFIG_HOME"] = NO_SETTINGS
     full_env.setdefault("HOSTPC_VIDEO", "none")
     full_env.setdefault("HOSTPC_AUDIO", "none")
     full_env.setdefault("HOSTPC_CLOCK", "virtual")

@@ -4,6 +4,7 @@ Debian package unpacked into a scratch root, each program run from there."""
 import glob
 import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -113,6 +114,7 @@ class PrefixInstall(ScratchPrefix, InstalledPrograms, unittest.TestCase):
                     "include/tessera/TESSERA.h", "include/tessera/dos/far.h",
                     "lib/pkgconfig/tessera.pc", "lib/cmake/TESSERA/TESSERAConfig.cmake",
                     "share/man/man3/tessera.3", "share/man/man7/hostpc.7",
+                    "share/man/man5/hostpc.conf.5",
                     "share/tessera/TESTCARD.PCX", "share/tessera/SPRITES.PCX"]:
             with self.subTest(rel):
                 self.assertTrue(os.path.exists(os.path.join(p, rel)))
@@ -120,6 +122,17 @@ class PrefixInstall(ScratchPrefix, InstalledPrograms, unittest.TestCase):
         source = os.path.join(os.environ.get("SUITE_SOURCE", ""), "platform/include/dos")
         for h in glob.glob(os.path.join(source, "*.h")):
             self.assertTrue(os.path.exists(f"{p}/include/tessera/dos/{os.path.basename(h)}"), h)
+
+    def test_the_installed_guide_shows_its_pictures(self):
+        from PIL import Image
+        docs = os.path.join(self.prefix, "share", "doc", "tessera-suite")
+        with open(os.path.join(docs, "guide.md")) as f:
+            pictures = re.findall(r"!\[[^\]]*\]\(([^)]+)\)", f.read())
+        self.assertEqual(len(pictures), 3)
+        for rel in pictures:
+            with self.subTest(rel):
+                with Image.open(os.path.join(docs, rel)) as im:
+                    self.assertEqual(im.format, "PNG")
 
     def test_moved_prefix_uses_its_own_helpers(self):
         # The whole prefix moved elsewhere, its pkzip replaced by one that

@@ -28,8 +28,8 @@ def plain(roff):
 @unittest.skipUnless(shutil.which("groff"), "needs groff")
 class Rendering(unittest.TestCase):
     def test_every_page_renders_without_warnings(self):
-        pages = sorted(glob.glob(os.path.join(MAN, "*.[137]")))
-        self.assertGreaterEqual(len(pages), 7)
+        pages = sorted(glob.glob(os.path.join(MAN, "*.[1357]")))
+        self.assertGreaterEqual(len(pages), 8)
         for p in pages:
             with self.subTest(os.path.basename(p)):
                 r = subprocess.run(["groff", "-ww", "-z", "-t", "-man", p],
@@ -39,7 +39,7 @@ class Rendering(unittest.TestCase):
     @unittest.skipUnless(shutil.which("man"), "needs man")
     def test_man_shows_the_pages(self):
         for name, heading in [("vuepic.1", "VUEPIC(1)"), ("tessera.3", "TESSERA(3)"),
-                              ("hostpc.7", "HOSTPC(7)")]:
+                              ("hostpc.7", "HOSTPC(7)"), ("hostpc.conf.5", "HOSTPC.CONF(5)")]:
             with self.subTest(name):
                 r = subprocess.run(["man", "-l", os.path.join(MAN, name)], capture_output=True,
                                    text=True, env=dict(os.environ, MANWIDTH="80", MANPAGER="cat"))
