@@ -17,6 +17,7 @@ struct SavedHandle {
     int handle = -1;
     int fd = -1; // the file the handle had (close-on-exec)
     unsigned flags = 0;
+    bool console = false;              // whether the handle was the console device
     std::vector<std::uint8_t> pending; // input read ahead and not yet taken
     bool eof = false;
     int ungot = -1;

@@ -529,6 +529,7 @@ bool redirect_standard_handle(int handle, int fd, bool console, SavedHandle& sav
     saved.handle = handle;
     saved.fd = old;
     saved.flags = f->flags;
+    saved.console = (f->flags & dos::kConsole) != 0;
     if (handle == 0) {
         if ((f->flags & dos::kLastWasRead) && f->pos < f->len)
             saved.pending.assign(f->buf + f->pos, f->buf + f->len);
