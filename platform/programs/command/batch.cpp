@@ -87,6 +87,7 @@ void run_batches(Shell& shell, std::size_t depth) {
     hostpc::Machine& m = hostpc::machine();
     while (shell.batches.size() > depth && !shell.exiting) {
         dos::signal(SIGINT, on_break);
+        m.poll(); // a key typed meanwhile reaches the keyboard buffer
         hostpc::check_break(m);
         if (g_break) {
             g_break = false;

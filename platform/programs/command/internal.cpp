@@ -190,6 +190,7 @@ void cmd_date(const std::string& tail) {
                         d.day, d.year);
         },
         [](const Date& d) {
+            set_cmos(0x07, 1); // each field is set alone: no day may overflow its month meanwhile
             set_cmos(0x32, d.year / 100);
             set_cmos(0x09, d.year % 100);
             set_cmos(0x08, d.month);
