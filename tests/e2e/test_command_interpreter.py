@@ -351,6 +351,7 @@ class Confinement(Drive):
             ("$(touch PWNED)", "Bad command or file name\n"),
             ("`touch PWNED`", "Bad command or file name\n"),
             ("type ..\\above.txt", "File not found - ..\\above.txt\n"),
+            ("type /etc/passwd", "File not found - /etc/passwd\n"),
             ("type \\..\\above.txt", "File not found - \\..\\above.txt\n"),
             ("copy ..\\above.txt IN.TXT", "File not found - ..\\above.txt\n        0 file(s) copied\n"),
             ("md ..\\ESCAPE", "Unable to create directory\n"),

@@ -296,9 +296,6 @@ void cmd_copy(const std::string& tail) {
         return;
     }
     const std::string dest = groups.size() > 1 ? groups[1][0].name : "";
-    const bool dest_ascii = groups.size() > 1 && groups[1][0].mode
-                                ? groups[1][0].mode == 'A'
-                                : (joined || (wild && sources.size() > 1)) && default_mode == 'A';
     int count = 0;
     const bool dest_is_file = !dest.empty() && device_of(dest) == Device::none &&
                               !has_wildcards(dest) && dest.back() != '\\' && dest.back() != ':' &&
@@ -314,7 +311,6 @@ void cmd_copy(const std::string& tail) {
                                    ? groups[1][0].mode == 'A'
                                    : all[0].ascii && device_of(target) == Device::none;
         if (copy_into(all, target, ascii_end, joined || wild)) count = 1;
-        (void)dest_ascii;
     } else {
         for (const Source& s : sources) {
             const std::string base = base_part(s.name);

@@ -70,7 +70,7 @@ void run_command(Shell& shell, std::string_view text, bool last) {
     if (!cmd.name.empty() && cmd.name[0] == '@') { // echo off for this line, as in a batch file
         cmd = hostpc::cmdline::parse(std::string_view(text).substr(text.find('@') + 1));
     }
-    if (cmd.name.empty()) return;
+    if (cmd.name.empty() || cmd.name[0] == ':') return; // a blank line or a label
     // CD.. and MD\X are CD and MD with an argument, as COMMAND.COM reads them.
     for (const char* word : {"CHDIR", "CD", "MKDIR", "MD", "RMDIR", "RD", "DIR", "ECHO"})
         if (starts_with_word(cmd.name, word)) {
