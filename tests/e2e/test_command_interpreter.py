@@ -351,7 +351,9 @@ class Confinement(Drive):
             ("$(touch PWNED)", "Bad command or file name\n"),
             ("`touch PWNED`", "Bad command or file name\n"),
             ("type ..\\above.txt", "File not found - ..\\above.txt\n"),
-            ("type /etc/passwd", "File not found - /etc/passwd\n"),
+            ("type /etc/passwd", "Required parameter missing\n"),  # '/' starts a switch
+            ("more < /etc/passwd", "File not found\n"),
+            ("echo x > %s/PLANTED.TXT" % self.root.parent, "File creation error\n"),
             ("type \\..\\above.txt", "File not found - \\..\\above.txt\n"),
             ("copy ..\\above.txt IN.TXT", "File not found - ..\\above.txt\n        0 file(s) copied\n"),
             ("md ..\\ESCAPE", "Unable to create directory\n"),
@@ -379,6 +381,7 @@ class Confinement(Drive):
         self.assertEqual(sorted(os.listdir(self.outside)), outside_before)
         self.assertEqual((self.outside / "secret.txt").read_bytes(), b"outside\r\n")
         self.assertFalse((self.root.parent / "ESCAPE").exists())
+        self.assertFalse((self.root.parent / "PLANTED.TXT").exists())
         self.assertEqual(self.names(), ["LINK", "LOOP.BAT", "NOTE.TXT", "OTHER.TXT", "SECRET.TXT", "SUB"])
 
 
