@@ -558,7 +558,7 @@ void restore_standard_handle(SavedHandle& saved) {
     f->flags = saved.flags;
     if (saved.handle == 0) {
         const std::size_t n = std::min(saved.pending.size(), f->cap);
-        std::memcpy(f->buf, saved.pending.data(), n);
+        if (n) std::memcpy(f->buf, saved.pending.data(), n);
         f->pos = 0;
         f->len = n;
         f->eof = saved.eof;
