@@ -86,6 +86,7 @@ class Commands(Drive):
             ("type NOTE.TXT < NOSUCH.TXT", "File not found\n", 0),
             ("if", "Syntax error\n", 0),
             ("for %f in (a) echo", "Syntax error\n", 0),
+            ("pause", "Press any key to continue . . .\n", 0),
             ("break", "BREAK is off\n", 0),
             ("verify", "VERIFY is off\n", 0),
             ("set =x", "Syntax error\n", 0),
@@ -193,6 +194,17 @@ class Commands(Drive):
         self.assertEqual(self.run_cmd("dir note.txt", env={"DIRCMD": "/B"})[0], "NOTE.TXT\n")
         self.assertIn("Directory of", self.run_cmd("dir note.txt /-B", env={"DIRCMD": "/B"})[0])
 
+    def test_dir_pauses_after_each_screenful(self):
+        for i in range(30):
+            (self.root / ("F%02d.TXT" % i)).write_bytes(b"")
+        out, _ = self.run_cmd("dir /p /on", input=b"  ")
+        lines = out.splitlines()
+        pause = lines.index("Press any key to continue . . .")
+        self.assertEqual(pause, 23)  # after 23 lines: four of the heading and 19 entries
+        self.assertEqual(lines[pause + 1:pause + 3], ["", "(continuing C:\\)"])
+        self.assertEqual(lines[pause + 3][:12], "F19      TXT")
+        self.assertEqual(out.count("Press any key"), 1)
+
     def test_date_and_time_set_the_cmos_clock(self):
         self.assertEqual(self.run_cmd("date 2-29-2024"), ("", 0))
         out, _ = self.run_cmd("date", input=b"\n")
@@ -204,10 +216,11 @@ class Commands(Drive):
         self.assertRegex(out, r"^Current time is  1:4[56]:\d\d\.00p\nEnter new time: $")
 
     def test_prompt_with_its_codes(self):
-        script = b"prompt [$n$g$q$$]\ncd sub\nprompt\nexit\n"
+        script = b"prompt [$n$g$q$$]\ncd sub\nprompt\necho off\necho quiet\necho on\nexit\n"
         r = subprocess.run([HOSTCMD], cwd=self.root, env=self.env, input=script, capture_output=True,
                            timeout=60)
-        self.assertEqual(r.stdout.decode(), "C:\\>prompt [$n$g$q$$]\n[C>=$]cd sub\n[C>=$]prompt\nC:\\SUB>exit\n")
+        self.assertEqual(r.stdout.decode(), "C:\\>prompt [$n$g$q$$]\n[C>=$]cd sub\n[C>=$]prompt\n"
+                                            "C:\\SUB>echo off\nquiet\nC:\\SUB>exit\n")
 
 
 class Redirection(Drive):

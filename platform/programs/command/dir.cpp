@@ -158,13 +158,11 @@ std::string volume_label(int drive) {
     return label;
 }
 
-void volume_lines(int drive) {
+std::string volume_line(int drive) {
     const std::string label = volume_label(drive);
-    const char letter = static_cast<char>('A' + drive);
-    if (label.empty())
-        dos::printf(" Volume in drive %c has no label\n", letter);
-    else
-        dos::printf(" Volume in drive %c is %s\n", letter, label.c_str());
+    const std::string letter(1, static_cast<char>('A' + drive));
+    return label.empty() ? " Volume in drive " + letter + " has no label"
+                         : " Volume in drive " + letter + " is " + label;
 }
 
 std::string bytes_free(int drive) {
@@ -291,19 +289,25 @@ void cmd_dir(const std::string& tail) {
         dos::printf("Invalid drive specification\n");
         return;
     }
+    std::string dir = current_dir();
+    if (!e) {
+        dir = std::string(1, static_cast<char>('A' + r.drive)) + ":\\";
+        for (std::size_t i = 0; i + 1 < r.dos.size(); ++i)
+            dir += (i ? "\\" : "") + r.dos[i];
+    }
+    Pager pager(o.page, dir);
     if (!o.bare) {
-        dos::printf("\n");
-        volume_lines(e ? hostpc::dosfs::fs().current : r.drive);
+        pager.line("");
+        pager.line(volume_line(e ? hostpc::dosfs::fs().current : r.drive));
     }
     if (e) {
-        if (!o.bare) dos::printf(" Directory of %s\n\n", current_dir().c_str());
-        dos::printf("File not found\n");
+        if (!o.bare) {
+            pager.line(" Directory of " + dir);
+            pager.line("");
+        }
+        pager.line("File not found");
         return;
     }
-    std::string dir = std::string(1, static_cast<char>('A' + r.drive)) + ":\\";
-    for (std::size_t i = 0; i + 1 < r.dos.size(); ++i)
-        dir += (i ? "\\" : "") + r.dos[i];
-    Pager pager(o.page, dir);
     Totals total;
     list(dir, r.dos.back(), o, pager, total, 0);
     if (total.files == 0) {
@@ -332,8 +336,7 @@ void cmd_vol(const std::string& tail) {
         }
         drive = l - 'a';
     }
-    dos::printf("\n");
-    volume_lines(drive);
+    dos::printf("\n%s\n", volume_line(drive).c_str());
 }
 
 } // namespace hostcmd

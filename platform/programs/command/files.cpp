@@ -98,8 +98,8 @@ class Sink {
     }
     bool open(bool append) {
         if (device_ != Device::none || fd_ >= 0) return true;
-        fd_ = hostpc::dosfs::open_file(
-            name_, O_CREAT | O_CLOEXEC | (append ? O_RDWR : O_WRONLY | O_TRUNC));
+        fd_ = hostpc::dosfs::open_file(name_, O_CREAT | O_CLOEXEC |
+                                                  (append ? O_RDWR : O_WRONLY | O_TRUNC));
         if (fd_ < 0) return false;
         if (append) {
             // Appended text goes in place of the Ctrl-Z that ends the file.

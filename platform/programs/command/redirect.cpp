@@ -85,8 +85,8 @@ bool Redirection::output_to(const std::string& name, bool append) {
         fd = open_null(O_WRONLY);
         break;
     case Device::none:
-        fd = hostpc::dosfs::open_file(
-            name, O_CREAT | O_CLOEXEC | (append ? O_RDWR | O_APPEND : O_WRONLY | O_TRUNC));
+        fd = hostpc::dosfs::open_file(name, O_CREAT | O_CLOEXEC |
+                                                (append ? O_RDWR | O_APPEND : O_WRONLY | O_TRUNC));
         if (fd >= 0 && append) drop_end_of_file_mark(fd);
         break;
     }
