@@ -163,6 +163,11 @@ bool copy_into(const std::vector<Source>& sources, const std::string& target, bo
         int in = -1;
         if (!from_con && !from_null) {
             in = hostpc::dosfs::open_file(s.name, O_RDONLY | O_CLOEXEC);
+            struct stat st {};
+            if (in >= 0 && (fstat(in, &st) != 0 || S_ISDIR(st.st_mode))) {
+                ::close(in);
+                in = -1;
+            }
             if (in < 0) {
                 dos::printf("File not found - %s\n", s.name.c_str());
                 continue;
@@ -203,7 +208,11 @@ bool copy_into(const std::vector<Source>& sources, const std::string& target, bo
                     n = static_cast<std::size_t>(static_cast<const char*>(z) - buf);
                     end = true;
                 }
-            sink.write(buf, n);
+            if (!sink.write(buf, n)) {
+                if (in >= 0) ::close(in);
+                dos::printf("Insufficient disk space\n");
+                return false;
+            }
         }
         if (in >= 0) ::close(in);
         ++copied;
