@@ -15,6 +15,7 @@
 #include "dos/dir.h"
 #include "dos/dos.h"
 #include "dos/drives.h"
+#include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/read_ahead.h"
 #include "dos/stdio.h"
@@ -111,7 +112,9 @@ int remove_directory(std::string_view name) {
     if (r.dos.empty()) return kAccessDenied;
     // No drive's current directory may go, nor a directory above it.
     const std::vector<std::string>& cwd = r.d->cwd;
-    if (cwd.size() >= r.dos.size() && std::equal(r.dos.begin(), r.dos.end(), cwd.begin()))
+    if (cwd.size() >= r.dos.size() &&
+        std::equal(r.dos.begin(), r.dos.end(), cwd.begin(),
+                   [](const std::string& a, const std::string& b) { return a == upper(b); }))
         return kCurrentDirectory;
     Parent p;
     if (!open_parent(r, p)) return kPathNotFound;
