@@ -343,6 +343,10 @@ class Batch(Drive):
         self.batch("OUTER.BAT", ["@call LONG", "@echo outer goes on"])
         out, _ = self.run_cmd("outer", env={"HOSTPC_KEYS": "Ctrl+C y"})
         self.assertEqual(out, "Terminate batch job (Y/N)? y\n")
+        # Ctrl-C at PAUSE asks too, before the next line.
+        self.batch("WAIT.BAT", ["@pause", "@echo after"])
+        out, _ = self.run_cmd("wait", env={"HOSTPC_KEYS": "500ms Ctrl+C Y"})
+        self.assertEqual(out, "Press any key to continue . . .^C\nTerminate batch job (Y/N)? Y\n")
 
 
 class Confinement(Drive):

@@ -109,6 +109,10 @@ void run_batches(Shell& shell, std::size_t depth) {
 
 } // namespace
 
+void note_break() {
+    g_break = true;
+}
+
 void start_batch(Shell& shell, const hostpc::process::Program& program,
                  std::vector<std::string> args, bool call) {
     BatchFrame frame;

@@ -72,7 +72,11 @@ bool read_line(std::string& line, bool echo_script) {
             return true;
         }
         if (c == 0) {
-            dos::getch(); // an extended key: not part of a line
+            dos::getch();    // an extended key: not part of a line
+        } else if (c == 3) { // Ctrl-C: the line is dropped
+            dos::printf("^C\n");
+            line.clear();
+            return true;
         } else if (c == '\b') {
             if (!line.empty()) {
                 line.pop_back();

@@ -117,7 +117,10 @@ void cmd_verify(const std::string& tail) {
 
 void cmd_pause() {
     dos::printf("Press any key to continue . . .");
-    read_key();
+    if (read_key() == 3) { // Ctrl-C
+        dos::printf("^C");
+        note_break();
+    }
     dos::printf("\n");
 }
 

@@ -91,6 +91,8 @@ void cmd_shift(Shell& shell);
 void cmd_call(Shell& shell, const std::string& tail);
 void cmd_if(Shell& shell, const std::string& tail);
 void cmd_for(Shell& shell, const std::string& tail);
+// A Ctrl-C read as a key (at PAUSE): a batch file running asks whether to end.
+void note_break();
 
 // redirect.cpp: the standard handles of one command of a pipeline.
 class Redirection {
