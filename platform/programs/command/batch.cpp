@@ -21,9 +21,12 @@ namespace {
 // How deep CALLs nest before memory is said to be short, as it would be on DOS.
 constexpr std::size_t kMaxNesting = 64;
 
+// Set by a break (Ctrl-C, Ctrl-Break, the terminal's interrupt) that DOS
+// reported at one of its calls; the handler stays in place for the next.
 volatile bool g_break = false;
 void on_break(int) {
     g_break = true;
+    dos::signal(SIGINT, on_break);
 }
 
 // A batch file's lines, up to the Ctrl-Z that may end it; false when it
@@ -85,8 +88,8 @@ void run_batch_line(Shell& shell, const std::string& raw) {
 // Runs the batch files on the stack down to depth.
 void run_batches(Shell& shell, std::size_t depth) {
     hostpc::Machine& m = hostpc::machine();
+    const auto before = dos::signal(SIGINT, on_break);
     while (shell.batches.size() > depth && !shell.exiting) {
-        dos::signal(SIGINT, on_break);
         m.poll(); // a key typed meanwhile reaches the keyboard buffer
         hostpc::check_break(m);
         if (g_break) {
@@ -104,13 +107,18 @@ void run_batches(Shell& shell, std::size_t depth) {
         const std::string line = frame.lines[frame.next++];
         run_batch_line(shell, line);
     }
-    dos::signal(SIGINT, SIG_DFL);
+    dos::signal(SIGINT, before);
 }
 
 } // namespace
 
 void note_break() {
     g_break = true;
+}
+
+void catch_breaks() {
+    dos::signal(SIGINT, on_break);
+    g_break = false;
 }
 
 void start_batch(Shell& shell, const hostpc::process::Program& program,

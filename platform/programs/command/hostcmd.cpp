@@ -173,6 +173,7 @@ int main(int argc, char* argv[]) {
     }
     std::string line;
     while (!shell.exiting) {
+        hostcmd::catch_breaks();
         if (shell.echo) {
             dos::printf("%s", hostcmd::prompt_text().c_str());
             dos::fflush(dos::stdout);

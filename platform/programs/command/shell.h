@@ -93,6 +93,10 @@ void cmd_if(Shell& shell, const std::string& tail);
 void cmd_for(Shell& shell, const std::string& tail);
 // A Ctrl-C read as a key (at PAUSE): a batch file running asks whether to end.
 void note_break();
+// At the prompt: a break never ends the interpreter. It is noted (a batch
+// file running asks whether to end), and one noted before the next line is
+// forgotten.
+void catch_breaks();
 
 // redirect.cpp: the standard handles of one command of a pipeline.
 class Redirection {
