@@ -214,6 +214,10 @@ class Commands(Drive):
         self.assertEqual(self.run_cmd("time 1:45p"), ("", 0))
         out, _ = self.run_cmd("time", input=b"\n")
         self.assertRegex(out, r"^Current time is  1:4[56]:\d\d\.00p\nEnter new time: $")
+        # The prompt's $d and $t show the same clock.
+        r = subprocess.run([HOSTCMD], cwd=self.root, env=dict(self.env, PROMPT="$d $t$g"), input=b"exit\n",
+                           capture_output=True, timeout=60)
+        self.assertRegex(r.stdout.decode(), r"^Sat 12-25-1999 13:4[56]:\d\d\.00>exit\n$")
 
     def test_prompt_with_its_codes(self):
         script = b"prompt [$n$g$q$$]\ncd sub\nprompt\necho off\necho quiet\necho on\nexit\n"

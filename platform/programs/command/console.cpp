@@ -47,8 +47,7 @@ std::string prompt_text() {
     hostpc::cmdline::PromptContext ctx;
     ctx.cwd = current_dir();
     ctx.version = kVersion;
-    const std::time_t now = std::time(nullptr);
-    localtime_r(&now, &ctx.now);
+    ctx.now = clock_time();
     return hostpc::cmdline::expand_prompt(prompt ? prompt : "$p$g", ctx);
 }
 

@@ -2,6 +2,7 @@
 // them, the environment and the prompt, ECHO and the console, the clock.
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 #include "dos/conio.h"
 #include "dos/dir.h"
@@ -159,6 +160,22 @@ void set_cmos(std::uint8_t reg, int value) {
 
 constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
+} // namespace
+
+std::tm clock_time() {
+    std::tm t{};
+    t.tm_sec = cmos(0x00);
+    t.tm_min = cmos(0x02);
+    t.tm_hour = cmos(0x04);
+    t.tm_mday = cmos(0x07);
+    t.tm_mon = cmos(0x08) - 1;
+    t.tm_year = cmos(0x32) * 100 + cmos(0x09) - 1900;
+    t.tm_wday = day_of_week({t.tm_year + 1900, t.tm_mon + 1, t.tm_mday});
+    return t;
+}
+
+namespace {
+
 // DATE and TIME: with an argument, set the clock from it; without one,
 // show the clock and ask. An empty answer leaves the clock as it is.
 template <typename Value, typename Show, typename Set>
@@ -188,7 +205,8 @@ void cmd_date(const std::string& tail) {
     clock_command<Date>(
         tail, "Enter new date (mm-dd-yy): ", "Invalid date", parse_date,
         [] {
-            const Date d{cmos(0x32) * 100 + cmos(0x09), cmos(0x08), cmos(0x07)};
+            const std::tm now = clock_time();
+            const Date d{now.tm_year + 1900, now.tm_mon + 1, now.tm_mday};
             dos::printf("Current date is %s %02d-%02d-%04d\n", kDays[day_of_week(d)], d.month,
                         d.day, d.year);
         },
@@ -206,9 +224,10 @@ void cmd_time(const std::string& tail) {
     clock_command<Time>(
         tail, "Enter new time: ", "Invalid time", parse_time,
         [] {
-            const int h = cmos(0x04);
+            const std::tm now = clock_time();
+            const int h = now.tm_hour;
             dos::printf("Current time is %2d:%02d:%02d.%02d%c\n", h % 12 == 0 ? 12 : h % 12,
-                        cmos(0x02), cmos(0x00), 0, h < 12 ? 'a' : 'p');
+                        now.tm_min, now.tm_sec, 0, h < 12 ? 'a' : 'p');
         },
         [](const Time& t) {
             set_cmos(0x04, t.hour);

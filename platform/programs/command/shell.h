@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,7 +133,9 @@ bool read_line(std::string& line, bool echo_script = false);
 int read_key();
 // Asks question and reads Y or N; true for Y.
 bool ask_yes_no(const char* question);
-// The prompt of PROMPT (default $p$g), filled in.
+// The machine's date and time, from the CMOS clock (internal.cpp).
+std::tm clock_time();
+// The prompt of PROMPT (default $p$g), filled in; $t and $d from the clock.
 std::string prompt_text();
 std::string current_dir();
 std::string upper(std::string s);
