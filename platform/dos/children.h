@@ -23,8 +23,10 @@ struct Program {
 // then in each PATH entry in turn. A name without an extension is also
 // tried as NAME.COM and NAME.EXE. PATH entries beginning with '/' are host
 // directories (the suite's own programs live in one); every other entry is
-// a DOS path.
-std::optional<Program> find_program(std::string_view name);
+// a DOS path. With batch_files (the command interpreter), NAME.BAT is
+// tried after NAME.EXE in each DOS directory, and a name ending in .BAT
+// is found as a plain file: a batch file is read, not executed.
+std::optional<Program> find_program(std::string_view name, bool batch_files = false);
 
 // Run the program with args (args[0] is the child's argv[0]) and wait.
 // Pending output is written first; the child gets the DOS environment,

@@ -3,6 +3,7 @@
 // directory or not at all.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,8 @@ enum DosError : int {
     kPathNotFound = 3,
     kAccessDenied = 5,
     kInvalidDrive = 15,
+    kCurrentDirectory = 16,
+    kNotSameDevice = 17,
     kNoMoreFiles = 18,
 };
 
@@ -78,5 +81,17 @@ std::optional<std::vector<std::string>> listed_host_names(const std::string& hos
 // Open a DOS file with host open flags (O_CREAT makes a missing file under
 // its upper-case DOS name). The fd, or -1 and the DOS error.
 int open_file(std::string_view dos_name, int oflags, int* error = nullptr);
+
+// Changes to the names of a file drive (DOS functions 41h, 56h, 39h,
+// 3Ah): 0 or the DOS error. A read-only file is not removed; a rename
+// never replaces an entry and stays on its drive; a directory is removed
+// only when it is empty and no drive's current directory is in it.
+int remove_file(std::string_view name);
+int rename_entry(std::string_view from, std::string_view to);
+int make_directory(std::string_view name);
+int remove_directory(std::string_view name);
+// The free and total bytes of the file system that holds a file drive
+// (0 = A:); false when the letter is no file drive.
+bool disk_space(int drive, std::uint64_t& free_bytes, std::uint64_t& total_bytes);
 
 } // namespace hostpc::dosfs

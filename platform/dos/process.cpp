@@ -43,13 +43,31 @@ bool has_extension(std::string_view name) {
     return last.find('.') != std::string_view::npos;
 }
 
-std::vector<std::string> candidates(std::string_view name) {
+std::vector<std::string> candidates(std::string_view name, bool batch_files = false) {
     std::vector<std::string> out{std::string(name)};
     if (!has_extension(name)) {
         out.push_back(std::string(name) + ".COM");
         out.push_back(std::string(name) + ".EXE");
+        if (batch_files) out.push_back(std::string(name) + ".BAT");
     }
     return out;
+}
+
+bool is_batch_name(std::string_view name) {
+    if (name.size() < 4) return false;
+    const std::string_view ext = name.substr(name.size() - 4);
+    return ext[0] == '.' && (ext[1] | 0x20) == 'b' && (ext[2] | 0x20) == 'a' &&
+           (ext[3] | 0x20) == 't';
+}
+
+// A program file, or with batch_files a batch file, which is read rather
+// than executed and needs no execute permission.
+bool is_runnable(const std::string& host, std::string_view dos_name, bool batch_files) {
+    if (batch_files && is_batch_name(dos_name)) {
+        struct stat st {};
+        return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    return is_executable(host);
 }
 
 std::string lower(std::string s) {
@@ -79,8 +97,8 @@ std::optional<Program> in_host_dir(const std::string& dir, const std::vector<std
     return std::nullopt;
 }
 
-std::optional<Program> in_dos_dir(const std::string& dir, std::string_view name) {
-    const std::vector<std::string> names = candidates(name);
+std::optional<Program> in_dos_dir(const std::string& dir, std::string_view name, bool batch_files) {
+    const std::vector<std::string> names = candidates(name, batch_files);
     const std::vector<bool> present = dosfs::present_in_directory(dir, names);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!present[i]) continue;
@@ -88,7 +106,7 @@ std::optional<Program> in_dos_dir(const std::string& dir, std::string_view name)
         if (!dos.empty() && dos.back() != '\\' && dos.back() != '/' && dos.back() != ':')
             dos += '\\';
         dos += names[i];
-        if (const auto host = dosfs::host_path(dos); host && is_executable(*host))
+        if (const auto host = dosfs::host_path(dos); host && is_runnable(*host, dos, batch_files))
             return Program{*host, dos};
     }
     return std::nullopt;
@@ -155,7 +173,7 @@ class StateHandover {
 
 } // namespace
 
-std::optional<Program> find_program(std::string_view name) {
+std::optional<Program> find_program(std::string_view name, bool batch_files) {
     if (name.empty()) return std::nullopt;
     if (name.front() == '/') {
         // A host path, as COMSPEC names the suite's interpreter.
@@ -166,17 +184,18 @@ std::optional<Program> find_program(std::string_view name) {
             return p;
     }
     if (name.find_first_of("\\/:") != std::string_view::npos) {
-        for (const std::string& c : candidates(name))
-            if (const auto host = dosfs::host_path(c); host && is_executable(*host))
+        for (const std::string& c : candidates(name, batch_files))
+            if (const auto host = dosfs::host_path(c); host && is_runnable(*host, c, batch_files))
                 return Program{*host, c};
         return std::nullopt;
     }
-    if (auto p = in_dos_dir(".", name)) return p;
+    if (auto p = in_dos_dir(".", name, batch_files)) return p;
     const std::vector<std::string> entries = dosenv::path_entries();
     const std::vector<std::string> in_host = host_names(name);
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (std::find(entries.begin(), it, *it) != it) continue; // searched already
-        auto p = it->front() == '/' ? in_host_dir(*it, in_host) : in_dos_dir(*it, name);
+        auto p =
+            it->front() == '/' ? in_host_dir(*it, in_host) : in_dos_dir(*it, name, batch_files);
         if (p) return p;
     }
     return std::nullopt;

@@ -1,8 +1,33 @@
 // The standard streams as the machine sees them.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace hostpc {
 // Make standard output the console (or not), whatever it is connected to:
 // for in-process tests, which inspect the screen that console output draws.
 void set_standard_output_console(bool console);
+
+// Whether standard input (0) or output (1) is the console device now.
+bool standard_handle_is_console(int handle);
+
+// What a redirection of a standard handle set aside.
+struct SavedHandle {
+    int handle = -1;
+    int fd = -1; // the file the handle had (close-on-exec)
+    unsigned flags = 0;
+    bool console = false;              // whether the handle was the console device
+    std::vector<std::uint8_t> pending; // input read ahead and not yet taken
+    bool eof = false;
+    int ungot = -1;
+};
+// Point standard input (0) or output (1) at the host file fd, as the
+// command interpreter's redirections do with DOS function 46h: output
+// pending is written, input read ahead is set aside, and the stream is the
+// console device afterwards when console says so. Children started later
+// inherit the new file. False (nothing changed) when it cannot be done.
+bool redirect_standard_handle(int handle, int fd, bool console, SavedHandle& saved);
+// Give the handle back its file and its stream what was set aside.
+void restore_standard_handle(SavedHandle& saved);
 } // namespace hostpc

@@ -1,6 +1,7 @@
 // DOS streams over host files: buffered, in text mode (CR LF on disk,
 // Ctrl-Z ends a file) unless opened in binary mode, and the standard
 // handles, whose output reaches the screen when it is the console.
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "conio/console.h"
 #include "dos/paths.h"
 #include "dos/read_ahead.h"
+#include "dos/standard_streams.h"
 #include "dos/stdio.h"
 #include "runtime/break.h"
 #include "runtime/lifecycle.h"
@@ -503,4 +505,66 @@ void set_standard_output_console(bool console) {
     else
         f->flags &= ~static_cast<unsigned>(dos::kConsole);
 }
+} // namespace hostpc
+
+namespace hostpc {
+
+bool standard_handle_is_console(int handle) {
+    if (handle < 0 || handle > 2) return false;
+    dos::FILE* f = dos::prepared(&dos::std_streams[handle]);
+    return (f->flags & dos::kConsole) != 0;
+}
+
+bool redirect_standard_handle(int handle, int fd, bool console, SavedHandle& saved) {
+    if (handle < 0 || handle > 1) return false;
+    dos::FILE* f = dos::prepared(&dos::std_streams[handle]);
+    if (handle == 1) dos::fflush(f);
+    const int old = ::fcntl(handle, F_DUPFD_CLOEXEC, 10);
+    if (old < 0) return false;
+    if (::dup2(fd, handle) < 0) {
+        ::close(old);
+        return false;
+    }
+    saved = SavedHandle{};
+    saved.handle = handle;
+    saved.fd = old;
+    saved.flags = f->flags;
+    saved.console = (f->flags & dos::kConsole) != 0;
+    if (handle == 0) {
+        if ((f->flags & dos::kLastWasRead) && f->pos < f->len)
+            saved.pending.assign(f->buf + f->pos, f->buf + f->len);
+        saved.eof = f->eof;
+        saved.ungot = f->ungot;
+        f->pos = f->len = 0;
+        f->eof = false;
+        f->error = false;
+        f->ungot = -1;
+        f->flags &= ~(dos::kLastWasRead | dos::kStreamRawRead);
+    }
+    if (console)
+        f->flags |= dos::kConsole;
+    else
+        f->flags &= ~static_cast<unsigned>(dos::kConsole);
+    return true;
+}
+
+void restore_standard_handle(SavedHandle& saved) {
+    if (saved.fd < 0) return;
+    dos::FILE* f = &dos::std_streams[saved.handle];
+    if (saved.handle == 1) dos::fflush(f);
+    ::dup2(saved.fd, saved.handle);
+    ::close(saved.fd);
+    saved.fd = -1;
+    f->flags = saved.flags;
+    if (saved.handle == 0) {
+        const std::size_t n = std::min(saved.pending.size(), f->cap);
+        if (n) std::memcpy(f->buf, saved.pending.data(), n);
+        f->pos = 0;
+        f->len = n;
+        f->eof = saved.eof;
+        f->error = false;
+        f->ungot = saved.ungot;
+    }
+}
+
 } // namespace hostpc

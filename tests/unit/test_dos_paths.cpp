@@ -3,13 +3,16 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include "dos/attributes.h"
 #include "dos/dir.h"
+#include "dos/dos.h"
 #include "dos/names.h"
 #include "dos/paths.h"
+#include "dos/stdio.h"
 #include "dosfs_test.h"
 
 // GCC 12 warns wrongly about string concatenation at -O3 (its bug 105329).
@@ -271,4 +274,53 @@ TEST_F(DriveTest, AttributesThroughTheExtendedAttribute) {
         EXPECT_EQ(dos::_dos_getfileattr("FOLDER", &a), 0u);
         EXPECT_EQ(a, 0x13u);
     }
+}
+
+TEST_F(DriveTest, NamesChangeAsDosChangesThem) {
+    file("Keep.txt", "k");
+    file("Sub/Inner.txt", "i");
+    dir("Empty");
+    ASSERT_EQ(symlink("/tmp", (root / "out").c_str()), 0);
+    // A read-only file stays; a directory is not a file.
+    ASSERT_EQ(chmod((root / "Keep.txt").c_str(), 0444), 0);
+    EXPECT_EQ(remove_file("KEEP.TXT"), kAccessDenied);
+    EXPECT_EQ(remove_file("SUB"), kAccessDenied);
+    EXPECT_EQ(remove_file("NOSUCH.TXT"), kFileNotFound);
+    EXPECT_EQ(remove_file("SUB\\INNER.TXT"), 0);
+    EXPECT_FALSE(std::filesystem::exists(root / "Sub/Inner.txt"));
+    EXPECT_EQ(dos::remove("SUB\\INNER.TXT"), -1); // seen gone at once
+
+    // A rename replaces nothing and stays on its drive; it may move a file.
+    EXPECT_EQ(rename_entry("KEEP.TXT", "SUB\\MOVED.TXT"), 0);
+    EXPECT_EQ(slurp("Sub/MOVED.TXT"), "k");
+    file("Other.txt", "o");
+    EXPECT_EQ(rename_entry("OTHER.TXT", "SUB\\MOVED.TXT"), kAccessDenied);
+    EXPECT_EQ(rename_entry("OTHER.TXT", "C:\\OTHER.TXT"), kNotSameDevice);
+    EXPECT_EQ(rename_entry("NOSUCH", "X"), kFileNotFound);
+    EXPECT_EQ(rename_entry("OUT", "X"), kFileNotFound); // a link out of the drive
+
+    // Directories: made under their DOS names, removed only when empty and
+    // not current on their drive.
+    EXPECT_EQ(make_directory("new.directory"), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(root / "NEW.DIR"));
+    EXPECT_EQ(dos::mkdir("NEW.DIR"), -1);
+    EXPECT_EQ(make_directory("NOSUCH\\X"), kPathNotFound);
+    EXPECT_EQ(make_directory("OUT\\X"), kPathNotFound);
+    EXPECT_EQ(remove_directory("SUB"), kAccessDenied); // not empty
+    EXPECT_EQ(remove_directory("OTHER.TXT"), kPathNotFound);
+    EXPECT_EQ(remove_directory("\\"), kAccessDenied);
+    EXPECT_EQ(remove_directory("OUT"), kPathNotFound);
+    ASSERT_EQ(dos::chdir("EMPTY"), 0);
+    EXPECT_EQ(remove_directory("\\EMPTY"), kCurrentDirectory);
+    ASSERT_EQ(dos::chdir("\\"), 0);
+    EXPECT_EQ(dos::rmdir("EMPTY"), 0);
+    EXPECT_FALSE(std::filesystem::exists(root / "Empty"));
+    EXPECT_TRUE(std::filesystem::exists("/tmp"));
+
+    dos::diskfree_t df{};
+    EXPECT_EQ(dos::_dos_getdiskfree(4, &df), 0u);
+    EXPECT_EQ(df.bytes_per_sector, 512u);
+    EXPECT_GT(df.total_clusters, 0u);
+    EXPECT_LE(df.avail_clusters, df.total_clusters);
+    EXPECT_EQ(dos::_dos_getdiskfree(5, &df), static_cast<unsigned>(kInvalidDrive)); // E:
 }

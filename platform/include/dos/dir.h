@@ -56,6 +56,10 @@ unsigned _dos_setfileattr(const char* path, unsigned attrib);
 
 // DOS function 3Bh: 0, or -1 when the directory cannot be made current.
 int chdir(const char* path);
+// DOS functions 39h and 3Ah: make a directory; remove an empty one that
+// is no drive's current directory. 0, or -1.
+int mkdir(const char* path);
+int rmdir(const char* path);
 // The current directory of the current drive as "C:\DIR\SUB" ("C:\" for
 // the root), or nullptr when it does not fit in length bytes.
 char* getcwd(char* buffer, int length);

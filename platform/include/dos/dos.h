@@ -27,6 +27,13 @@ struct SREGS {
 int int86(int intno, REGS* in, REGS* out);
 int int86x(int intno, REGS* in, REGS* out, SREGS* segs);
 
+// DOS function 36h: the space on a drive (0 the current one, 1 = A:).
+// 0, or the DOS error when the drive is no file drive.
+struct diskfree_t {
+    unsigned total_clusters, avail_clusters, sectors_per_cluster, bytes_per_sector;
+};
+unsigned _dos_getdiskfree(unsigned drive, diskfree_t* space);
+
 std::uint8_t inportb(std::uint16_t port);
 void outportb(std::uint16_t port, std::uint8_t value);
 std::uint16_t inport(std::uint16_t port);

@@ -54,6 +54,12 @@ int ungetc(int c, FILE* f);
 char* gets(char* s, std::size_t size);
 int ferror(FILE* f);
 
+// DOS functions 41h and 56h: remove a file (not a read-only one); rename
+// or move an entry on its drive, never over another. 0, or -1.
+int remove(const char* path);
+int unlink(const char* path);
+int rename(const char* from, const char* to);
+
 int fgetc_slow(FILE* f);
 // Flag of a stream opened in binary mode for reading, the only kind whose
 // bytes getc may hand out directly from the buffer.

@@ -1,0 +1,174 @@
+// Changes to the names of a file drive: removing a file, renaming an
+// entry, making and removing a directory (DOS functions 41h, 56h, 39h and
+// 3Ah), and the space on a drive (36h). Each name goes through the drive
+// map, and each host call is made in a directory opened beneath the
+// drive's root, so nothing outside a drive is touched.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "dos/attributes.h"
+#include "dos/dir.h"
+#include "dos/dos.h"
+#include "dos/drives.h"
+#include "dos/names.h"
+#include "dos/paths.h"
+#include "dos/read_ahead.h"
+#include "dos/stdio.h"
+
+namespace hostpc::dosfs {
+namespace {
+
+// The directory that holds a resolved entry, opened beneath its drive's
+// root, and the entry's host name in it.
+struct Parent {
+    UniqueFd fd;
+    std::string name;
+};
+
+bool open_parent(const Resolved& r, Parent& p) {
+    const int fd = open_beneath(r.d->fd.get(), r.parent_rel, O_PATH | O_DIRECTORY);
+    if (fd < 0) return false;
+    p.fd = UniqueFd(fd);
+    p.name = r.rel.substr(r.parent_rel.empty() ? 0 : r.parent_rel.size() + 1);
+    return true;
+}
+
+std::string host_of(const Resolved& r, const std::string& rel) {
+    return rel.empty() ? r.d->host : r.d->host + "/" + rel;
+}
+
+// What was read of the directories a change touched no longer holds.
+void changed(FileSystem& f, const Resolved& r) {
+    f.listings.forget(host_of(r, r.parent_rel));
+    if (r.is_dir) f.listings.forget(host_of(r, r.rel));
+    note_change();
+}
+
+int error_of(int e) {
+    return e == ENOENT ? kFileNotFound : e == ENOTDIR ? kPathNotFound : kAccessDenied;
+}
+
+} // namespace
+
+int remove_file(std::string_view name) {
+    FileSystem& f = fs();
+    Resolved r;
+    if (const int e = resolve(f, name, r)) return e;
+    if (r.dos.empty() || !r.exists) return kFileNotFound;
+    if (r.is_dir) return kAccessDenied;
+    Parent p;
+    if (!open_parent(r, p)) return kPathNotFound;
+    struct stat st {};
+    if (fstatat(p.fd.get(), p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return kFileNotFound;
+    if (attributes_of(f, host_of(r, r.rel), st) & dos::FA_RDONLY) return kAccessDenied;
+    const int rc = unlinkat(p.fd.get(), p.name.c_str(), 0);
+    const int e = errno;
+    changed(f, r);
+    return rc == 0 ? 0 : error_of(e);
+}
+
+int rename_entry(std::string_view from, std::string_view to) {
+    FileSystem& f = fs();
+    Resolved a, b;
+    if (const int e = resolve(f, from, a)) return e;
+    if (a.dos.empty() || !a.exists) return kFileNotFound;
+    if (const int e = resolve(f, to, b)) return e == kFileNotFound ? kAccessDenied : e;
+    if (b.drive != a.drive) return kNotSameDevice;
+    if (b.dos.empty() || b.exists) return kAccessDenied;
+    Parent pa, pb;
+    if (!open_parent(a, pa) || !open_parent(b, pb)) return kPathNotFound;
+    const int rc =
+        renameat2(pa.fd.get(), pa.name.c_str(), pb.fd.get(), pb.name.c_str(), RENAME_NOREPLACE);
+    const int e = errno;
+    changed(f, a);
+    changed(f, b);
+    return rc == 0 ? 0 : error_of(e);
+}
+
+int make_directory(std::string_view name) {
+    FileSystem& f = fs();
+    Resolved r;
+    if (const int e = resolve(f, name, r)) return e == kFileNotFound ? kPathNotFound : e;
+    if (r.dos.empty() || r.exists) return kAccessDenied;
+    if (!joined_length_ok(r.dos)) return kPathNotFound;
+    Parent p;
+    if (!open_parent(r, p)) return kPathNotFound;
+    const int rc = mkdirat(p.fd.get(), p.name.c_str(), 0777);
+    const int e = errno;
+    changed(f, r);
+    return rc == 0 ? 0 : error_of(e);
+}
+
+int remove_directory(std::string_view name) {
+    FileSystem& f = fs();
+    Resolved r;
+    if (const int e = resolve(f, name, r)) return e == kFileNotFound ? kPathNotFound : e;
+    if (!r.exists || !r.is_dir) return kPathNotFound;
+    if (r.dos.empty()) return kAccessDenied;
+    // No drive's current directory may go, nor a directory above it.
+    const std::vector<std::string>& cwd = r.d->cwd;
+    if (cwd.size() >= r.dos.size() &&
+        std::equal(r.dos.begin(), r.dos.end(), cwd.begin(),
+                   [](const std::string& a, const std::string& b) { return a == upper(b); }))
+        return kCurrentDirectory;
+    Parent p;
+    if (!open_parent(r, p)) return kPathNotFound;
+    const int rc = unlinkat(p.fd.get(), p.name.c_str(), AT_REMOVEDIR);
+    const int e = errno;
+    changed(f, r);
+    return rc == 0 ? 0 : e == ENOENT ? kPathNotFound : kAccessDenied;
+}
+
+bool disk_space(int drive, std::uint64_t& free_bytes, std::uint64_t& total_bytes) {
+    Drive* d = fs().file_drive(drive);
+    struct statvfs sv {};
+    if (!d || fstatvfs(d->fd.get(), &sv) != 0) return false;
+    free_bytes = static_cast<std::uint64_t>(sv.f_bavail) * sv.f_frsize;
+    total_bytes = static_cast<std::uint64_t>(sv.f_blocks) * sv.f_frsize;
+    return true;
+}
+
+} // namespace hostpc::dosfs
+
+namespace dos {
+
+int remove(const char* path) {
+    return path && hostpc::dosfs::remove_file(path) == 0 ? 0 : -1;
+}
+int unlink(const char* path) {
+    return remove(path);
+}
+int rename(const char* from, const char* to) {
+    return from && to && hostpc::dosfs::rename_entry(from, to) == 0 ? 0 : -1;
+}
+int mkdir(const char* path) {
+    return path && hostpc::dosfs::make_directory(path) == 0 ? 0 : -1;
+}
+int rmdir(const char* path) {
+    return path && hostpc::dosfs::remove_directory(path) == 0 ? 0 : -1;
+}
+
+unsigned _dos_getdiskfree(unsigned drive, diskfree_t* space) {
+    const int letter = drive == 0 ? hostpc::dosfs::fs().current : static_cast<int>(drive) - 1;
+    std::uint64_t free_bytes = 0, total_bytes = 0;
+    if (!hostpc::dosfs::disk_space(letter, free_bytes, total_bytes))
+        return hostpc::dosfs::kInvalidDrive;
+    // As DOS reports a large disk: 512-byte sectors, clusters of 64 sectors
+    // at most, and no more clusters than 16 bits count (about 2 GB).
+    constexpr std::uint64_t kCluster = 512 * 64;
+    auto clusters = [](std::uint64_t bytes) {
+        return static_cast<unsigned>(std::min<std::uint64_t>(bytes / kCluster, 0xFFFF));
+    };
+    space->total_clusters = clusters(total_bytes);
+    space->avail_clusters = clusters(free_bytes);
+    space->sectors_per_cluster = 64;
+    space->bytes_per_sector = 512;
+    return 0;
+}
+
+} // namespace dos

@@ -1,0 +1,451 @@
+// The internal commands on files: COPY, DEL/ERASE, REN/RENAME, MD/MKDIR,
+// RD/RMDIR and TYPE. Every name goes through the drive map (the DOS
+// services of the platform); devices are NUL, CON and PRN.
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dos/command_line.h"
+#include "dos/dir.h"
+#include "dos/names.h"
+#include "dos/paths.h"
+#include "dos/stdio.h"
+#include "parser.h"
+#include "shell.h"
+
+namespace hostcmd {
+
+Words split_switches(std::string_view tail) {
+    Words w;
+    for (const std::string& word : hostpc::cmdline::split(tail)) {
+        std::size_t i = 0;
+        while (i < word.size()) {
+            const std::size_t slash = word.find('/', i + 1);
+            const std::string piece = word.substr(i, slash - i);
+            if (piece.front() == '/') {
+                if (piece.size() > 1) w.switches.push_back(upper(piece.substr(1)));
+            } else {
+                w.args.push_back(piece);
+            }
+            if (slash == std::string::npos) break;
+            i = slash;
+        }
+    }
+    return w;
+}
+
+std::string dir_part(std::string_view name) {
+    const std::size_t cut = name.find_last_of("\\/:");
+    return cut == std::string_view::npos ? "" : std::string(name.substr(0, cut + 1));
+}
+
+std::string base_part(std::string_view name) {
+    return std::string(name.substr(dir_part(name).size()));
+}
+
+std::vector<Match> find_matches(const std::string& pattern, unsigned attrib) {
+    std::vector<Match> out;
+    dos::ffblk ff;
+    for (int done = dos::findfirst(pattern.c_str(), &ff, static_cast<int>(attrib)); done == 0;
+         done = dos::findnext(&ff))
+        out.push_back({ff.ff_name, static_cast<unsigned>(ff.ff_attrib) & 0xFF, ff.ff_fsize,
+                       ff.ff_fdate, ff.ff_ftime});
+    return out;
+}
+
+bool is_directory(const std::string& name) {
+    unsigned attrib = 0;
+    return !name.empty() && dos::_dos_getfileattr(name.c_str(), &attrib) == 0 &&
+           (attrib & dos::FA_DIREC);
+}
+
+bool file_exists(const std::string& name) {
+    if (device_of(name) == Device::nul) {
+        const std::string dir = dir_part(name);
+        return dir.empty() || is_directory(dir) || is_directory(dir + ".");
+    }
+    return !find_matches(name, 0).empty();
+}
+
+namespace {
+
+// A name that stands for every file of its directory, as DEL asks about it.
+bool every_file(const std::string& pattern) {
+    const hostpc::dosfs::FcbName fcb = hostpc::dosfs::fcb_form(base_part(pattern));
+    for (char c : fcb)
+        if (c != '?') return false;
+    return true;
+}
+
+// The host file a DOS name stands for, if it exists (for "onto itself").
+std::optional<std::pair<dev_t, ino_t>> identity(const std::string& name) {
+    const auto host = hostpc::dosfs::host_path(name);
+    struct stat st {};
+    if (!host || ::stat(host->c_str(), &st) != 0) return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+}
+
+// Where COPY writes: a file, standard output (CON) or nowhere (NUL, PRN).
+class Sink {
+  public:
+    explicit Sink(std::string name) : name_(std::move(name)), device_(device_of(name_)) {}
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+    ~Sink() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool open(bool append) {
+        if (device_ != Device::none || fd_ >= 0) return true;
+        fd_ = hostpc::dosfs::open_file(name_, O_CREAT | O_CLOEXEC |
+                                                  (append ? O_RDWR : O_WRONLY | O_TRUNC));
+        if (fd_ < 0) return false;
+        if (append) {
+            // Appended text goes in place of the Ctrl-Z that ends the file.
+            struct stat st {};
+            char last = 0;
+            off_t end = fstat(fd_, &st) == 0 ? st.st_size : 0;
+            if (end > 0 && pread(fd_, &last, 1, end - 1) == 1 && last == 0x1A) --end;
+            ::lseek(fd_, end, SEEK_SET);
+            if (ftruncate(fd_, end) != 0) return false;
+        }
+        return true;
+    }
+    bool write(const char* p, std::size_t n) {
+        if (device_ == Device::con) return dos::fwrite(p, 1, n, dos::stdout) == n || n == 0;
+        if (device_ != Device::none) return true;
+        while (n > 0) {
+            const ssize_t w = ::write(fd_, p, n);
+            if (w <= 0) return false;
+            p += w;
+            n -= static_cast<std::size_t>(w);
+        }
+        return true;
+    }
+    int fd() const { return fd_; }
+
+  private:
+    std::string name_;
+    Device device_;
+    int fd_ = -1;
+};
+
+struct Source {
+    std::string name;
+    bool ascii = false;
+};
+
+// Copies the sources, in order, into target. Gives false, with DOS's
+// message written, when nothing could be written.
+bool copy_into(const std::vector<Source>& sources, const std::string& target, bool dest_ascii,
+               bool show_names) {
+    const auto target_id = device_of(target) == Device::none ? identity(target) : std::nullopt;
+    Sink sink(target);
+    bool opened = false, appending = false, wrote_any = false;
+    struct stat first_st {};
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const Source& s = sources[i];
+        const bool from_con = device_of(s.name) == Device::con;
+        const bool from_null = device_of(s.name) != Device::none && !from_con;
+        if (show_names) dos::printf("%s\n", s.name.c_str());
+        if (!from_con && !from_null && target_id && identity(s.name) == target_id) {
+            if (i == 0 && sources.size() > 1) {
+                appending = true; // COPY A+B: B is appended to A
+                continue;
+            }
+            dos::printf(i == 0 ? "File cannot be copied onto itself\n"
+                               : "Content of destination lost before copy\n");
+            if (i == 0) return false;
+            continue;
+        }
+        int in = -1;
+        if (!from_con && !from_null) {
+            in = hostpc::dosfs::open_file(s.name, O_RDONLY | O_CLOEXEC);
+            struct stat st {};
+            if (in >= 0 && (fstat(in, &st) != 0 || S_ISDIR(st.st_mode))) {
+                ::close(in);
+                in = -1;
+            }
+            if (in < 0) {
+                dos::printf("File not found - %s\n", s.name.c_str());
+                continue;
+            }
+        }
+        if (!opened) {
+            if (!sink.open(appending)) {
+                if (in >= 0) ::close(in);
+                dos::printf("File creation error\n");
+                return false;
+            }
+            opened = true;
+        }
+        if (in >= 0 && copied == 0) fstat(in, &first_st);
+        char buf[65536];
+        bool end = false;
+        while (!end) {
+            std::size_t n = 0;
+            if (from_con) {
+                // The console's text up to Ctrl-Z (or the end of standard input).
+                while (n < sizeof buf) {
+                    const int c = dos::fgetc(dos::stdin);
+                    if (c == EOF || c == 0x1A) {
+                        end = true;
+                        break;
+                    }
+                    buf[n++] = static_cast<char>(c);
+                }
+            } else if (in >= 0) {
+                const ssize_t r = ::read(in, buf, sizeof buf);
+                if (r <= 0) break;
+                n = static_cast<std::size_t>(r);
+            } else {
+                break;
+            }
+            if (s.ascii)
+                if (const void* z = std::memchr(buf, 0x1A, n)) {
+                    n = static_cast<std::size_t>(static_cast<const char*>(z) - buf);
+                    end = true;
+                }
+            if (!sink.write(buf, n)) {
+                if (in >= 0) ::close(in);
+                dos::printf("Insufficient disk space\n");
+                return false;
+            }
+        }
+        if (in >= 0) ::close(in);
+        ++copied;
+        wrote_any = true;
+    }
+    if (!opened && appending && sink.open(true)) opened = true;
+    if (!opened) return false;
+    if (dest_ascii) sink.write("\x1a", 1);
+    // A file copied alone keeps its time, as DOS copies a directory entry's.
+    if (copied == 1 && !appending && sources.size() == 1 && sink.fd() >= 0 && first_st.st_ino) {
+        const timespec times[2] = {first_st.st_atim, first_st.st_mtim};
+        futimens(sink.fd(), times);
+    }
+    return wrote_any || appending;
+}
+
+} // namespace
+
+void cmd_copy(const std::string& tail) {
+    // Names, '+' between those to be joined, and /A /B after a name (for
+    // it and those that follow) or before all of them.
+    std::string spaced;
+    for (char c : tail) {
+        if (c == '+') {
+            spaced += " + ";
+        } else if (c == '/') {
+            spaced += " /";
+        } else {
+            spaced += c;
+        }
+    }
+    struct Item {
+        std::string name;
+        char mode;
+    };
+    std::vector<std::vector<Item>> groups;
+    char mode = 0;
+    bool join = false;
+    for (const std::string& word : hostpc::cmdline::split(spaced)) {
+        if (word == "+") {
+            join = true;
+            continue;
+        }
+        if (word[0] == '/') {
+            const char c = upper(word.substr(1, 1)).c_str()[0];
+            if (c == 'A' || c == 'B') {
+                mode = c;
+                if (!groups.empty()) groups.back().back().mode = c;
+            } else if (c != 'V' || word.size() != 2) {
+                dos::printf("Invalid switch - %s\n", word.c_str());
+                return;
+            }
+            continue;
+        }
+        if (join && !groups.empty())
+            groups.back().push_back({word, mode});
+        else
+            groups.push_back({{word, mode}});
+        join = false;
+    }
+    if (groups.empty()) {
+        dos::printf("Required parameter missing\n");
+        return;
+    }
+    if (groups.size() > 2 || (groups.size() == 2 && groups[1].size() > 1)) {
+        dos::printf("Too many parameters\n");
+        return;
+    }
+    const bool joined = groups[0].size() > 1;
+    const char default_mode = joined ? 'A' : 'B';
+    std::vector<Source> sources;
+    bool wild = false;
+    for (const Item& item : groups[0]) {
+        const bool ascii = (item.mode ? item.mode : default_mode) == 'A';
+        std::string pattern = item.name;
+        if (device_of(pattern) == Device::none && !has_wildcards(pattern) && is_directory(pattern))
+            pattern += (pattern.back() == '\\' || pattern.back() == ':') ? "*.*" : "\\*.*";
+        if (has_wildcards(pattern)) {
+            wild = true;
+            const std::string dir = dir_part(pattern);
+            for (const Match& m : find_matches(pattern, 0))
+                sources.push_back({dir + m.name, ascii});
+        } else {
+            sources.push_back({pattern, ascii});
+        }
+    }
+    if (sources.empty()) {
+        dos::printf("File not found - %s\n", groups[0][0].name.c_str());
+        dos::printf("%9d file(s) copied\n", 0);
+        return;
+    }
+    const std::string dest = groups.size() > 1 ? groups[1][0].name : "";
+    int count = 0;
+    const bool dest_is_file = !dest.empty() && device_of(dest) == Device::none &&
+                              !has_wildcards(dest) && dest.back() != '\\' && dest.back() != ':' &&
+                              !is_directory(dest);
+    if (joined || (wild && dest_is_file && sources.size() > 1) || device_of(dest) != Device::none) {
+        // Everything into one file (the first source when none is named).
+        std::vector<Source> all = sources;
+        if (wild && !joined)
+            for (Source& s : all)
+                s.ascii = groups[0][0].mode ? groups[0][0].mode == 'A' : true;
+        const std::string target = dest.empty() ? sources[0].name : dest;
+        const bool ascii_end = groups.size() > 1 && groups[1][0].mode
+                                   ? groups[1][0].mode == 'A'
+                                   : all[0].ascii && device_of(target) == Device::none;
+        if (copy_into(all, target, ascii_end, joined || wild)) count = 1;
+    } else {
+        for (const Source& s : sources) {
+            const std::string base = base_part(s.name);
+            std::string target;
+            if (dest.empty())
+                target = base;
+            else if (has_wildcards(dest))
+                target = dir_part(dest) + apply_pattern(base, base_part(dest));
+            else if (dest_is_file)
+                target = dest;
+            else
+                target = dest + (dest.back() == '\\' || dest.back() == ':' ? "" : "\\") + base;
+            const bool ascii_end = groups.size() > 1 && groups[1][0].mode == 'A';
+            if (copy_into({s}, target, ascii_end, wild)) ++count;
+        }
+    }
+    dos::printf("%9d file(s) copied\n", count);
+}
+
+void cmd_del(const std::string& tail) {
+    const Words w = split_switches(tail);
+    bool ask_each = false;
+    for (const std::string& s : w.switches) {
+        if (s != "P") {
+            dos::printf("Invalid switch - /%s\n", s.c_str());
+            return;
+        }
+        ask_each = true;
+    }
+    if (w.args.empty()) {
+        dos::printf("Required parameter missing\n");
+        return;
+    }
+    if (w.args.size() > 1) {
+        dos::printf("Too many parameters - %s\n", w.args[1].c_str());
+        return;
+    }
+    std::string pattern = w.args[0];
+    if (pattern.back() == '\\' || pattern.back() == ':')
+        pattern += "*.*";
+    else if (!has_wildcards(pattern) && is_directory(pattern))
+        pattern += "\\*.*";
+    if (every_file(pattern) && !ask_each &&
+        !ask_yes_no("All files in directory will be deleted! Are you sure (Y/N)?"))
+        return;
+    const std::vector<Match> found = find_matches(pattern, 0);
+    if (found.empty()) {
+        dos::printf("File not found\n");
+        return;
+    }
+    const std::string dir = dir_part(pattern);
+    for (const Match& m : found) {
+        const std::string name = dir + m.name;
+        if (ask_each) {
+            const std::string q = name + ",    Delete (Y/N)?";
+            if (!ask_yes_no(q.c_str())) continue;
+        }
+        if (hostpc::dosfs::remove_file(name) == hostpc::dosfs::kAccessDenied)
+            dos::printf("Access denied - %s\n", name.c_str());
+    }
+}
+
+void cmd_ren(const std::string& tail) {
+    const Words w = split_switches(tail);
+    if (w.args.size() < 2) {
+        dos::printf("Required parameter missing\n");
+        return;
+    }
+    if (w.args.size() > 2) {
+        dos::printf("Too many parameters - %s\n", w.args[2].c_str());
+        return;
+    }
+    const std::string& to = w.args[1];
+    if (!dir_part(to).empty()) {
+        dos::printf("Invalid parameter\n");
+        return;
+    }
+    const std::vector<Match> found = find_matches(w.args[0], 0);
+    const std::string dir = dir_part(w.args[0]);
+    bool failed = found.empty();
+    for (const Match& m : found)
+        if (hostpc::dosfs::rename_entry(dir + m.name, dir + apply_pattern(m.name, to)) != 0)
+            failed = true;
+    if (failed) dos::printf("Duplicate file name or file not found\n");
+}
+
+void cmd_md(const std::string& tail) {
+    const Words w = split_switches(tail);
+    if (w.args.empty()) {
+        dos::printf("Required parameter missing\n");
+        return;
+    }
+    if (hostpc::dosfs::make_directory(w.args[0]) != 0) dos::printf("Unable to create directory\n");
+}
+
+void cmd_rd(const std::string& tail) {
+    const Words w = split_switches(tail);
+    if (w.args.empty()) {
+        dos::printf("Required parameter missing\n");
+        return;
+    }
+    if (hostpc::dosfs::remove_directory(w.args[0]) != 0)
+        dos::printf("Invalid path, not directory, or directory not empty\n");
+}
+
+void cmd_type(const std::string& tail) {
+    const Words w = split_switches(tail);
+    if (w.args.empty()) {
+        dos::printf("Required parameter missing\n");
+        return;
+    }
+    const std::string& name = w.args[0];
+    if (device_of(name) != Device::none) return; // NUL and PRN give nothing; CON is not read here
+    dos::FILE* f = has_wildcards(name) ? nullptr : dos::fopen(name.c_str(), "rb");
+    if (!f) {
+        dos::printf("File not found - %s\n", name.c_str());
+        return;
+    }
+    char buf[4096];
+    std::size_t n;
+    while ((n = dos::fread(buf, 1, sizeof buf, f)) > 0) {
+        const char* end = static_cast<const char*>(std::memchr(buf, 0x1A, n)); // Ctrl-Z ends a text
+        dos::fwrite(buf, 1, end ? static_cast<std::size_t>(end - buf) : n, dos::stdout);
+        if (end) break;
+    }
+    dos::fclose(f);
+}
+
+} // namespace hostcmd

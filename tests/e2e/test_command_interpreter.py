@@ -1,0 +1,410 @@
+"""The command interpreter as a DOS user meets it: internal commands with
+their messages and error levels, redirections and pipes into and out of the
+suite's programs, batch files, and names that try to reach outside the drive."""
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+BIN = os.environ.get("SUITE_BIN", "")
+HOSTCMD = os.path.join(BIN, "hostcmd")
+
+
+class Drive(unittest.TestCase):
+    """C: is a fresh directory with a few files; `outside` is beside it."""
+
+    def setUp(self):
+        top = pathlib.Path(tempfile.mkdtemp(prefix="hostcmd-drive-"))
+        self.addCleanup(shutil.rmtree, top)
+        self.outside = top / "outside"
+        self.outside.mkdir()
+        (self.outside / "secret.txt").write_bytes(b"outside\r\n")
+        (top / "above.txt").write_bytes(b"above\r\n")
+        self.root = top / "c"
+        self.root.mkdir()
+        (self.root / "NOTE.TXT").write_bytes(b"hello\r\n")
+        (self.root / "OTHER.TXT").write_bytes(b"other\r\n")
+        (self.root / "SUB").mkdir()
+        (self.root / "SUB" / "INNER.DAT").write_bytes(b"12345")
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("HOSTPC_")}
+        self.env.update(HOSTPC_VIDEO="none", HOSTPC_AUDIO="none", HOSTPC_CLOCK="virtual",
+                        HOSTPC_DRIVE_C=str(self.root), HOSTPC_CMOS=str(top / "cmos.bin"),
+                        HOSTPC_STATE=str(top / "state.json"))
+        self.env.pop("DIRCMD", None)
+
+    def run_cmd(self, line, input=b"", env=None):
+        r = subprocess.run([HOSTCMD, "/c", line], cwd=self.root, env=dict(self.env, **(env or {})),
+                           input=input, capture_output=True, timeout=60)
+        return r.stdout.decode("latin-1"), r.returncode
+
+    def batch(self, name, lines):
+        (self.root / name).write_bytes(("\r\n".join(lines) + "\r\n").encode())
+
+    def names(self, path=None):
+        return sorted(os.listdir(path or self.root))
+
+
+class Commands(Drive):
+    def test_commands_give_dos_output_and_error_levels(self):
+        # (command, output, exit code of hostcmd /c: the error level)
+        table = [
+            ("ver", "\nHostPC DOS Version 5.00\n\n", 0),
+            ("echo hello  world", "hello  world\n", 0),
+            ("echo", "ECHO is on\n", 0),
+            ("echo.", "\n", 0),
+            ("rem nothing at all", "", 0),
+            ("frobnicate", "Bad command or file name\n", 0),
+            ("type NOSUCH.TXT", "File not found - NOSUCH.TXT\n", 0),
+            ("type", "Required parameter missing\n", 0),
+            ("cd NOSUCH", "Invalid directory\n", 0),
+            ("x:", "Invalid drive specification\n", 0),
+            ("md", "Required parameter missing\n", 0),
+            ("md SUB", "Unable to create directory\n", 0),
+            ("rd", "Required parameter missing\n", 0),
+            ("rd SUB", "Invalid path, not directory, or directory not empty\n", 0),
+            ("rd NOSUCH", "Invalid path, not directory, or directory not empty\n", 0),
+            ("rd NOTE.TXT", "Invalid path, not directory, or directory not empty\n", 0),
+            ("ren NOSUCH.TXT NEW.TXT", "Duplicate file name or file not found\n", 0),
+            ("ren NOTE.TXT OTHER.TXT", "Duplicate file name or file not found\n", 0),
+            ("ren NOTE.TXT", "Required parameter missing\n", 0),
+            ("ren NOTE.TXT SUB\\X.TXT", "Invalid parameter\n", 0),
+            ("del NOSUCH.*", "File not found\n", 0),
+            ("del", "Required parameter missing\n", 0),
+            ("del NOTE.TXT /Q", "Invalid switch - /Q\n", 0),
+            ("copy", "Required parameter missing\n", 0),
+            ("copy NOSUCH.TXT X.TXT", "File not found - NOSUCH.TXT\n        0 file(s) copied\n", 0),
+            ("copy NOTE.TXT NOTE.TXT", "File cannot be copied onto itself\n        0 file(s) copied\n", 0),
+            ("copy NOTE.TXT /Z", "Invalid switch - /Z\n", 0),
+            ("dir NOSUCH.TXT", "\n Volume in drive C has no label\n Directory of C:\\\n\nFile not found\n", 0),
+            ("dir /Z", "Invalid switch - /Z\n", 0),
+            ("vol", "\n Volume in drive C has no label\n", 0),
+            ("vol Q:", "Invalid drive specification\n", 0),
+            ("dir |", "Syntax error\n", 0),
+            ("echo hi >", "Syntax error\n", 0),
+            ("type NOTE.TXT < NOSUCH.TXT", "File not found\n", 0),
+            ("if", "Syntax error\n", 0),
+            ("for %f in (a) echo", "Syntax error\n", 0),
+            ("pause", "Press any key to continue . . .\n", 0),
+            ("break", "BREAK is off\n", 0),
+            ("verify", "VERIFY is off\n", 0),
+            ("set =x", "Syntax error\n", 0),
+            ("date 13-45-99", "Invalid date\nEnter new date (mm-dd-yy): ", 0),
+            ("time 25:00", "Invalid time\nEnter new time: ", 0),
+            # The error level is the last program's exit code (the archiver:
+            # 13 for a file that is not there, 16 for bad parameters).
+            ("pkzip -u A.ZIP NOSUCH.TXT > NUL", "", 13),
+            ("pkzip > NUL", "", 16),
+            ("pkzip -u A.ZIP NOSUCH.TXT | rem", "", 13),
+        ]
+        for line, want, level in table:
+            with self.subTest(line):
+                self.assertEqual(self.run_cmd(line), (want, level))
+        # None of them changed the drive.
+        self.assertEqual(self.names(), ["NOTE.TXT", "OTHER.TXT", "SUB"])
+
+    def test_file_commands_change_the_drive(self):
+        out, _ = self.run_cmd("copy NOTE.TXT COPY.TXT")
+        self.assertEqual(out, "        1 file(s) copied\n")
+        self.assertEqual((self.root / "COPY.TXT").read_bytes(), b"hello\r\n")
+        self.assertEqual(os.stat(self.root / "COPY.TXT").st_mtime, os.stat(self.root / "NOTE.TXT").st_mtime)
+        # Several sources with wildcards into a directory, each named.
+        out, _ = self.run_cmd("copy *.TXT SUB")
+        self.assertEqual(out, "COPY.TXT\nNOTE.TXT\nOTHER.TXT\n        3 file(s) copied\n")
+        # Joined with +: text mode, up to each Ctrl-Z, one Ctrl-Z at the end.
+        (self.root / "Z.TXT").write_bytes(b"zed\r\n\x1aGARBAGE")
+        out, _ = self.run_cmd("copy NOTE.TXT+Z.TXT JOINED.TXT")
+        self.assertEqual(out, "NOTE.TXT\nZ.TXT\n        1 file(s) copied\n")
+        self.assertEqual((self.root / "JOINED.TXT").read_bytes(), b"hello\r\nzed\r\n\x1a")
+        # /B keeps every byte; A+B with no destination appends to A.
+        self.run_cmd("copy /B NOTE.TXT+Z.TXT BIN.TXT /B")
+        self.assertEqual((self.root / "BIN.TXT").read_bytes(), b"hello\r\nzed\r\n\x1aGARBAGE")
+        self.run_cmd("copy /B COPY.TXT+OTHER.TXT")
+        self.assertEqual((self.root / "COPY.TXT").read_bytes(), b"hello\r\nother\r\n")
+        # A wildcard destination renames as it copies.
+        out, _ = self.run_cmd("copy SUB\\*.TXT *.BAK")
+        self.assertEqual(out.splitlines()[-1], "        3 file(s) copied")
+        self.assertTrue((self.root / "NOTE.BAK").exists())
+        # COPY CON takes standard input up to Ctrl-Z.
+        self.run_cmd("copy con TYPED.TXT", input=b"typed line\n\x1aignored")
+        self.assertEqual((self.root / "TYPED.TXT").read_bytes(), b"typed line\n")
+
+        self.assertEqual(self.run_cmd("ren *.BAK *.OLD"), ("", 0))
+        self.assertEqual(sorted(n for n in self.names() if n.endswith(".OLD")),
+                         ["COPY.OLD", "NOTE.OLD", "OTHER.OLD"])
+        self.assertEqual(self.run_cmd("md NEWDIR\\"), ("", 0))  # a trailing backslash names it too
+        self.assertTrue((self.root / "NEWDIR").is_dir())
+        self.assertEqual(self.run_cmd("md \\NEWDIR\\DEEP"), ("", 0))
+        self.assertEqual(self.run_cmd("rd NEWDIR")[0], "Invalid path, not directory, or directory not empty\n")
+        self.assertEqual(self.run_cmd("rd NEWDIR\\DEEP"), ("", 0))
+        self.assertEqual(self.run_cmd("rd NEWDIR"), ("", 0))
+        self.assertFalse((self.root / "NEWDIR").exists())
+        self.assertEqual(self.run_cmd("del *.OLD"), ("", 0))
+        self.assertFalse(any(n.endswith(".OLD") for n in self.names()))
+
+    def test_removing_the_current_directory_is_refused(self):
+        subprocess.run([HOSTCMD, "/c", "cd SUB"], cwd=self.root, env=self.env, check=True)
+        self.assertEqual(self.run_cmd("rd \\SUB")[0], "Invalid path, not directory, or directory not empty\n")
+        (self.root / "SUB" / "INNER.DAT").unlink()
+        self.assertEqual(self.run_cmd("rd \\SUB")[0], "Invalid path, not directory, or directory not empty\n")
+        self.assertTrue((self.root / "SUB").is_dir())
+
+    def test_del_of_every_file_asks_first(self):
+        question = "All files in directory will be deleted! Are you sure (Y/N)?"
+        out, _ = self.run_cmd("del *.*", input=b"n\n")
+        self.assertEqual(out, question + "n\n")
+        self.assertEqual(self.names(), ["NOTE.TXT", "OTHER.TXT", "SUB"])
+        out, _ = self.run_cmd("del SUB", input=b"y\n")  # a directory stands for its files
+        self.assertEqual(out, question + "y\n")
+        self.assertEqual(self.names(self.root / "SUB"), [])
+        os.chmod(self.root / "OTHER.TXT", 0o444)  # read-only: DOS keeps it
+        out, _ = self.run_cmd("del .", input=b"Y\n")
+        self.assertEqual(out, question + "Y\nAccess denied - .\\OTHER.TXT\n")
+        self.assertEqual(self.names(), ["OTHER.TXT", "SUB"])
+
+    def test_dir_and_its_switches(self):
+        (self.root / "B.LOG").write_bytes(b"x" * 300)
+        out, _ = self.run_cmd("dir")
+        lines = out.splitlines()
+        self.assertEqual(lines[:4], ["", " Volume in drive C has no label", " Directory of C:\\", ""])
+        for line in lines[4:8]:
+            self.assertRegex(line, r"^(NOTE     TXT         7|OTHER    TXT         7|SUB          <DIR>    "
+                                   r"|B        LOG       300) \d\d-\d\d-\d\d  [ 1]\d:\d\d[ap]$")
+        self.assertEqual(lines[8], "        4 file(s)        314 bytes")
+        self.assertRegex(lines[9], r"^ {10,}\d+ bytes free$")
+        self.assertEqual(len(lines[9]), 28 + len(" bytes free"))  # under the bytes above
+        self.assertEqual(self.run_cmd("dir /b /o:n")[0], "B.LOG\nNOTE.TXT\nOTHER.TXT\nSUB\n")
+        self.assertEqual(self.run_cmd("dir /b /o-s /a-d")[0], "B.LOG\nNOTE.TXT\nOTHER.TXT\n")
+        self.assertEqual(self.run_cmd("dir /b /og-n")[0], "SUB\nOTHER.TXT\nNOTE.TXT\nB.LOG\n")
+        self.assertEqual(self.run_cmd("dir /b /ad")[0], "SUB\n")
+        self.assertEqual(self.run_cmd("dir *.txt /b/l/on")[0], "note.txt\nother.txt\n")
+        self.assertEqual(self.run_cmd("dir note /b")[0], "NOTE.TXT\n")  # NOTE is NOTE.*
+        out = self.run_cmd("dir /w /on")[0].splitlines()
+        self.assertEqual(out[4], "B.LOG           NOTE.TXT        OTHER.TXT       [SUB]           ")
+        self.assertEqual(out[5], "        4 file(s)        314 bytes")
+        out = self.run_cmd("dir /s /b /on")[0]
+        self.assertEqual(out, "C:\\B.LOG\nC:\\NOTE.TXT\nC:\\OTHER.TXT\nC:\\SUB\nC:\\SUB\\INNER.DAT\n")
+        out = self.run_cmd("dir *.dat /s")[0].splitlines()
+        self.assertIn(" Directory of C:\\SUB", out)
+        self.assertIn("Total files listed:", out)
+        self.assertEqual(out[out.index("Total files listed:") + 1], "        1 file(s)          5 bytes")
+        self.assertEqual(self.run_cmd("dir /b sub")[0], "INNER.DAT\n")  # no . and .. when bare
+        # DIRCMD gives switches first; /-B takes one back.
+        self.assertEqual(self.run_cmd("dir note.txt", env={"DIRCMD": "/B"})[0], "NOTE.TXT\n")
+        self.assertIn("Directory of", self.run_cmd("dir note.txt /-B", env={"DIRCMD": "/B"})[0])
+
+    def test_dir_pauses_after_each_screenful(self):
+        for i in range(30):
+            (self.root / ("F%02d.TXT" % i)).write_bytes(b"")
+        out, _ = self.run_cmd("dir /p /on", input=b"  ")
+        lines = out.splitlines()
+        pause = lines.index("Press any key to continue . . .")
+        self.assertEqual(pause, 23)  # after 23 lines: four of the heading and 19 entries
+        self.assertEqual(lines[pause + 1:pause + 3], ["", "(continuing C:\\)"])
+        self.assertEqual(lines[pause + 3][:12], "F19      TXT")
+        self.assertEqual(out.count("Press any key"), 1)
+
+    def test_date_and_time_set_the_cmos_clock(self):
+        self.assertEqual(self.run_cmd("date 2-29-2024"), ("", 0))
+        out, _ = self.run_cmd("date", input=b"\n")
+        self.assertEqual(out, "Current date is Thu 02-29-2024\nEnter new date (mm-dd-yy): ")
+        self.run_cmd("date", input=b"2-30-2024\n12-25-99\n")
+        self.assertTrue(self.run_cmd("date")[0].startswith("Current date is Sat 12-25-1999\n"))
+        self.assertEqual(self.run_cmd("time 1:45p"), ("", 0))
+        out, _ = self.run_cmd("time", input=b"\n")
+        self.assertRegex(out, r"^Current time is  1:4[56]:\d\d\.00p\nEnter new time: $")
+        # The prompt's $d and $t show the same clock.
+        r = subprocess.run([HOSTCMD], cwd=self.root, env=dict(self.env, PROMPT="$d $t$g"), input=b"exit\n",
+                           capture_output=True, timeout=60)
+        self.assertRegex(r.stdout.decode(), r"^Sat 12-25-1999 13:4[56]:\d\d\.00>exit\n$")
+
+    def test_prompt_with_its_codes(self):
+        script = b"prompt [$n$g$q$$]\ncd sub\nprompt\necho off\necho quiet\necho on\nexit\n"
+        r = subprocess.run([HOSTCMD], cwd=self.root, env=self.env, input=script, capture_output=True,
+                           timeout=60)
+        self.assertEqual(r.stdout.decode(), "C:\\>prompt [$n$g$q$$]\n[C>=$]cd sub\n[C>=$]prompt\n"
+                                            "C:\\SUB>echo off\nquiet\nC:\\SUB>exit\n")
+
+
+class Redirection(Drive):
+    def test_programs_of_the_suite_in_and_out(self):
+        self.assertEqual(self.run_cmd("numhex 255 > OUT.TXT"), ("", 0))
+        self.assertIn(b"The value is : ff", (self.root / "OUT.TXT").read_bytes())
+        # A program's input from a file and from a pipe.
+        (self.root / "IN.TXT").write_bytes(b"4096\r\n")
+        self.assertIn("The value is : 1000", self.run_cmd("numhex < IN.TXT")[0])
+        self.assertIn("The value is : 2a", self.run_cmd("echo 42| numhex")[0])
+        # Through a pipe into an internal command, then appended to a file.
+        self.run_cmd("numhex 16 | more >> OUT.TXT")
+        text = (self.root / "OUT.TXT").read_bytes()
+        self.assertIn(b"The value is : ff", text)
+        self.assertIn(b"The value is : 10", text)
+        self.assertEqual(self.names(), ["IN.TXT", "NOTE.TXT", "OTHER.TXT", "OUT.TXT", "SUB"])  # no pipe files
+
+    def test_internal_commands_and_devices(self):
+        self.run_cmd("echo one > LOG.TXT")
+        self.run_cmd("echo two>>LOG.TXT")
+        self.assertEqual((self.root / "LOG.TXT").read_bytes(), b"one \ntwo\n")
+        (self.root / "Z.TXT").write_bytes(b"text\r\n\x1a")
+        self.run_cmd("echo more >> Z.TXT")  # appended in place of the Ctrl-Z
+        self.assertEqual((self.root / "Z.TXT").read_bytes(), b"text\r\nmore \n")
+        self.assertEqual(self.run_cmd("dir > NUL"), ("", 0))
+        self.assertEqual(self.run_cmd("type NOTE.TXT > CON"), ("hello\r\n", 0))
+        self.assertEqual(self.run_cmd("type NOTE.TXT > PRN"), ("", 0))
+        self.assertEqual(self.run_cmd("copy NOTE.TXT CON")[0], "hello\r\n        1 file(s) copied\n")
+        # MORE reads text: its lines reach a redirected output with the host's line ends.
+        self.assertEqual(self.run_cmd("type NOTE.TXT | more | more"), ("hello\n", 0))
+        self.assertEqual(self.run_cmd("dir /b | more > LIST.TXT"), ("", 0))
+        # The commands of a pipe run one after the other: LIST.TXT is made after DIR ran.
+        self.assertEqual((self.root / "LIST.TXT").read_bytes(), b"LOG.TXT\nNOTE.TXT\nOTHER.TXT\nSUB\nZ.TXT\n")
+        self.assertTrue(self.names() and "NUL" not in self.names() and "CON" not in self.names())
+
+    def test_a_script_read_from_standard_input_survives_redirected_input(self):
+        (self.root / "IN.TXT").write_bytes(b"7\r\n")
+        script = b"numhex < IN.TXT\necho still here\nexit\n"
+        r = subprocess.run([HOSTCMD], cwd=self.root, env=self.env, input=script, capture_output=True,
+                           timeout=60)
+        self.assertIn("The value is : 7", r.stdout.decode())
+        self.assertIn("still here\n", r.stdout.decode())
+
+
+class Batch(Drive):
+    def test_every_construct(self):
+        self.batch("MAIN.BAT", [
+            "@echo off",
+            "rem parameters, shifted past the ninth",
+            "echo %0 %1 %9",
+            "shift",
+            "shift",
+            "echo %0 %1 %9",
+            "set GREETING=hi there",
+            "echo [%GREETING%] [%UNSET%] 100%%",
+            "if \"%1\"==\"c\" echo one is c",
+            "if not \"%1\"==\"x\" echo one is not x",
+            "if exist *.txt echo text files",
+            "if not exist NONE.* echo no NONE",
+            "if exist SUB\\NUL echo SUB is a directory",
+            "for %%f in (*.TXT SUB\\*.DAT plain) do echo for %%f",
+            "call INNER.BAT deep",
+            "echo back in %0",
+            "pkzip -u A.ZIP NOSUCH.TXT > NUL",
+            "if errorlevel 13 echo level 13 or more",
+            "if not errorlevel 14 echo below 14",
+            "goto skip",
+            "echo not shown",
+            ":skip",
+            "echo after the label",
+            "goto missing",
+            "echo never",
+        ])
+        self.batch("INNER.BAT", ["@echo inner %1", "@call DEEPEST", "@echo inner again"])
+        self.batch("DEEPEST.BAT", ["@echo innermost"])
+        out, level = self.run_cmd("main a b c d e f g h i j k")
+        self.assertEqual(out.splitlines(), [
+            "main a i",
+            "b c k",
+            "[hi there] [] 100%",
+            "one is c",
+            "one is not x",
+            "text files",
+            "no NONE",
+            "SUB is a directory",
+            "for NOTE.TXT",
+            "for OTHER.TXT",
+            "for SUB\\INNER.DAT",
+            "for plain",
+            "inner deep",
+            "innermost",
+            "inner again",
+            "back in b",
+            "level 13 or more",
+            "below 14",
+            "after the label",
+            "Label not found",
+        ])
+        self.assertEqual(level, 13)
+
+    def test_echo_on_shows_each_line_with_the_prompt(self):
+        self.batch("SHOW.BAT", ["echo first", "@echo hidden", ":label", "echo off", "echo last"])
+        out, _ = self.run_cmd("SHOW.BAT")
+        self.assertEqual(out, "\nC:\\>echo first\nfirst\nhidden\n\nC:\\>echo off\nlast\n")
+
+    def test_a_batch_file_run_without_call_does_not_come_back(self):
+        self.batch("FIRST.BAT", ["@echo first", "@second", "@echo not reached"])
+        self.batch("SECOND.BAT", ["@echo second"])
+        self.assertEqual(self.run_cmd("first")[0], "first\nsecond\n")
+
+    def test_batch_files_along_path_and_in_the_order_of_dos(self):
+        (self.root / "SUB" / "TOOL.BAT").write_bytes(b"@echo tool from SUB %1\r\n")
+        self.assertEqual(self.run_cmd("tool x", env={"PATH": "C:\\SUB"})[0], "tool from SUB x\n")
+        self.assertEqual(self.run_cmd("tool x", env={"PATH": ""})[0], "Bad command or file name\n")
+
+    def test_ctrl_c_asks_to_end_the_batch_job(self):
+        self.batch("LONG.BAT", ["@echo one", "@echo two"])
+        out, _ = self.run_cmd("long", env={"HOSTPC_KEYS": "Ctrl+C n"})
+        self.assertEqual(out, "Terminate batch job (Y/N)? n\none\ntwo\n")
+        self.batch("OUTER.BAT", ["@call LONG", "@echo outer goes on"])
+        out, _ = self.run_cmd("outer", env={"HOSTPC_KEYS": "Ctrl+C y"})
+        self.assertEqual(out, "Terminate batch job (Y/N)? y\n")
+        # Ctrl-C at PAUSE asks too, before the next line.
+        self.batch("WAIT.BAT", ["@pause", "@echo after"])
+        out, _ = self.run_cmd("wait", env={"HOSTPC_KEYS": "500ms Ctrl+C Y"})
+        self.assertEqual(out, "Press any key to continue . . .^C\nTerminate batch job (Y/N)? Y\n")
+
+
+class Confinement(Drive):
+    """Names with shell characters, .. and links out of the drive run
+    nothing and reach nothing outside."""
+
+    def setUp(self):
+        super().setUp()
+        os.symlink(self.outside, self.root / "LINK")
+        os.symlink(self.outside / "secret.txt", self.root / "SECRET.TXT")
+
+    def test_nothing_outside_is_read_or_changed(self):
+        outside_before = sorted(os.listdir(self.outside))
+        table = [
+            ("echo a;b & c", "a;b & c\n"),
+            ("echo \"a|b\" > \"x|y\"", "File creation error\n"),
+            ("type \"x|frobnicate\"", "File not found - \"x|frobnicate\"\n"),
+            ("frob;touch PWNED", "Bad command or file name\n"),
+            ("$(touch PWNED)", "Bad command or file name\n"),
+            ("`touch PWNED`", "Bad command or file name\n"),
+            ("type ..\\above.txt", "File not found - ..\\above.txt\n"),
+            ("type /etc/passwd", "Required parameter missing\n"),  # '/' starts a switch
+            ("more < /etc/passwd", "File not found\n"),
+            ("echo x > %s/PLANTED.TXT" % self.root.parent, "File creation error\n"),
+            ("type \\..\\above.txt", "File not found - \\..\\above.txt\n"),
+            ("copy ..\\above.txt IN.TXT", "File not found - ..\\above.txt\n        0 file(s) copied\n"),
+            ("md ..\\ESCAPE", "Unable to create directory\n"),
+            ("cd ..", "Invalid directory\n"),
+            ("type LINK\\secret.txt", "File not found - LINK\\secret.txt\n"),
+            ("type SECRET.TXT", "File not found - SECRET.TXT\n"),
+            ("copy SECRET.TXT GOT.TXT", "File not found - SECRET.TXT\n        0 file(s) copied\n"),
+            ("copy NOTE.TXT LINK\\PLANTED.TXT", "File creation error\n        0 file(s) copied\n"),
+            ("echo x > LINK\\PLANTED.TXT", "File creation error\n"),
+            ("echo x >> SECRET.TXT", "File creation error\n"),
+            ("ren LINK\\secret.txt S.TXT", "Duplicate file name or file not found\n"),
+            ("md LINK\\NEW", "Unable to create directory\n"),
+            ("rd LINK", "Invalid path, not directory, or directory not empty\n"),
+            ("cd LINK", "Invalid directory\n"),
+            ("dir LINK\\*.* /b", "File not found\n"),
+            ("type NOTE.TXT < LINK\\secret.txt", "File not found\n"),
+        ]
+        for line, want in table:
+            with self.subTest(line):
+                self.assertEqual(self.run_cmd(line)[0], want)
+        self.assertEqual(self.run_cmd("del LINK\\*.*", input=b"y\n")[0],
+                         "All files in directory will be deleted! Are you sure (Y/N)?y\nFile not found\n")
+        self.batch("LOOP.BAT", ["@for %%f in (LINK\\*.*) do echo %%f", "@if exist LINK\\secret.txt echo seen"])
+        self.assertEqual(self.run_cmd("loop")[0], "")
+        self.assertEqual(sorted(os.listdir(self.outside)), outside_before)
+        self.assertEqual((self.outside / "secret.txt").read_bytes(), b"outside\r\n")
+        self.assertFalse((self.root.parent / "ESCAPE").exists())
+        self.assertFalse((self.root.parent / "PLANTED.TXT").exists())
+        self.assertEqual(self.names(), ["LINK", "LOOP.BAT", "NOTE.TXT", "OTHER.TXT", "SECRET.TXT", "SUB"])
+
+
+if __name__ == "__main__":
+    unittest.main()
