@@ -101,27 +101,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${SUITE_PACKAGE_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost/tessera")
-# A plug-in with SDL2 built in (cmake/SdlPlugin.cmake) loads the X libraries
-# when it opens a window, and a sound library at the first tone: the
-# binaries do not name them, so the package does.
-if(SUITE_BUNDLED_SDL)
-  set(suite_sdl_depends "libx11-6, libxext6, libxrandr2, libxss1")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpulse0 | libasound2")
-else()
-  set(suite_sdl_depends "libsdl2-2.0-0")
-endif()
-find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(DPKG_SHLIBDEPS)
-  # The run-time libraries (libpng, libzip, zlib, the C++ runtime, SDL2
-  # unless it is built in) from the binaries themselves; the character ROM
-  # is compiled in, so no font package is needed at run time.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  if(SUITE_BUNDLED_SDL)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${suite_sdl_depends}")
-  endif()
-else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${suite_sdl_depends}, libpng16-16, libzip4 | libzip5, zlib1g, libstdc++6, libc6")
-endif()
+# The run-time libraries (SDL2, libzip, libpng, zlib, the C runtime) from
+# the binaries themselves; the character ROM is compiled in, so no font
+# package is needed at run time.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Building against the installed library needs the headers of what it links.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libpng-dev, pkg-config")
 set(CPACK_GENERATOR DEB)

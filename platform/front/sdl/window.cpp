@@ -125,14 +125,12 @@ bool is_text_key(std::uint8_t scan) {
 
 // The X input method (for dead keys and compose sequences in text input)
 // has libX11 parse the locale's Compose table: thousands of lines, 8 to 15
-// ms. SDL opens it at its video start, or, built in with its patch, with
-// the first text input. libX11 reads a cache of the parsed table instead
-// when it finds one in ~/.compose-cache (if that directory exists) or in the
-// directory XCOMPOSECACHE names, and writes it there otherwise; it keeps no
-// cache for root. Where the user has neither, the window keeps one under
-// the user's cache directory: XCOMPOSECACHE is set while SDL may open the
-// input method, and removed again, so that programs the suite starts see
-// the environment as it was.
+// ms. SDL opens it at its video start, before the window. libX11 reads a cache of the parsed table
+// instead when it finds one in ~/.compose-cache (if that directory exists) or in the directory
+// XCOMPOSECACHE names, and writes it there otherwise; it keeps no cache for root. Where the user
+// has neither, the window keeps one under the user's cache directory: XCOMPOSECACHE is set while
+// SDL's video starts, and removed again, so that programs the suite starts see the environment as
+// it was.
 class ComposeCache {
   public:
     ComposeCache() : set_(use_cache()) {}
@@ -230,8 +228,7 @@ class WindowFront final : public Front {
 
     void present(Machine& m) override {
         if (!changed(m)) return;
-        const bool first_frame = !shown_;
-        if (first_frame) {
+        if (!shown_) {
             // Mapped now, so that the frame drawn next lands on the screen.
             SDL_ShowWindow(window_);
             shown_ = true;
@@ -260,13 +257,6 @@ class WindowFront final : public Front {
         }
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
-        if (first_frame) {
-            // Text input (and with the built-in SDL2, the X input method
-            // that reads the locale's Compose table) once the first frame
-            // is on the screen: it does not hold the picture up.
-            const ComposeCache cache;
-            SDL_StartTextInput();
-        }
     }
 
     void pump(Machine& m) override {
