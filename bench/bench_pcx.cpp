@@ -76,10 +76,9 @@ int main(int argc, char** argv) {
         std::uint8_t palette[768];
         const std::span<const std::uint8_t> data(bytes.data() + 128, bytes.size() - 128);
         return timed(n, [&] {
-            tessera::pcx_rle::decode(
-                data, nullptr,
-                std::span<std::uint8_t, tessera::pcx_rle::kDecodedBytes>(pixels.data(),
-                                                                         pixels.size()));
+            tessera::pcx_rle::decode(data, nullptr,
+                                     std::span<std::uint8_t, tessera::pcx_rle::kDecodedBytes>(
+                                         pixels.data(), pixels.size()));
             std::memcpy(palette, bytes.data() + bytes.size() - 768, 768);
             sink = pixels[64000 / 2] + palette[767]; // what a caller would look at
             return true;

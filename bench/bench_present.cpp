@@ -62,7 +62,8 @@ int suite(int frames) {
     hostpc::Machine& m = hostpc::boot(hostpc::Config::for_tests());
     tessera::SetVideoMode(19);
     for (int i = 0; i < 256; ++i)
-        m.dac.set_entry(i, {static_cast<std::uint8_t>(i >> 2), static_cast<std::uint8_t>(63 - (i >> 2)),
+        m.dac.set_entry(i, {static_cast<std::uint8_t>(i >> 2),
+                            static_cast<std::uint8_t>(63 - (i >> 2)),
                             static_cast<std::uint8_t>((i * 5) & 63)});
     std::string error;
     const std::unique_ptr<hostpc::Front> window = hostpc::open_window(m, &error);
@@ -89,8 +90,8 @@ int plain_sdl(int frames, double seconds) {
         std::fprintf(stderr, "bench_present: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* win = SDL_CreateWindow("peer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640,
-                                       480, 0);
+    SDL_Window* win =
+        SDL_CreateWindow("peer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, 0);
     hostpc::sdl_frames::choose_renderer();
     SDL_Renderer* r = win ? SDL_CreateRenderer(win, -1, 0) : nullptr;
     SDL_Texture* t = r ? SDL_CreateTexture(r, hostpc::sdl_frames::kTextureFormat,
@@ -108,8 +109,7 @@ int plain_sdl(int frames, double seconds) {
     std::vector<double> wall, cpu;
     const double start = now_us(CLOCK_MONOTONIC);
     for (int n = 0;; ++n) {
-        if (seconds > 0 ? now_us(CLOCK_MONOTONIC) - start >= seconds * 1e6
-                        : n >= kWarmUp + frames)
+        if (seconds > 0 ? now_us(CLOCK_MONOTONIC) - start >= seconds * 1e6 : n >= kWarmUp + frames)
             break;
         draw(vram.data(), n);
         for (SDL_Event e; SDL_PollEvent(&e);) {

@@ -84,6 +84,20 @@ class Result:
         self.ours, self.peer, self.goal = ours, peer, goal
         self.wall_limit, self.cpu_limit = wall_limit, cpu_limit
         self.unit, self.scale = unit, scale
+        self.limit_abs = self.limit_share = None
+
+    def absolute(self, seconds):
+        """The goal is ours under seconds of wall time (a median)."""
+        self.limit_abs = seconds
+        return self
+
+    def share_of_core(self, share):
+        """The goal is ours under share of a core (cpu over wall)."""
+        self.limit_share = share
+        return self
+
+    def core_share(self, runs):
+        return statistics.median(c / w for w, c in runs)
 
     def median(self, runs, k):
         return statistics.median(r[k] for r in runs)
@@ -97,6 +111,8 @@ class Result:
 
     def met(self):
         ok = self.wall_limit is None or self.ratio(0) <= self.wall_limit
+        ok = ok and (self.limit_abs is None or self.median(self.ours, 0) < self.limit_abs)
+        ok = ok and (self.limit_share is None or self.core_share(self.ours) < self.limit_share)
         return ok and (self.cpu_limit is None or self.ratio(1) <= self.cpu_limit)
 
     def report(self):
@@ -105,6 +121,9 @@ class Result:
             print("  %-44s wall %9.2f %s (min %.2f)  cpu %9.2f %s (min %.2f)" % (
                 label, self.median(runs, 0) * self.scale, self.unit, self.minimum(runs, 0) * self.scale,
                 self.median(runs, 1) * self.scale, self.unit, self.minimum(runs, 1) * self.scale))
+        if self.limit_share is not None:
+            print("  share of a core: %s %.2f %%, %s %.2f %%" % (
+                self.ours_name, 100 * self.core_share(self.ours), self.peer_name, 100 * self.core_share(self.peer)))
         print("  medians of %d pairs: ratio wall %.2fx, cpu %.2fx; goal %s: %s" % (
             len(self.ours), self.ratio(0), self.ratio(1), self.goal, "met" if self.met() else "NOT met"))
         sys.stdout.flush()
