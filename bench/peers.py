@@ -1,24 +1,27 @@
 """Shared parts of the scripts that time a program of the suite against a
-host tool on the same input in the same run: where the programs are, the
-environment they run in, and best-of-N timing with the two alternating."""
+peer doing the same work, in the same run: where the programs are, the
+environment they run in, whole processes timed for wall and processor
+time, the two taking turns, and a report of medians and minima."""
 
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+
 
 def bin_dir():
-    if len(sys.argv) > 1:
-        return sys.argv[1]
-    return os.path.join(os.path.dirname(os.path.abspath(__file__)), "../build/bin")
+    args = [a for a in sys.argv[1:] if not a.startswith("-")]
+    return os.path.abspath(args[0] if args else os.path.join(HERE, "../build/bin"))
 
 
 def suite_env():
-    """The host environment without machine settings: no front end, C: at
-    the working directory, the suite's own interpreter and archiver."""
+    """The host environment without machine settings: no front end, the
+    suite's own interpreter and archiver."""
     env = {k: v for k, v in os.environ.items() if not k.startswith("HOSTPC_")}
     env.pop("COMSPEC", None)
     env["HOSTPC_VIDEO"] = "none"
@@ -31,39 +34,104 @@ def scratch(prefix):
     return tempfile.mkdtemp(prefix=prefix, dir="/tmp")
 
 
-def run(args, cwd, env=None):
-    r = subprocess.run(args, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    if r.returncode not in (0, 12):
-        raise SystemExit("%s failed (%d): %s" % (args[0], r.returncode, r.stderr.decode(errors="replace")))
-
-
-def timed(fn):
-    start = time.perf_counter()
-    fn()
-    return time.perf_counter() - start
-
-
-def best_of(rounds, ours, peer, before_round=None):
-    """Runs ours and the peer alternately, rounds times each (after one
-    untimed round of each that warms the cache), and gives the best times."""
-    best_ours = best_peer = float("inf")
-    for r in range(rounds + 1):
-        if before_round:
-            before_round(r)
-        t_ours, t_peer = timed(ours), timed(peer)
-        if r > 0:
-            best_ours, best_peer = min(best_ours, t_ours), min(best_peer, t_peer)
-    return best_ours, best_peer
-
-
-def report(what, ours_name, ours, peer_name, peer, limit):
-    ratio = ours / peer
-    print(what)
-    print("  %-48s %9.3f s" % (ours_name, ours))
-    print("  %-48s %9.3f s" % (peer_name, peer))
-    print("  ratio %.2fx, target at most %.1fx: %s" % (ratio, limit, "met" if ratio <= limit else "NOT met"))
-    return ratio <= limit
-
-
 def remove(path):
     shutil.rmtree(path, ignore_errors=True)
+
+
+def run(args, cwd, env=None, ok=(0,)):
+    """Runs args as a user starts a program, its output to /dev/null, and
+    gives (wall, cpu) in seconds: the wall time from the fork to its end,
+    and the user and system time of the process and every process it
+    waited for."""
+    with tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        proc = subprocess.Popen(args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=err)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        if proc.returncode not in ok:
+            err.seek(0)
+            raise SystemExit("%s failed (%d): %s" % (args[0], proc.returncode,
+                                                     err.read().decode(errors="replace")))
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def pairs(n, ours, peer, before_pair=None):
+    """Runs ours and the peer n times each, taking turns (the order swapped
+    every other pair), after one untimed pair that warms the caches. Each
+    of ours and peer gives (wall, cpu); the lists of those come back."""
+    got_ours, got_peer = [], []
+    for r in range(n + 1):
+        if before_pair:
+            before_pair(r)
+        if r % 2:
+            b, a = peer(), ours()
+        else:
+            a, b = ours(), peer()
+        if r > 0:
+            got_ours.append(a)
+            got_peer.append(b)
+    return got_ours, got_peer
+
+
+class Result:
+    """One benchmark's figures: (wall, cpu) of each run of ours and its peer."""
+
+    def __init__(self, name, ours_name, ours, peer_name, peer, goal, wall_limit, cpu_limit=None,
+                 unit="ms", scale=1000.0):
+        self.name, self.ours_name, self.peer_name = name, ours_name, peer_name
+        self.ours, self.peer, self.goal = ours, peer, goal
+        self.wall_limit, self.cpu_limit = wall_limit, cpu_limit
+        self.unit, self.scale = unit, scale
+        self.limit_abs = self.limit_share = None
+
+    def absolute(self, seconds):
+        """The goal is ours under seconds of wall time (a median)."""
+        self.limit_abs = seconds
+        return self
+
+    def share_of_core(self, share):
+        """The goal is ours under share of a core (cpu over wall)."""
+        self.limit_share = share
+        return self
+
+    def core_share(self, runs):
+        return statistics.median(c / w for w, c in runs)
+
+    def median(self, runs, k):
+        return statistics.median(r[k] for r in runs)
+
+    def minimum(self, runs, k):
+        return min(r[k] for r in runs)
+
+    def ratio(self, k):
+        peer = self.median(self.peer, k)
+        return self.median(self.ours, k) / peer if peer else float("inf")
+
+    def met(self):
+        ok = self.wall_limit is None or self.ratio(0) <= self.wall_limit
+        ok = ok and (self.limit_abs is None or self.median(self.ours, 0) < self.limit_abs)
+        ok = ok and (self.limit_share is None or self.core_share(self.ours) < self.limit_share)
+        return ok and (self.cpu_limit is None or self.ratio(1) <= self.cpu_limit)
+
+    def report(self):
+        print(self.name)
+        for label, runs in ((self.ours_name, self.ours), (self.peer_name, self.peer)):
+            print("  %-44s wall %9.2f %s (min %.2f)  cpu %9.2f %s (min %.2f)" % (
+                label, self.median(runs, 0) * self.scale, self.unit, self.minimum(runs, 0) * self.scale,
+                self.median(runs, 1) * self.scale, self.unit, self.minimum(runs, 1) * self.scale))
+        if self.limit_share is not None:
+            print("  share of a core: %s %.2f %%, %s %.2f %%" % (
+                self.ours_name, 100 * self.core_share(self.ours), self.peer_name, 100 * self.core_share(self.peer)))
+        print("  medians of %d pairs: ratio wall %.2fx, cpu %.2fx; goal %s: %s" % (
+            len(self.ours), self.ratio(0), self.ratio(1), self.goal, "met" if self.met() else "NOT met"))
+        sys.stdout.flush()
+        return self
+
+    def row(self):
+        """A row of the table of all benchmarks (bench/run_all.py)."""
+        f = lambda runs, k: "%.2f %s" % (self.median(runs, k) * self.scale, self.unit)
+        return [self.name, f(self.ours, 0), f(self.peer, 0), "%.2fx" % self.ratio(0),
+                f(self.ours, 1), f(self.peer, 1), "%.2fx" % self.ratio(1), self.goal,
+                "met" if self.met() else "not met"]

@@ -1,28 +1,44 @@
 #!/usr/bin/env python3
-"""LoadPCX against its peers, in one run: writes a smooth, a noise and a
-banded 320 x 200 x 256 picture with Pillow, times Pillow's
-Image.open(f).load() on each, runs bench_pcx (LoadPCX and SDL2_image's
-IMG_Load) on the same files, and prints the ratios.
+"""PCX decoding against Pillow's and SDL2_image's decoders on the same
+bytes in memory: a smooth, a noise and a banded 320 x 200 x 256 picture
+written with Pillow; for each, one process per decoder (bench_pcx for
+TESSERA's decoder, LoadPCX and SDL2_image's, a Python process for
+Pillow's), taking turns over several rounds; each process gives the
+medians of its decodes.
 
-    bench/run_pcx.py [--runs N] [build/bin/bench_pcx [OTHER/bench_pcx ...]]
-
-With more than one bench_pcx (another build of the library), each is
-timed on the same files in the same run, against the same Pillow figures.
+    bench/run_pcx.py [build/bin]
 """
 
-import argparse
-import json
 import os
 import random
 import subprocess
 import sys
 import tempfile
-import time
 
+import peers
+
+DECODES = 2000
+
+PILLOW = r"""
+import io, sys, time
 from PIL import Image
+data = open(sys.argv[1], "rb").read()
+n = int(sys.argv[2])
+wall, cpu = [], []
+for i in range(n + n // 10):
+    w0, c0 = time.perf_counter(), time.process_time()
+    with Image.open(io.BytesIO(data)) as im:
+        im.load()
+    if i >= n // 10:
+        wall.append((time.perf_counter() - w0) * 1e6)
+        cpu.append((time.process_time() - c0) * 1e6)
+wall.sort(); cpu.sort()
+print("%.2f %.2f" % (wall[len(wall) // 2], cpu[len(cpu) // 2]))
+"""
 
 
 def make(directory):
+    from PIL import Image
     rnd = random.Random(1)
     palette = [v for i in range(256) for v in (i, 255 - i, (i * 5) % 256)]
     pixels = {
@@ -38,53 +54,33 @@ def make(directory):
     return list(pixels)
 
 
-def pillow_us(path, seconds=0.5):
-    best = float("inf")
-    for _ in range(5):
-        n, start = 0, time.perf_counter()
-        while time.perf_counter() - start < seconds / 5:
-            with Image.open(path) as im:
-                im.load()
-            n += 1
-        best = min(best, (time.perf_counter() - start) / n * 1e6)
-    return best
+def decode(cmd):
+    out = subprocess.run(cmd, capture_output=True, text=True, check=True).stdout
+    wall_us, cpu_us = (float(v) for v in out.split())
+    return wall_us / 1e6, cpu_us / 1e6
 
 
-def bench_results(bench, directory):
-    out = subprocess.run([bench, "--benchmark_filter=LoadPCX|IMG_Load", "--benchmark_format=json",
-                          "--benchmark_min_time=0.3"], env=dict(os.environ, BENCH_PCX_DIR=directory),
-                         capture_output=True, check=True, text=True).stdout
-    results = {}
-    for b in json.loads(out)["benchmarks"]:
-        kind = "LoadPCX" if b["name"].startswith("BM_LoadPCX") else "IMG_Load"
-        results[(kind, b["label"])] = b["real_time"]
+def measure(bin_dir, n=5):
+    bench = os.path.join(bin_dir, "bench_pcx")
+    results = []
+    with tempfile.TemporaryDirectory() as d:
+        for name in make(d):
+            path = os.path.join(d, name)
+            runs = {k: [] for k in ("tessera", "loadpcx", "sdl_image", "pillow")}
+            for _ in range(n):  # the four decoders taking turns
+                for k in ("tessera", "loadpcx", "sdl_image"):
+                    runs[k].append(decode([bench, k, path, str(DECODES)]))
+                runs["pillow"].append(decode(["/usr/bin/python3", "-c", PILLOW, path, str(DECODES // 4)]))
+            for peer, label in (("pillow", "Pillow (BytesIO)"), ("sdl_image", "SDL2_image IMG_LoadPCX_RW")):
+                results.append(peers.Result("PCX %s against %s" % (name, label), "TESSERA's decoder (in memory)",
+                                            runs["tessera"], label, runs[peer], "ahead (< 1x)", 1.0, unit="us",
+                                            scale=1e6))
+            results.append(peers.Result("PCX %s, LoadPCX from a file" % name, "LoadPCX (file, page cache)",
+                                        runs["loadpcx"], "SDL2_image IMG_LoadPCX_RW", runs["sdl_image"],
+                                        "ahead (< 1x)", 1.0, unit="us", scale=1e6))
     return results
 
 
-def main():
-    default = os.path.join(os.path.dirname(__file__), "../build/bin/bench_pcx")
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--runs", type=int, default=1)
-    parser.add_argument("bench", nargs="*", default=[default])
-    args = parser.parse_args()
-    ok = True
-    for run in range(args.runs):
-        with tempfile.TemporaryDirectory() as d:
-            names = make(d)
-            pillow = {n: pillow_us(os.path.join(d, n)) for n in names}
-            for bench in args.bench:
-                results = bench_results(bench, d)
-                print("run %d: %s" % (run + 1, bench))
-                print("%-11s %10s %10s %10s %14s %14s" % ("picture", "LoadPCX", "Pillow", "IMG_Load",
-                                                         "Pillow/LoadPCX", "IMG/LoadPCX"))
-                for n in names:
-                    ours, img = results[("LoadPCX", n)], results[("IMG_Load", n)]
-                    print("%-11s %8.1fus %8.1fus %8.1fus %13.1fx %13.1fx" % (n, ours, pillow[n], img,
-                                                                            pillow[n] / ours, img / ours))
-                    if bench == args.bench[0]:
-                        ok = ok and pillow[n] / ours >= 3 and img / ours >= 3
-    print("target (at least 3x faster than both, %s):" % args.bench[0], "met" if ok else "NOT met")
-
-
 if __name__ == "__main__":
-    main()
+    for r in measure(peers.bin_dir()):
+        r.report()

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""pkzip -u against Info-ZIP's zip -u on a 200 MB archive, in one run: two
-like archives under /tmp of 20 stored entries of 10 MB each; before every
-round the file to update gets a newer time, so that each round replaces
-its entry (the whole archive is rewritten by both). Warm cache, best of 5.
+"""pkzip -u against Info-ZIP's zip -u on a 200 MB archive, as whole
+processes taking turns: two like archives under /tmp of 20 stored entries
+of 10 MB each; before every pair the file to update gets a newer time, so
+that each run replaces its entry (the whole archive is rewritten by both).
+Warm cache.
 
     bench/run_pkzip_big.py [build/bin]
 """
@@ -18,8 +19,8 @@ import peers
 MB = 1024 * 1024
 
 
-def main():
-    pkzip = os.path.join(peers.bin_dir(), "pkzip")
+def measure(bin_dir, n=5):
+    pkzip = os.path.join(bin_dir, "pkzip")
     ours_dir, peer_dir = peers.scratch("bench-big-u-"), peers.scratch("bench-big-z-")
     try:
         archive = os.path.join(ours_dir, "BIG.ZIP")
@@ -37,19 +38,19 @@ def main():
             for d in (ours_dir, peer_dir):
                 os.utime(os.path.join(d, "NEW.EXE"), (base + 10 * r, base + 10 * r))
 
-        env = peers.suite_env()
-        ours, peer = peers.best_of(5, lambda: peers.run([pkzip, "-u", "BIG.ZIP", "NEW.EXE"], ours_dir, env),
-                                   lambda: peers.run(["zip", "-q", "-u", "BIG.ZIP", "NEW.EXE"], peer_dir),
-                                   before_round=newer)
+        env = dict(peers.suite_env(), HOSTPC_DRIVE_C=ours_dir)
+        ours, peer = peers.pairs(n, lambda: peers.run([pkzip, "-u", "BIG.ZIP", "NEW.EXE"], ours_dir, env),
+                                 lambda: peers.run(["zip", "-q", "-u", "BIG.ZIP", "NEW.EXE"], peer_dir),
+                                 before_pair=newer)
         got = subprocess.run(["unzip", "-p", archive, "NEW.EXE"], capture_output=True, check=True).stdout
         if got != data or os.path.getsize(archive) < 200 * MB:
             raise SystemExit("BIG.ZIP does not hold the file and its old entries")
-        peers.report("Updating one file in a 200 MB archive", "pkzip -u BIG.ZIP NEW.EXE", ours,
-                     "zip -u BIG.ZIP NEW.EXE", peer, 1.2)
+        return peers.Result("one file into a 200 MB archive", "pkzip -u BIG.ZIP NEW.EXE", ours,
+                            "zip -u BIG.ZIP NEW.EXE", peer, "<= 1x wall", 1.0)
     finally:
         peers.remove(ours_dir)
         peers.remove(peer_dir)
 
 
 if __name__ == "__main__":
-    main()
+    measure(peers.bin_dir()).report()

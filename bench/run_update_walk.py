@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""UPDATE's walk of a drive without matches against find(1), in one run:
-a tree of 20,000 directories under /tmp (20, 20 below each, 49 below each
-of those: 20 + 400 + 19,580), no archive in it; warm cache, best of 5.
+"""UPDATE's walk of a drive without a match against find(1), as whole
+processes taking turns: a tree of 20,000 directories under /tmp (20, 20
+below each, 49 below each of those: 20 + 400 + 19,580), no archive in it.
+Warm cache.
 
     bench/run_update_walk.py [build/bin]
 """
@@ -25,21 +26,19 @@ def make_tree(root):
         f.write(b"new")
 
 
-def main():
-    update = os.path.join(peers.bin_dir(), "update")
+def measure(bin_dir, n=7):
+    update = os.path.join(bin_dir, "update")
     root = peers.scratch("bench-walk-")
     try:
         make_tree(root)
-        env = peers.suite_env()
-        ours, peer = peers.best_of(
-            5,
-            lambda: peers.run([update, "*.ZIP", "NEW.EXE"], root, env),
-            lambda: peers.run(["find", root, "-type", "d", "-name", "*.ZIP"], root))
-        peers.report("A walk without matches over 20,000 directories", "update *.ZIP NEW.EXE", ours,
-                     "find DIR -type d -name '*.ZIP'", peer, 2.0)
+        env = dict(peers.suite_env(), HOSTPC_DRIVE_C=root)
+        ours, peer = peers.pairs(n, lambda: peers.run([update, "*.ZIP", "NEW.EXE"], root, env, ok=(0, 12)),
+                                 lambda: peers.run(["find", root, "-type", "d", "-name", "*.ZIP"], root))
+        return peers.Result("UPDATE's walk of 20,000 directories", "update *.ZIP NEW.EXE", ours,
+                            "find DIR -type d -name '*.ZIP'", peer, "<= 1.5x wall and cpu", 1.5, 1.5)
     finally:
         peers.remove(root)
 
 
 if __name__ == "__main__":
-    main()
+    measure(peers.bin_dir()).report()

@@ -1,16 +1,21 @@
-# Installing the suite: `cmake --install build --prefix P`, and its Debian
-# package (`cpack -G DEB` in the build tree).
+# Installing the suite: `cmake --install build --prefix P [--strip]`, and
+# its two Debian packages (`cpack -G DEB` in the build tree): tessera-suite,
+# what a user runs, and libtessera-dev, what a program of one's own is
+# built with. LIB is the multiarch library directory (lib/<triplet>).
 #
-#   P/bin/                      the programs, under the names below
-#   P/libexec/tessera/          hostcmd and pkzip (platform/programs/*): found
+#   P/bin/                      the programs, under the names below  (runtime)
+#   P/libexec/tessera/          hostcmd, pkzip and the window plug-in: found
 #                               from the installed programs' own place, at the
 #                               end of the DOS PATH, so a user's own pkzip wins
-#   P/lib/                      libtessera.a and the platform under it
-#   P/include/tessera/          TESSERA.h and the DOS runtime headers dos/*.h
-#   P/lib/pkgconfig/tessera.pc  pkg-config
-#   P/lib/cmake/TESSERA/        find_package(TESSERA): TESSERA::tessera
-#   P/share/man/man{1,3,5,7}/   the manuals (docs/man/)
 #   P/share/tessera/            the sample picture and the demo's sprite sheet
+#   P/share/man/man{1,5,7}/     the programs' manuals, hostpc.conf(5) and hostpc(7), gzipped
+#   P/share/doc/tessera-suite/  README, the documentation, copyright, changelog
+#   P/LIB/                      libtessera.a and the platform under it (dev)
+#   P/include/tessera/          TESSERA.h and the DOS runtime headers dos/*.h
+#   P/LIB/pkgconfig/tessera.pc  pkg-config
+#   P/LIB/cmake/TESSERA/        find_package(TESSERA): TESSERA::tessera
+#   P/share/man/man3/           tessera(3), gzipped
+#   P/share/doc/libtessera-dev/ the examples, copyright, changelog
 
 # Each program's build target and the name it is installed under. UPDATE is
 # installed as tessera-update: "update" is a generic verb that other systems
@@ -27,7 +32,14 @@ set(list ${SUITE_INSTALLED_PROGRAMS})
 while(list)
   list(POP_FRONT list target name)
   if(TARGET ${target})
-    install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${name})
+    install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${name}
+            COMPONENT runtime)
+    # Installed by a copy under its own name, which --strip (and the
+    # packages) do not strip by themselves.
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${name}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endif()" COMPONENT runtime)
     list(APPEND SUITE_INSTALLED_PROGRAM_NAMES ${name})
   endif()
 endwhile()
@@ -38,14 +50,15 @@ endwhile()
 set_target_properties(platform PROPERTIES OUTPUT_NAME tessera-platform EXPORT_NAME platform)
 set_target_properties(cp437 PROPERTIES OUTPUT_NAME tessera-cp437 EXPORT_NAME cp437)
 install(TARGETS tessera platform cp437 EXPORT TESSERATargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera)
-install(FILES ${CMAKE_SOURCE_DIR}/tessera/TESSERA.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera)
+install(FILES ${CMAKE_SOURCE_DIR}/tessera/TESSERA.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera
+        COMPONENT dev)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/include/dos
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera FILES_MATCHING PATTERN "*.h")
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera COMPONENT dev FILES_MATCHING PATTERN "*.h")
 
 # The window and sound plug-in, beside the helpers.
-install(TARGETS hostpc-sdl LIBRARY DESTINATION ${SUITE_HELPERS_DESTINATION})
+install(TARGETS hostpc-sdl LIBRARY DESTINATION ${SUITE_HELPERS_DESTINATION} COMPONENT runtime)
 
 # The plug-in calls back into the program's platform: a program built
 # against the library exports its symbols, as the suite's own do. A
@@ -58,7 +71,7 @@ if(SUITE_SANITIZED)
 endif()
 
 set(TESSERA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/TESSERA)
-install(EXPORT TESSERATargets NAMESPACE TESSERA:: DESTINATION ${TESSERA_CMAKE_DIR})
+install(EXPORT TESSERATargets NAMESPACE TESSERA:: DESTINATION ${TESSERA_CMAKE_DIR} COMPONENT dev)
 include(CMakePackageConfigHelpers)
 configure_package_config_file(${CMAKE_SOURCE_DIR}/packaging/TESSERAConfig.cmake.in
   ${CMAKE_BINARY_DIR}/packaging/TESSERAConfig.cmake INSTALL_DESTINATION ${TESSERA_CMAKE_DIR})
@@ -66,67 +79,116 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/packaging/TESSERAConfigVers
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/TESSERAConfig.cmake
               ${CMAKE_BINARY_DIR}/packaging/TESSERAConfigVersion.cmake
-        DESTINATION ${TESSERA_CMAKE_DIR})
+        DESTINATION ${TESSERA_CMAKE_DIR} COMPONENT dev)
 
 # pkg-config: paths relative to the .pc file's own place, so that a copy
 # unpacked anywhere (or installed under another prefix) still points at itself.
 file(RELATIVE_PATH TESSERA_PC_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 configure_file(${CMAKE_SOURCE_DIR}/packaging/tessera.pc.in ${CMAKE_BINARY_DIR}/packaging/tessera.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/tessera.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/tessera.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT dev)
 
 # The pictures the programs and the demo use.
-install(FILES ${SAMPLE_PCX} ${SPRITE_SHEET_PCX} DESTINATION ${CMAKE_INSTALL_DATADIR}/tessera)
+install(FILES ${SAMPLE_PCX} ${SPRITE_SHEET_PCX} DESTINATION ${CMAKE_INSTALL_DATADIR}/tessera
+        COMPONENT runtime)
 
-# The manuals.
+# The manuals, compressed (gzip -n: no name or time stamp in the file, so a
+# rebuild gives the same bytes); section 3 belongs to the library.
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(manuals "")
 foreach(section 1 3 5 7)
+  set(component runtime)
+  if(section EQUAL 3)
+    set(component dev)
+  endif()
   file(GLOB pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.${section})
-  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  foreach(page ${pages})
+    get_filename_component(name ${page} NAME)
+    set(gz ${CMAKE_BINARY_DIR}/man/${name}.gz)
+    add_custom_command(OUTPUT ${gz}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${GZIP_PROGRAM} -9nc ${page} > ${gz}
+      DEPENDS ${page} VERBATIM)
+    list(APPEND manuals ${gz})
+    install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${component})
+  endforeach()
 endforeach()
-set(SUITE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tessera-suite)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${SUITE_DOC_DIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${SUITE_DOC_DIR}
+
+# Each package's copyright file and changelog (gzipped, as Debian keeps it).
+# The maintainer: the one Debian's tools take (DEBFULLNAME and DEBEMAIL),
+# else the suite's maintainers as its history names them.
+if(DEFINED ENV{DEBEMAIL} AND DEFINED ENV{DEBFULLNAME})
+  set(maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(maintainer "TESSERA suite maintainers <maintainers@users.noreply.c-seed-88286ddf.example>")
+endif()
+set(SUITE_MAINTAINER "${maintainer}" CACHE STRING "The packages' maintainer, as \"Name <address>\"")
+configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND ${GZIP_PROGRAM} -9nc ${CMAKE_BINARY_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog VERBATIM)
+add_custom_target(manuals ALL DEPENDS ${manuals} ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+
+set(SUITE_RUNTIME_PACKAGE tessera-suite)
+set(SUITE_DEV_PACKAGE libtessera-dev)
+foreach(component runtime dev)
+  if(component STREQUAL runtime)
+    set(doc ${CMAKE_INSTALL_DATADIR}/doc/${SUITE_RUNTIME_PACKAGE})
+  else()
+    set(doc ${CMAKE_INSTALL_DATADIR}/doc/${SUITE_DEV_PACKAGE})
+  endif()
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+          DESTINATION ${doc} COMPONENT ${component})
+endforeach()
+set(SUITE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${SUITE_RUNTIME_PACKAGE})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${SUITE_DOC_DIR} COMPONENT runtime)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${SUITE_DOC_DIR} COMPONENT runtime
         FILES_MATCHING PATTERN "*.md" PATTERN "man" EXCLUDE PATTERN "guide.md" EXCLUDE)
 # The guide with the pictures the build took for it (docs/CMakeLists.txt).
-install(FILES ${CMAKE_BINARY_DIR}/docs/installed/guide.md DESTINATION ${SUITE_DOC_DIR})
-install(DIRECTORY ${CMAKE_BINARY_DIR}/docs/pictures/ DESTINATION ${SUITE_DOC_DIR}/pictures
+install(FILES ${CMAKE_BINARY_DIR}/docs/installed/guide.md DESTINATION ${SUITE_DOC_DIR} COMPONENT runtime)
+install(DIRECTORY ${CMAKE_BINARY_DIR}/docs/pictures/ DESTINATION ${SUITE_DOC_DIR}/pictures COMPONENT runtime
         FILES_MATCHING PATTERN "*.png")
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${SUITE_DOC_DIR}/examples
+set(SUITE_DEV_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${SUITE_DEV_PACKAGE})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${SUITE_DEV_DOC_DIR}/examples COMPONENT dev
         FILES_MATCHING PATTERN "*.cpp" PATTERN "*.h")
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/tests/consumer/ DESTINATION ${SUITE_DOC_DIR}/examples/consumer)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/tests/consumer/ DESTINATION ${SUITE_DEV_DOC_DIR}/examples/consumer
+        COMPONENT dev)
 
-# The Debian package.
-set(CPACK_PACKAGE_NAME tessera-suite)
+# The Debian packages: one per component, binaries stripped, the run-time
+# package's dependencies from dpkg-shlibdeps on its binaries (libSDL2,
+# libzip, libpng, zlib, the C runtime; the character ROM is compiled in,
+# so no font package is needed at run time). The library package needs the
+# run-time one at run time (the helpers and the window plug-in) and
+# libpng's headers at link time.
+set(CPACK_PACKAGE_NAME ${SUITE_RUNTIME_PACKAGE})
 set(CPACK_PACKAGE_VENDOR "TESSERA suite")
-set(CPACK_PACKAGE_CONTACT "TESSERA suite maintainers <tessera@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "DOS utilities VUEPIC, UPDATE, NUMHEX, KARET, VOLSPY and the TESSERA library on a virtual PC")
-set(CPACK_PACKAGE_DESCRIPTION "Five DOS command-line utilities (a PCX viewer, a drive-walking ZIP\n updater, a decimal-to-hex converter, a cursor-shape tool and a volume\n reporter) and their routine library TESSERA, running natively over an\n emulation of the PC and DOS services they call, shown in an SDL2 window or\n in the terminal. Includes the static library, its headers, pkg-config and\n CMake files for writing programs against TESSERA.")
+set(CPACK_PACKAGE_CONTACT "${SUITE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${SUITE_PACKAGE_PREFIX})
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost/tessera")
-# A plug-in with SDL2 built in (cmake/SdlPlugin.cmake) loads the X libraries
-# when it opens a window, and a sound library at the first tone: the
-# binaries do not name them, so the package does.
-if(SUITE_BUNDLED_SDL)
-  set(suite_sdl_depends "libx11-6, libxext6, libxrandr2, libxss1")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpulse0 | libasound2")
-else()
-  set(suite_sdl_depends "libsdl2-2.0-0")
-endif()
-find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(DPKG_SHLIBDEPS)
-  # The run-time libraries (libpng, libzip, zlib, the C++ runtime, SDL2
-  # unless it is built in) from the binaries themselves; the character ROM
-  # is compiled in, so no font package is needed at run time.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  if(SUITE_BUNDLED_SDL)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${suite_sdl_depends}")
-  endif()
-else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${suite_sdl_depends}, libpng16-16, libzip4 | libzip5, zlib1g, libstdc++6, libc6")
-endif()
-# Building against the installed library needs the headers of what it links.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libpng-dev, pkg-config")
+set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime dev)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${SUITE_RUNTIME_PACKAGE})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION otherosfs)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "DOS utilities VUEPIC, UPDATE, NUMHEX, KARET and VOLSPY
+Five DOS command-line utilities (a PCX viewer, a drive-walking ZIP updater,
+a decimal-to-hex converter, a cursor-shape tool and a volume reporter),
+running natively over an emulation of the PC and DOS services they call,
+shown in an SDL2 window or in the terminal. UPDATE is installed as
+tessera-update.")
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${SUITE_DEV_PACKAGE})
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${SUITE_RUNTIME_PACKAGE} (= ${PROJECT_VERSION}), libpng-dev")
+set(CPACK_DEBIAN_DEV_PACKAGE_RECOMMENDS "pkg-config")
+set(CPACK_COMPONENT_DEV_DESCRIPTION "TESSERA library for DOS-style programs on a virtual PC
+The TESSERA routine library (mode 13h graphics, fades, sprites, ROM-font
+text, text-mode effects, keyboard, speaker, CMOS clock, files and
+settings) and the virtual PC and DOS it runs on, as static libraries with
+their headers, a pkg-config file, a CMake package and the tessera(3)
+manual, for writing programs of one's own against it.")
 include(CPack)

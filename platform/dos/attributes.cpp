@@ -8,7 +8,6 @@
 
 #include "dos/drives.h"
 #include "dos/paths.h"
-#include "dos/read_ahead.h"
 
 namespace hostpc::dosfs {
 namespace {
@@ -85,7 +84,6 @@ int set_attributes(FileSystem& fs, const std::string& path, std::uint8_t attrib)
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", attrib & kKept);
     const int err = lsetxattr(path.c_str(), kName, text, std::strlen(text), 0) == 0 ? 0 : errno;
-    note_change();
     if (err == 0) return 0;
     if (err == ENOTSUP || err == EPERM) {
         // No extended attributes here: keep them for this process.

@@ -17,7 +17,6 @@
 #include "dos/drives.h"
 #include "dos/names.h"
 #include "dos/paths.h"
-#include "dos/read_ahead.h"
 #include "dos/stdio.h"
 
 namespace hostpc::dosfs {
@@ -46,7 +45,6 @@ std::string host_of(const Resolved& r, const std::string& rel) {
 void changed(FileSystem& f, const Resolved& r) {
     f.listings.forget(host_of(r, r.parent_rel));
     if (r.is_dir) f.listings.forget(host_of(r, r.rel));
-    note_change();
 }
 
 int error_of(int e) {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "dos/listing.h"
-#include "dos/read_ahead.h"
 
 namespace hostpc {
 struct Config;
@@ -43,8 +42,6 @@ class FileSystem {
     int current = 2; // 0 = A:
     bool ctrl_break = false;
     Listings listings;
-    // The entries that searches read ahead.
-    ReadAhead read_ahead;
     // Attributes set while the host file system keeps no extended
     // attributes, by host path.
     std::map<std::string, std::uint8_t> memory_attributes;

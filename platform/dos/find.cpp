@@ -22,13 +22,19 @@
 #include "dos/drives.h"
 #include "dos/host_notes.h"
 #include "dos/paths.h"
-#include "dos/read_ahead.h"
 #include "dos/sectors.h"
 
 namespace hostpc::dosfs {
 namespace {
 
 constexpr std::uint8_t kHiddenSystemDir = 0x16;
+
+// Whether a search with pattern and attrib looks at the entry at all:
+// directories without the bit asked for are left out whatever else they
+// carry, and cost no look at the entry.
+bool search_candidate(const Entry& e, const FcbName& pattern, std::uint8_t attrib) {
+    return fcb_match(pattern, e.fcb) && !(e.type == DT_DIR && !(attrib & 0x10u));
+}
 constexpr std::uint32_t kFirstEntry = 3;
 
 void put32(std::uint8_t* p, std::uint32_t v) {
@@ -125,11 +131,10 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first) {
             }
             const Entry& e = listing->entries[i];
             if (!search_candidate(e, pattern, attrib)) continue;
+            // The entry's status and attributes as they are at this call.
             const std::string path = listing->host_dir + "/" + e.host;
-            std::optional<EntryStatus> status = fs.read_ahead.take(listing, i, pattern, attrib);
-            if (!status) status = read_entry_status(listing->fd.get(), e.host, path);
-            if (!status->ok) continue;
-            st = status->st;
+            if (fstatat(listing->fd.get(), e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            const std::optional<std::uint8_t> stored = stored_attributes(path);
             if (S_ISLNK(st.st_mode)) {
                 // A link shows as what it leads to, when that is inside the drive.
                 const std::string link_rel = rel.empty() ? e.host : rel + "/" + e.host;
@@ -139,7 +144,7 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first) {
                 ::close(fd);
                 if (!ok) continue;
             }
-            a = attributes_from(fs, path, st, status->stored);
+            a = attributes_from(fs, path, st, stored);
             name = e.dos;
         }
         if ((a & kHiddenSystemDir) & ~attrib) continue;

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "dos/paths.h"
-#include "dos/read_ahead.h"
 
 namespace hostpc::dosfs {
 
@@ -65,7 +64,6 @@ std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
     fstat(fd, &st);
     l->mtime = st.st_mtim;
     clock_gettime(CLOCK_REALTIME, &l->read_at);
-    l->generation = change_generation();
     l->ino = st.st_ino;
     l->dev = st.st_dev;
     // The entries straight from the listing's own descriptor (a fresh open

@@ -54,8 +54,7 @@ struct Listing {
     std::unordered_map<std::string, std::size_t> by_dos;  // upper-case DOS name
     std::unordered_map<std::string, std::size_t> by_host; // host name
     struct timespec mtime {};
-    struct timespec read_at {};   // host time of the read
-    std::uint64_t generation = 0; // the change generation at the read (read_ahead.h)
+    struct timespec read_at {}; // host time of the read
     ino_t ino = 0;
     dev_t dev = 0;
     const Entry* find_dos(std::string_view upper_name) const;

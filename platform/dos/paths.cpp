@@ -13,7 +13,6 @@
 #include "dos/drives.h"
 #include "dos/host_notes.h"
 #include "dos/names.h"
-#include "dos/read_ahead.h"
 
 namespace hostpc::dosfs {
 namespace {
@@ -166,20 +165,15 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
         }
         if (!out.is_dir) return kPathNotFound;
         int error = 0;
-        auto listing = fs.listings.get(d->fd.get(), d->host, rel, Listings::Fresh::cached, &error);
+        // The listing as the directory is now: what another process has
+        // made, renamed or removed there is seen (and with it the DOS
+        // names, which depend on the whole directory).
+        const auto listing =
+            fs.listings.get(d->fd.get(), d->host, rel, Listings::Fresh::checked, &error);
         if (!listing) return kPathNotFound;
-        const Entry* e = nullptr;
         const std::string key = by_host ? host_names[k] : path.parts[k];
-        for (int attempt = 0; attempt < 2 && !e; ++attempt) {
-            if (by_host) e = listing->find_host(key);
-            if (!e) e = listing->find_dos(upper(key));
-            // A name not in a listing read earlier may have come since.
-            if (!e && attempt == 0) {
-                listing =
-                    fs.listings.get(d->fd.get(), d->host, rel, Listings::Fresh::reread, &error);
-                if (!listing) return kPathNotFound;
-            }
-        }
+        const Entry* e = by_host ? listing->find_host(key) : nullptr;
+        if (!e) e = listing->find_dos(upper(key));
         out.parent_rel = rel;
         if (!e) {
             if (!final) return kPathNotFound;
@@ -212,19 +206,6 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
     return 0;
 }
 
-namespace {
-
-bool just_read(const Listing& l) {
-    if (l.generation != change_generation()) return false;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const auto age = std::chrono::seconds(now.tv_sec - l.read_at.tv_sec) +
-                     std::chrono::nanoseconds(now.tv_nsec - l.read_at.tv_nsec);
-    return age >= std::chrono::nanoseconds(0) && age <= kReadAheadBound;
-}
-
-} // namespace
-
 std::vector<bool> present_in_directory(std::string_view dir, std::span<const std::string> names) {
     std::vector<bool> present(names.size(), false);
     FileSystem& f = fs();
@@ -238,22 +219,13 @@ std::vector<bool> present_in_directory(std::string_view dir, std::span<const std
         keys.push_back(parse_dos_path(n, 0, roots, p) == 0 && p.parts.size() == 1 ? p.parts[0]
                                                                                   : "");
     }
-    const auto look = [&](const Listing& l) {
-        bool any = false;
-        for (std::size_t i = 0; i < names.size(); ++i)
-            any |= present[i] = !keys[i].empty() && l.find_dos(keys[i]) != nullptr;
-        return any;
-    };
+    // One look at the directory for all of the names, as it is now.
     int error = 0;
-    auto listing = f.listings.get(r.d->fd.get(), r.d->host, r.rel, Listings::Fresh::cached, &error);
-    // As a single lookup does: a listing read earlier that holds none of
-    // the names is read again, once for all of them; but not one read
-    // moments ago with nothing changed here since (what other programs do
-    // shows up at most kReadAheadBound late, as for a search).
-    if (listing && !look(*listing) && !just_read(*listing)) {
-        listing = f.listings.get(r.d->fd.get(), r.d->host, r.rel, Listings::Fresh::reread, &error);
-        if (listing) look(*listing);
-    }
+    const auto listing =
+        f.listings.get(r.d->fd.get(), r.d->host, r.rel, Listings::Fresh::checked, &error);
+    if (!listing) return present;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        present[i] = !keys[i].empty() && listing->find_dos(keys[i]) != nullptr;
     return present;
 }
 
@@ -288,7 +260,6 @@ int open_file(std::string_view name, int oflags, int* error) {
         return -1;
     }
     const int fd = open_beneath(r.d->fd.get(), r.rel, oflags, 0666);
-    if (oflags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) note_change();
     if (fd < 0) {
         if (fd == -ENOENT) note_not_found(f, name);
         if (error)

@@ -73,7 +73,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last = La
 std::optional<std::string> host_path(std::string_view dos_name, int* error = nullptr);
 
 // Which of names (single DOS names) are entries of the DOS directory dir:
-// one listing for all of them, read again once when it holds none.
+// one look at the directory, as it is now, for all of them.
 std::vector<bool> present_in_directory(std::string_view dir, std::span<const std::string> names);
 // The host names in the host directory host_dir as the last look at it
 // found them, or nothing when it has not been read.

@@ -20,7 +20,6 @@
 #include "dos/env.h"
 #include "dos/paths.h"
 #include "dos/process.h"
-#include "dos/read_ahead.h"
 #include "dos/stdlib.h"
 #include "runtime/lifecycle.h"
 #include "runtime/machine.h"
@@ -286,8 +285,6 @@ int run(const Program& program, const std::vector<std::string>& args) {
     pid_t pid = 0;
     const int rc = start_child(program.host_path.c_str(), argv.data(), envp.data(),
                                cwd.empty() ? nullptr : cwd.c_str(), &pid);
-    // The child may change any file: nothing read before is sure to hold.
-    hostpc::dosfs::note_change();
     if (rc != 0) {
         errno = rc;
         return -1;
@@ -295,7 +292,6 @@ int run(const Program& program, const std::vector<std::string>& args) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
-    hostpc::dosfs::note_change();
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;

@@ -15,7 +15,6 @@
 
 #include "conio/console.h"
 #include "dos/paths.h"
-#include "dos/read_ahead.h"
 #include "dos/standard_streams.h"
 #include "dos/stdio.h"
 #include "runtime/break.h"
@@ -93,7 +92,6 @@ int flush_write(FILE* f) {
         return 0;
     }
     const bool ok = write_all(f->fd, f->buf, f->len);
-    if (!(f->flags & kStatic)) hostpc::dosfs::note_change();
     f->len = 0;
     if (!ok) {
         f->error = true;
@@ -302,7 +300,6 @@ int fclose(FILE* f) {
     if (f->flags & kStatic) return rc;
     if (f->error) rc = EOF; // a write that failed earlier (a full disk) is reported here
     if (::close(f->fd) != 0) rc = EOF;
-    if (f->flags & kWrite) hostpc::dosfs::note_change();
     auto& list = open_streams();
     for (auto it = list.begin(); it != list.end(); ++it)
         if (&it->file == f) {

@@ -22,10 +22,6 @@ void Front::wait_event(std::int64_t timeout_us) {
 void Display::start(Machine& m) {
     switch (m.config.video) {
     case VideoFrontKind::window: {
-        if (!windows_available()) {
-            text_ = open_terminal(m);
-            break;
-        }
         std::string error;
         window_ = open_window(m, &error);
         if (!window_) {

@@ -36,9 +36,6 @@ class Front {
 
 // An SDL2 window; null (and *error set) when no window can be opened.
 std::unique_ptr<Front> open_window(Machine& m, std::string* error);
-// False in a program built without the window (the statically linked
-// helpers): there HOSTPC_VIDEO=window shows text in the terminal.
-bool windows_available();
 // The terminal that standard output is connected to.
 std::unique_ptr<Front> open_terminal(Machine& m);
 

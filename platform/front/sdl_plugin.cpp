@@ -47,10 +47,6 @@ template <class Fn> Fn* entry(const Config& config, const char* name, std::strin
 
 } // namespace
 
-bool windows_available() {
-    return true;
-}
-
 std::unique_ptr<Front> open_window(Machine& m, std::string* error) {
     using OpenWindow = Front*(Machine*, std::string*);
     auto* open = entry<OpenWindow>(m.config, "hostpc_sdl_open_window", error);

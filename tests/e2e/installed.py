@@ -17,6 +17,18 @@ PROGRAMS = {"vuepic": "vuepic", "update": "tessera-update", "numhex": "numhex",
             "karet": "karet", "volspy": "volspy"}
 
 
+def _libdir():
+    """The library directory under a prefix the build installs into (lib/<triplet>)."""
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+        for line in f:
+            if line.startswith("CMAKE_INSTALL_LIBDIR:"):
+                return line.split("=", 1)[1].strip()
+    return "lib"
+
+
+LIBDIR = _libdir()
+
+
 def built(target):
     return os.path.exists(os.path.join(BUILD, "bin", target))
 
@@ -45,7 +57,9 @@ class ScratchPrefix:
 
 
 def run_installed(prefix, name, args, cwd, env=None, input=None):
-    """Runs prefix/bin/name with a plain host PATH (no build tree in it)."""
+    """Runs prefix/bin/name with a plain host PATH (no build tree in it);
+    with no prefix, name as the PATH finds it."""
     full = {"PATH": "/usr/bin:/bin"}
     full.update(env or {})
-    return run([os.path.join(prefix, "bin", name), *args], env=full, cwd=cwd, input=input)
+    program = os.path.join(prefix, "bin", name) if prefix else name
+    return run([program, *args], env=full, cwd=cwd, input=input)

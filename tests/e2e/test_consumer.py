@@ -7,13 +7,19 @@ import shutil
 import subprocess
 import unittest
 
-from installed import SOURCE, ScratchPrefix
+from installed import LIBDIR, SOURCE, ScratchPrefix
 from suite import run
 
 CONSUMER = os.path.join(SOURCE, "tests", "consumer")
 
 
-class Consumer(ScratchPrefix, unittest.TestCase):
+class ConsumerBuilds:
+    """A test class mixin: the consumer built against the library under
+    cls.prefix (None: where the system's compiler and CMake look), in
+    cls.tmp."""
+
+    prefix = None
+
     def check_runs(self, program):
         from PIL import Image
         shot = os.path.join(self.tmp, os.path.basename(os.path.dirname(program)) + ".png")
@@ -33,7 +39,9 @@ class Consumer(ScratchPrefix, unittest.TestCase):
     def test_pkg_config_build(self):
         out = os.path.join(self.tmp, "pc", "bars")
         os.makedirs(os.path.dirname(out))
-        env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(self.prefix, "lib", "pkgconfig"))
+        env = dict(os.environ)
+        if self.prefix:
+            env["PKG_CONFIG_PATH"] = os.path.join(self.prefix, LIBDIR, "pkgconfig")
         flags = subprocess.run(["pkg-config", "--cflags", "--libs", "tessera"], env=env,
                                capture_output=True, text=True, check=True).stdout.split()
         r = subprocess.run(["c++", "-Wall", "-Werror", "-o", out,
@@ -44,11 +52,16 @@ class Consumer(ScratchPrefix, unittest.TestCase):
 
     def test_cmake_build(self):
         build = os.path.join(self.tmp, "cm")
-        for cmd in (["cmake", "-S", CONSUMER, "-B", build, "-DCMAKE_PREFIX_PATH=" + self.prefix],
+        where = ["-DCMAKE_PREFIX_PATH=" + self.prefix] if self.prefix else []
+        for cmd in (["cmake", "-S", CONSUMER, "-B", build, *where],
                     ["cmake", "--build", build]):
             r = subprocess.run(cmd, capture_output=True, text=True, timeout=300)
             self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.check_runs(os.path.join(build, "bars"))
+
+
+class Consumer(ScratchPrefix, ConsumerBuilds, unittest.TestCase):
+    pass
 
 
 if __name__ == "__main__":

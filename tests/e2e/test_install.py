@@ -11,7 +11,8 @@ import tempfile
 import unittest
 import zipfile
 
-from installed import BUILD, PROGRAMS, ScratchPrefix, built, run_installed
+from installed import BUILD, LIBDIR, PROGRAMS, ScratchPrefix, built, run_installed
+from test_consumer import ConsumerBuilds
 
 
 def write_script(path, body):
@@ -106,15 +107,16 @@ class PrefixInstall(ScratchPrefix, InstalledPrograms, unittest.TestCase):
         self.assertEqual(sorted(os.listdir(os.path.join(p, "bin"))), sorted(names))
         for name in names:
             with self.subTest(name):
-                self.assertTrue(os.path.exists(f"{p}/share/man/man1/{name}.1"))
+                self.assertTrue(os.path.exists(f"{p}/share/man/man1/{name}.1.gz"))
                 # No installed name answers for a command the host already has.
                 self.assertIsNone(shutil.which(name, path="/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin"))
+        self.assertRegex(LIBDIR, r"^lib/[a-z0-9_]+-linux-gnu[a-z0-9_]*$")  # multiarch
         for rel in ["libexec/tessera/hostcmd", "libexec/tessera/pkzip",
-                    "libexec/tessera/hostpc-sdl.so", "lib/libtessera.a",
+                    "libexec/tessera/hostpc-sdl.so", f"{LIBDIR}/libtessera.a",
                     "include/tessera/TESSERA.h", "include/tessera/dos/far.h",
-                    "lib/pkgconfig/tessera.pc", "lib/cmake/TESSERA/TESSERAConfig.cmake",
-                    "share/man/man3/tessera.3", "share/man/man7/hostpc.7",
-                    "share/man/man5/hostpc.conf.5",
+                    f"{LIBDIR}/pkgconfig/tessera.pc", f"{LIBDIR}/cmake/TESSERA/TESSERAConfig.cmake",
+                    "share/man/man3/tessera.3.gz", "share/man/man7/hostpc.7.gz",
+                    "share/man/man5/hostpc.conf.5.gz",
                     "share/tessera/TESTCARD.PCX", "share/tessera/SPRITES.PCX"]:
             with self.subTest(rel):
                 self.assertTrue(os.path.exists(os.path.join(p, rel)))
@@ -162,57 +164,140 @@ class PrefixInstall(ScratchPrefix, InstalledPrograms, unittest.TestCase):
             self.assertEqual(f.read().strip(), "-u OLD.ZIP C:\\NEW.TXT")
 
 
+def make_packages(out):
+    """Both Debian packages of the build, made in out: {package name: file}."""
+    r = subprocess.run(["cpack", "-G", "DEB", "-B", out, "--config", os.path.join(BUILD, "CPackConfig.cmake")],
+                       capture_output=True, text=True, timeout=600)
+    if r.returncode != 0:
+        raise AssertionError("cpack failed:\n" + r.stdout + r.stderr)
+    debs = {}
+    for deb in glob.glob(os.path.join(out, "*.deb")):
+        name = subprocess.run(["dpkg-deb", "-f", deb, "Package"], capture_output=True, text=True,
+                              check=True).stdout.strip()
+        debs[name] = deb
+    assert sorted(debs) == ["libtessera-dev", "tessera-suite"], debs
+    return debs
+
+
+def apt_get(*args):
+    """apt-get as root, waiting for another run of apt or dpkg to end."""
+    return subprocess.run(["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=600", *args],
+                          capture_output=True, text=True, timeout=900,
+                          env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+
+
 @unittest.skipUnless(shutil.which("cpack") and shutil.which("dpkg-deb"), "needs cpack and dpkg-deb")
-class DebianPackage(InstalledPrograms, unittest.TestCase):
+class DebianPackages(InstalledPrograms, unittest.TestCase):
+    """The two packages, unpacked into a scratch root, and looked at."""
+
     @classmethod
     def setUpClass(cls):
         cls._tmp = tempfile.TemporaryDirectory()
         cls.tmp = cls._tmp.name
-        out = os.path.join(cls.tmp, "out")
-        r = subprocess.run(["cpack", "-G", "DEB", "-B", out, "--config",
-                            os.path.join(BUILD, "CPackConfig.cmake")],
-                           capture_output=True, text=True, timeout=600)
-        if r.returncode != 0:
-            raise AssertionError("cpack failed:\n" + r.stdout + r.stderr)
-        debs = glob.glob(os.path.join(out, "*.deb"))
-        assert len(debs) == 1, debs
-        cls.deb = debs[0]
+        cls.debs = make_packages(os.path.join(cls.tmp, "out"))
         root = os.path.join(cls.tmp, "root")
-        subprocess.run(["dpkg-deb", "-x", cls.deb, root], check=True)
+        for deb in cls.debs.values():
+            subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
         cls.prefix = os.path.join(root, "usr")
 
     @classmethod
     def tearDownClass(cls):
         cls._tmp.cleanup()
 
-    def field(self, name):
-        return subprocess.run(["dpkg-deb", "-f", self.deb, name], capture_output=True,
+    def field(self, package, name):
+        return subprocess.run(["dpkg-deb", "-f", self.debs[package], name], capture_output=True,
                               text=True, check=True).stdout.strip()
 
+    def contents(self, package):
+        listing = subprocess.run(["dpkg-deb", "-c", self.debs[package]], capture_output=True, text=True,
+                                 check=True).stdout
+        return [line.split()[5] for line in listing.splitlines()]
+
     def test_control_fields(self):
-        self.assertEqual(self.field("Package"), "tessera-suite")
-        depends = self.field("Depends")
-        # The plug-in links libSDL2, or has SDL2 built in and loads libX11
-        # and its extension libraries itself when it opens a window.
-        plugin = os.path.join(self.prefix, "libexec", "tessera", "hostpc-sdl.so")
-        plugin_needs = subprocess.run(["readelf", "-d", plugin], capture_output=True, text=True).stdout
-        for lib in ["libsdl2"] if "libSDL2" in plugin_needs else ["libx11-6", "libxext6", "libxrandr2"]:
-            self.assertIn(lib, depends)
-        # Every shared library a packaged program loads comes from a dependency.
+        depends = self.field("tessera-suite", "Depends")
+        # From dpkg-shlibdeps: every shared library a packaged binary loads.
         for exe in glob.glob(os.path.join(self.prefix, "bin", "*")) + \
                 glob.glob(os.path.join(self.prefix, "libexec", "tessera", "*")):
             dynamic = subprocess.run(["readelf", "-d", exe], capture_output=True, text=True).stdout
-            for needed, package in [("libzip.so", "libzip"), ("libpng16.so", "libpng16-16"),
-                                    ("libz.so", "zlib1g"), ("libstdc++.so", "libstdc++6")]:
+            for needed, package in [("libSDL2-2.0.so", "libsdl2-2.0-0"), ("libzip.so", "libzip"),
+                                    ("libpng16.so", "libpng16-16"), ("libz.so", "zlib1g")]:
                 if needed in dynamic:
                     self.assertIn(package, depends, exe)
+        self.assertIn("libsdl2-2.0-0", depends)  # the window plug-in
+        self.assertIn("tessera-suite (= ", self.field("libtessera-dev", "Depends"))
+        self.assertEqual(self.field("libtessera-dev", "Section"), "libdevel")
+        for package in self.debs:
+            with self.subTest(package):
+                self.assertNotRegex(self.field(package, "Maintainer"), r"localhost|example\.com")
+                self.assertEqual(self.field(package, "Homepage"), "")  # none rather than a made-up one
 
-    def test_files_under_usr(self):
-        listing = subprocess.run(["dpkg-deb", "-c", self.deb], capture_output=True, text=True,
-                                 check=True).stdout
-        for path in ["./usr/bin/vuepic", "./usr/libexec/tessera/hostcmd",
-                     "./usr/share/man/man7/hostpc.7", "./usr/lib/libtessera.a"]:
-            self.assertIn(path, listing)
+    def test_files(self):
+        runtime, dev = self.contents("tessera-suite"), self.contents("libtessera-dev")
+        for path in ["./usr/bin/vuepic", "./usr/libexec/tessera/hostcmd", "./usr/libexec/tessera/hostpc-sdl.so",
+                     "./usr/share/man/man7/hostpc.7.gz", "./usr/share/doc/tessera-suite/copyright",
+                     "./usr/share/doc/tessera-suite/changelog.gz"]:
+            self.assertIn(path, runtime)
+        for path in [f"./usr/{LIBDIR}/libtessera.a", f"./usr/{LIBDIR}/pkgconfig/tessera.pc",
+                     "./usr/include/tessera/TESSERA.h", "./usr/share/man/man3/tessera.3.gz",
+                     "./usr/share/doc/libtessera-dev/copyright"]:
+            self.assertIn(path, dev)
+        self.assertFalse(set(runtime) & set(dev) - {p for p in runtime if p.endswith("/")})
+        # Stripped, each of them.
+        for exe in glob.glob(os.path.join(self.prefix, "bin", "*")) + \
+                glob.glob(os.path.join(self.prefix, "libexec", "tessera", "*")):
+            self.assertNotIn("not stripped", subprocess.run(["file", "-L", exe], capture_output=True,
+                                                            text=True).stdout, exe)
+
+    @unittest.skipUnless(shutil.which("lintian"), "needs lintian (scripts/install-deps.sh installs it)")
+    def test_lintian_finds_no_error_or_warning(self):
+        r = subprocess.run(["lintian", "--fail-on", "error,warning", *self.debs.values()],
+                           capture_output=True, text=True, timeout=600)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+
+@unittest.skipUnless(shutil.which("cpack") and shutil.which("apt-get") and os.geteuid() == 0,
+                     "needs cpack, apt-get and root to install the packages")
+class InstalledPackages(InstalledPrograms, ConsumerBuilds, unittest.TestCase):
+    """Both packages installed into the system, each program run by its
+    name from PATH, and a program of one's own built against the library
+    as pkg-config and CMake find it there; the packages are removed after."""
+
+    prefix = None  # the programs by name, the library where the system looks
+
+    @classmethod
+    def setUpClass(cls):
+        installed = subprocess.run(["dpkg-query", "-W", "-f", "${Status}", "tessera-suite"],
+                                   capture_output=True, text=True).stdout
+        if "install ok installed" in installed:
+            raise unittest.SkipTest("tessera-suite is installed on this machine already")
+        cls._tmp = tempfile.TemporaryDirectory()
+        cls.tmp = cls._tmp.name
+        os.chmod(cls.tmp, 0o755)  # apt's download user reads the packages from here
+        debs = make_packages(os.path.join(cls.tmp, "out"))
+        r = apt_get("install", "--no-install-recommends", *debs.values())
+        if r.returncode != 0:
+            cls._tmp.cleanup()
+            raise AssertionError("the packages do not install:\n" + r.stdout + r.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        r = apt_get("purge", "tessera-suite", "libtessera-dev")
+        cls._tmp.cleanup()
+        if r.returncode != 0:
+            raise AssertionError("the packages do not remove:\n" + r.stdout + r.stderr)
+
+    def test_vuepic_shows_the_installed_sample(self):
+        from PIL import Image
+        shot = os.path.join(self.tmp, "vuepic.png")
+        r = run_installed(None, "vuepic", ["TESTCARD.PCX"], cwd="/usr/share/tessera",
+                          env={"HOSTPC_KEYS": "Esc", "HOSTPC_SCREENSHOT": shot})
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with Image.open(shot) as im:
+            self.assertEqual(im.size, (320, 200))
+
+    def test_each_program_is_on_path(self):
+        for name in PROGRAMS.values():
+            self.assertEqual(shutil.which(name, path="/usr/bin:/bin"), "/usr/bin/" + name)
 
 
 if __name__ == "__main__":

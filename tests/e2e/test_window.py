@@ -139,22 +139,32 @@ NOBODY = 65534
                      "Xvfb, setpriv and root (to run as another user) are needed")
 class ComposeCache(TempDirTest):
     """As a user (libX11 keeps no compose cache for root), the window keeps
-    the parsed Compose table in a cache, and typed text still arrives."""
+    the parsed Compose table in a cache, and typed text still arrives.
+
+    The user runs copies of VUEPIC, the interpreter beside it (by which a
+    program knows to find the plug-in there) and the plug-in, in the test's
+    own directory: the build tree may lie in a directory only its owner
+    can enter."""
 
     def setUp(self):
         super().setUp()
         os.chmod(self.dir, 0o755)
         shutil.copy(os.path.join(SHARE, "TESTCARD.PCX"), self.path("TESTCARD.PCX"))
+        bin_dir = self.path("bin")
+        os.mkdir(bin_dir)
+        for name in ("vuepic", "hostcmd", "hostpc-sdl.so"):
+            shutil.copy2(program(name), bin_dir)
+        self.vuepic = os.path.join(bin_dir, "vuepic")
         self.home = self.path("home")
         os.mkdir(self.home)
         os.chown(self.home, NOBODY, NOBODY)
 
     def type_a_as_user(self):
         with Xvfb() as x:
-            proc = start_vuepic(x, self.dir, {"HOME": self.home},
-                                prefix=("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY,
-                                        "--clear-groups"),
-                                keep=lambda k: k not in ("XCOMPOSECACHE", "XDG_CACHE_HOME"))
+            proc = start_on(x, [self.vuepic, "TESTCARD.PCX"], self.dir, {"HOME": self.home},
+                            prefix=("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY,
+                                    "--clear-groups"),
+                            keep=lambda k: k not in ("XCOMPOSECACHE", "XDG_CACHE_HOME"))
             with desktop_of(x, proc) as desk:
                 win = desk.find("TESSERA")
                 self.assertIsNotNone(win, "no window appeared")

@@ -1,10 +1,11 @@
-// The system libraries a built-in SDL2 loads for its drivers, as its
-// configuration names them (none with the system's shared libSDL2, which
-// links them). SDL unloads them when the subsystem that loaded them quits
-// and loads them again for the next one; the plug-in keeps them instead,
-// so that a program's next window (a return to mode 13h) or sound starts
-// without loading them again, and what they keep for the life of the
-// process stays theirs when it ends (the leak checker names its owner).
+// The system libraries SDL2 loads itself for its drivers, as its
+// configuration names them (Debian's libSDL2 links most of its drivers'
+// libraries and loads PipeWire's and sndio's). SDL unloads them when the
+// subsystem that loaded them quits and loads them again for the next one;
+// the plug-in keeps them instead, so that a program's next window (a
+// return to mode 13h) or sound starts without loading them again, and what
+// they keep for the life of the process stays theirs when it ends (the
+// leak checker names its owner).
 #pragma once
 
 #include <SDL.h>
@@ -45,6 +46,12 @@ inline constexpr const char* kVideo[] = {
     nullptr};
 
 inline constexpr const char* kAudio[] = {
+#ifdef SDL_AUDIO_DRIVER_PIPEWIRE_DYNAMIC
+    SDL_AUDIO_DRIVER_PIPEWIRE_DYNAMIC,
+#endif
+#ifdef SDL_AUDIO_DRIVER_SNDIO_DYNAMIC
+    SDL_AUDIO_DRIVER_SNDIO_DYNAMIC,
+#endif
 #ifdef SDL_AUDIO_DRIVER_PULSEAUDIO_DYNAMIC
     SDL_AUDIO_DRIVER_PULSEAUDIO_DYNAMIC,
 #endif

@@ -3,7 +3,6 @@
 // buffer (Ctrl+Pause as Ctrl-Break), Alt+Enter for full screen.
 #include <SDL.h>
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "bios/keys.h"
@@ -125,14 +123,12 @@ bool is_text_key(std::uint8_t scan) {
 
 // The X input method (for dead keys and compose sequences in text input)
 // has libX11 parse the locale's Compose table: thousands of lines, 8 to 15
-// ms. SDL opens it at its video start, or, built in with its patch, with
-// the first text input. libX11 reads a cache of the parsed table instead
-// when it finds one in ~/.compose-cache (if that directory exists) or in the
-// directory XCOMPOSECACHE names, and writes it there otherwise; it keeps no
-// cache for root. Where the user has neither, the window keeps one under
-// the user's cache directory: XCOMPOSECACHE is set while SDL may open the
-// input method, and removed again, so that programs the suite starts see
-// the environment as it was.
+// ms. SDL opens it at its video start, before the window. libX11 reads a cache of the parsed table
+// instead when it finds one in ~/.compose-cache (if that directory exists) or in the directory
+// XCOMPOSECACHE names, and writes it there otherwise; it keeps no cache for root. Where the user
+// has neither, the window keeps one under the user's cache directory: XCOMPOSECACHE is set while
+// SDL's video starts, and removed again, so that programs the suite starts see the environment as
+// it was.
 class ComposeCache {
   public:
     ComposeCache() : set_(use_cache()) {}
@@ -173,7 +169,6 @@ constexpr int kWindowHeight = 480;
 class WindowFront final : public Front {
   public:
     ~WindowFront() override {
-        if (populate_.joinable()) populate_.join();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -224,14 +219,12 @@ class WindowFront final : public Front {
         }
         // The VGA's pixels are not square: 320 x 200 and 640 x 400 fill a 4:3 screen.
         SDL_RenderSetLogicalSize(renderer_, 640, 480);
-        populate_frame_buffer();
         return true;
     }
 
     void present(Machine& m) override {
         if (!changed(m)) return;
-        const bool first_frame = !shown_;
-        if (first_frame) {
+        if (!shown_) {
             // Mapped now, so that the frame drawn next lands on the screen.
             SDL_ShowWindow(window_);
             shown_ = true;
@@ -251,7 +244,6 @@ class WindowFront final : public Front {
         // per frame at 640 x 480.
         int out_w = 0, out_h = 0;
         SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-        if (populate_.joinable()) populate_.join(); // SDL draws into the frame buffer next
         if (out_w != cleared_w_ || out_h != cleared_h_) {
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
             SDL_RenderClear(renderer_);
@@ -260,13 +252,6 @@ class WindowFront final : public Front {
         }
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
-        if (first_frame) {
-            // Text input (and with the built-in SDL2, the X input method
-            // that reads the locale's Compose table) once the first frame
-            // is on the screen: it does not hold the picture up.
-            const ComposeCache cache;
-            SDL_StartTextInput();
-        }
     }
 
     void pump(Machine& m) override {
@@ -284,31 +269,6 @@ class WindowFront final : public Front {
     }
 
   private:
-    // The window's frame buffer (shared memory with the X server) gets its
-    // pages from the kernel one fault at a time as the first frame is drawn:
-    // some 300 faults for 640 x 480, a millisecond or more. One request for all
-    // of them is quicker, and made on a thread of its own it overlaps with the
-    // program's drawing of that first frame and with the frame's conversion
-    // and upload. The thread touches nothing but the kernel's page tables: if
-    // an event has SDL replace the frame buffer meanwhile, the request only
-    // ends early (memory that is no longer mapped is refused, not touched).
-    // It is joined before SDL draws into the frame buffer.
-    void populate_frame_buffer() {
-#ifdef MADV_POPULATE_WRITE
-        SDL_Surface* surface = SDL_GetWindowSurface(window_); // the one the renderer draws into
-        if (!surface || !surface->pixels) return;
-        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-        const auto begin = reinterpret_cast<std::uintptr_t>(surface->pixels) & ~(page - 1);
-        const auto end =
-            reinterpret_cast<std::uintptr_t>(surface->pixels) +
-            static_cast<std::uintptr_t>(surface->pitch) * static_cast<unsigned>(surface->h);
-        populate_ = std::thread([begin, end] {
-            // Kernels before 5.14 refuse the request; the faults then come as before.
-            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-        });
-#endif
-    }
-
     void handle(Machine& m, const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT:
@@ -408,7 +368,6 @@ class WindowFront final : public Front {
     std::array<std::uint8_t, 2> shown_shape_{};
 
     bool shown_ = false;
-    std::thread populate_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

@@ -1,0 +1,184 @@
+// DOS sees every change to a drive at the next call that looks: the
+// program's own, its child's, and another process's made while the program
+// is between two calls (listing a directory, searching PATH, in the middle
+// of a search).
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "dos/dir.h"
+#include "dos/drives.h"
+#include "dos/process.h"
+#include "dos/stdio.h"
+#include "dos/stdlib.h"
+#include "dosfs_test.h"
+
+namespace {
+
+std::string numbered(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.DAT", i);
+    return name;
+}
+
+// A shell that lives beside the program for the whole test and runs one
+// command line at a time in the drive's directory, saying when it is done.
+class OtherProcess {
+  public:
+    explicit OtherProcess(const std::filesystem::path& dir) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            if (chdir(dir.c_str()) == 0) execl("/bin/sh", "sh", "-s", nullptr);
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
+    }
+    ~OtherProcess() {
+        close(to_);
+        close(from_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    // Runs line; true once the shell has run it and it succeeded.
+    bool run(const std::string& line) {
+        const std::string cmd = "{ " + line + "; } && echo ok || echo failed\n";
+        if (write(to_, cmd.data(), cmd.size()) != static_cast<ssize_t>(cmd.size())) return false;
+        std::string reply;
+        char c;
+        while (read(from_, &c, 1) == 1 && c != '\n')
+            reply += c;
+        return reply == "ok";
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+};
+
+class OtherProcessesTest : public DriveTest {
+  protected:
+    static constexpr int kFiles = 300;
+    void SetUp() override {
+        DriveTest::SetUp();
+        for (int i = 0; i < kFiles; ++i)
+            file(numbered(i), "x");
+    }
+    // Goes on to the entry called name; false if the search ends first.
+    static bool go_to(dos::ffblk& f, const std::string& name) {
+        while (dos::findnext(&f) == 0)
+            if (name == f.ff_name) return true;
+        return false;
+    }
+    // The files a search with pattern finds, hidden and system ones too.
+    static std::set<std::string> listing(const char* pattern) {
+        std::set<std::string> names;
+        dos::ffblk f;
+        for (int rc = dos::findfirst(pattern, &f, 0x27); rc == 0; rc = dos::findnext(&f))
+            names.insert(f.ff_name);
+        return names;
+    }
+};
+
+TEST_F(OtherProcessesTest, ASearchSeesTheProgramsAndItsChildsChanges) {
+    dos::ffblk f;
+    ASSERT_EQ(dos::findfirst("*.*", &f, 0x37), 0);
+    // A file written through a stream, and attributes set, after the
+    // search has begun.
+    dos::FILE* out = dos::fopen("F010.DAT", "wb");
+    ASSERT_NE(out, nullptr);
+    dos::fputs("twelve bytes", out);
+    ASSERT_EQ(dos::fclose(out), 0);
+    ASSERT_EQ(dos::_dos_setfileattr("F020.DAT", 0x22), 0u);
+    ASSERT_TRUE(go_to(f, "F010.DAT"));
+    EXPECT_EQ(std::uint32_t{f.ff_fsize}, 12u);
+    ASSERT_TRUE(go_to(f, "F020.DAT"));
+    EXPECT_EQ(f.ff_attrib, 0x22);
+
+    // A child that appends to the file it is given.
+    const std::filesystem::path bin = root / "BIN";
+    std::filesystem::create_directory(bin);
+    { std::ofstream(bin / "grow") << "#!/bin/sh\nprintf 'grown' >> \"$1\"\n"; }
+    std::filesystem::permissions(bin / "grow", std::filesystem::perms::owner_all);
+    dos::putenv(("PATH=" + bin.string()).c_str());
+    ASSERT_EQ(dos::spawnlp(dos::P_WAIT, "grow", "grow", "F040.DAT", nullptr), 0);
+    ASSERT_TRUE(go_to(f, "F040.DAT"));
+    EXPECT_EQ(std::uint32_t{f.ff_fsize}, 6u);
+}
+
+TEST_F(OtherProcessesTest, ASearchSeesAnotherProcesssChangesAtItsNextCall) {
+    OtherProcess other(root);
+    dos::ffblk f;
+    ASSERT_EQ(dos::findfirst("*.*", &f, 0x37), 0);
+    ASSERT_TRUE(go_to(f, "F100.DAT"));
+    // Entries ahead of the search: grown, made hidden and system, removed.
+    ASSERT_TRUE(
+        other.run("printf more >> F101.DAT && setfattr -n user.DOSATTRIB -v '\"0x26\"' F102.DAT "
+                  "&& rm F103.DAT"));
+    ASSERT_EQ(dos::findnext(&f), 0);
+    EXPECT_STREQ(f.ff_name, "F101.DAT");
+    EXPECT_EQ(std::uint32_t{f.ff_fsize}, 5u);
+    ASSERT_EQ(dos::findnext(&f), 0);
+    EXPECT_STREQ(f.ff_name, "F102.DAT");
+    EXPECT_EQ(f.ff_attrib, 0x26);
+    ASSERT_EQ(dos::findnext(&f), 0);
+    EXPECT_STREQ(f.ff_name, "F104.DAT");
+    // And the next one, straight after a change.
+    ASSERT_TRUE(other.run("printf longer > F105.DAT"));
+    ASSERT_EQ(dos::findnext(&f), 0);
+    EXPECT_EQ(std::uint32_t{f.ff_fsize}, 6u);
+}
+
+// A directory on PATH, listed and searched after each change another
+// process makes there, each change straight after the call before.
+TEST_F(OtherProcessesTest, ListingsAndThePathSearchSeeEachChangeAtTheNextCall) {
+    dir("BIN");
+    dos::putenv("PATH=D:\\BIN");
+    OtherProcess other(root / "BIN");
+    const auto tool = [](const char* name, int status) {
+        return std::string("printf '#!/bin/sh\\nexit ") + std::to_string(status) + "\\n' > " +
+               name + " && chmod +x " + name;
+    };
+    const auto run = [](const char* name) {
+        return dos::spawnlp(dos::P_WAIT, name, name, nullptr);
+    };
+    using Names = std::set<std::string>;
+    EXPECT_EQ(run("TOOL"), -1);
+    EXPECT_EQ(listing("BIN\\*.*"), Names{});
+    struct Step {
+        std::string change;
+        Names listed;
+        int tool, run;
+    };
+    const Step steps[] = {
+        {tool("TOOL.COM", 3), {"TOOL.COM"}, 3, -1},
+        {tool("TOOL.EXE", 4), {"TOOL.COM", "TOOL.EXE"}, 3, -1}, // .COM comes first
+        {"rm TOOL.COM", {"TOOL.EXE"}, 4, -1},
+        {"mv TOOL.EXE RUN.EXE", {"RUN.EXE"}, -1, 4},
+        {tool("tool.com", 5), {"RUN.EXE", "tool.com"}, 5, 4}, // DOS names keep the case
+        {"rm RUN.EXE && mv tool.com run.com", {"run.com"}, -1, 5},
+        {"rm run.com", {}, -1, -1},
+    };
+    for (const Step& s : steps) {
+        ASSERT_TRUE(other.run(s.change)) << s.change;
+        EXPECT_EQ(run("TOOL"), s.tool) << s.change;
+        EXPECT_EQ(run("RUN"), s.run) << s.change;
+        EXPECT_EQ(listing("BIN\\*.*"), s.listed) << s.change;
+        // The other order: the listing first, then the search.
+        ASSERT_TRUE(other.run("touch STAMP && rm STAMP"));
+        EXPECT_EQ(listing("BIN\\*.*"), s.listed) << s.change;
+        EXPECT_EQ(run("TOOL"), s.tool) << s.change;
+    }
+}
+
+} // namespace
