@@ -9,17 +9,28 @@
 // the cursor where the BIOS has it. The last screen stays when the
 // program ends (no alternate screen); the modes, colours and cursor
 // visibility are put back, and a cursor shape the program set is kept.
+//
+// Mode 13h is shown as a picture (front/term_graphics.h): kitty graphics,
+// iTerm2 inline images, sixels or Unicode symbols, as the terminal answers
+// it can show them, filling the window at 4:3. Leaving mode 13h draws the
+// text screen anew; a program that ends in mode 13h leaves a cleared
+// screen. When the terminal can show no picture at all, the program says
+// so on standard error once the terminal is restored.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "front/front.h"
+#include "front/term_chafa.h"
+#include "front/term_graphics.h"
 #include "front/term_keys.h"
 #include "front/term_output.h"
 #include "memory/memory_map.h"
@@ -30,11 +41,20 @@ namespace {
 
 using namespace memory_map;
 
-std::int64_t host_ms() {
+std::int64_t host_us() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000 + ts.tv_nsec / 1'000'000;
+    return ts.tv_sec * 1'000'000 + ts.tv_nsec / 1000;
 }
+
+std::int64_t host_ms() {
+    return host_us() / 1000;
+}
+
+// The interval of mode 13h's 70 frames a second.
+constexpr std::int64_t kFrameUs = 1'000'000 / 70;
+// A cell when the terminal tells no size: the VGA's 8 x 16.
+constexpr int kDefaultCellW = 8, kDefaultCellH = 16;
 
 void write_all(int fd, std::string_view s) {
     while (!s.empty()) {
@@ -109,6 +129,11 @@ class TerminalFront final : public Front {
     }
 
     ~TerminalFront() override {
+        if (mode_ == Mode::graphics) {
+            // A program that ends in mode 13h leaves the screen cleared.
+            write_all(out_, (picture_ ? picture_->remove() : std::string()) +
+                                "\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
+        }
         if (mode_ == Mode::screen) {
             present(m_);
             std::string out = "\x1b[0m";
@@ -125,10 +150,19 @@ class TerminalFront final : public Front {
             write_all(out_, out);
         }
         if (tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &saved_);
+        if (note_[0]) write_all(2, note_);
     }
 
     void present(Machine& m) override {
-        if (*m.memory.at(kBdaSeg, kBdaVideoMode) == 0x13) return; // the window's
+        if (*m.memory.at(kBdaSeg, kBdaVideoMode) == 0x13) {
+            present_graphics(m);
+            return;
+        }
+        if (mode_ == Mode::graphics) {
+            // Back to text: the picture goes, and the text screen is drawn whole.
+            if (picture_) write_all(out_, picture_->remove());
+            enter_screen();
+        }
         if (mode_ == Mode::teletype) {
             if (read_text(m) == snapshot_) return;
             enter_screen();
@@ -155,10 +189,16 @@ class TerminalFront final : public Front {
     }
 
     void console_begin(Machine& m) override {
+        if (mode_ == Mode::graphics) return;
         if (mode_ == Mode::teletype && !(read_text(m) == snapshot_)) enter_screen();
     }
 
     void console_bytes(std::span<const std::uint8_t> bytes) override {
+        if (mode_ == Mode::graphics) {
+            for (std::uint8_t b : bytes)
+                if (b == 0x07) write_all(out_, "\a");
+            return;
+        }
         if (mode_ == Mode::screen) {
             for (std::uint8_t b : bytes)
                 if (b == 0x07) write_all(out_, "\a");
@@ -178,7 +218,9 @@ class TerminalFront final : public Front {
         snapshot_ = read_text(m_);
     }
 
-    void console_clear() override { enter_screen(); }
+    void console_clear() override {
+        if (mode_ != Mode::graphics) enter_screen();
+    }
 
     void pump(Machine& m) override {
         if (in_ < 0) return;
@@ -188,7 +230,7 @@ class TerminalFront final : public Front {
             if (::poll(&p, 1, 0) <= 0) break;
             const ssize_t n = ::read(in_, buf, sizeof buf);
             if (n > 0) {
-                keys_.feed({buf, static_cast<std::size_t>(n)});
+                feed_keys({buf, static_cast<std::size_t>(n)});
                 last_byte_ms_ = host_ms();
                 continue;
             }
@@ -220,7 +262,13 @@ class TerminalFront final : public Front {
         // Only async-signal-safe calls here.
         static constexpr char kScreen[] = "\x1b[0m\x1b[?25h\r\n";
         static constexpr char kTeletype[] = "\x1b[0m\x1b[?25h";
-        if (mode_ == Mode::screen) {
+        static constexpr char kGraphics[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
+        if (mode_ == Mode::graphics) {
+            [[maybe_unused]] ssize_t r = 0;
+            if (kitty_shown_)
+                r = ::write(out_, term::kKittyDelete.data(), term::kKittyDelete.size());
+            r = ::write(out_, kGraphics, sizeof kGraphics - 1);
+        } else if (mode_ == Mode::screen) {
             char at[16] = "\x1b[25;1H";
             at[2] = static_cast<char>('0' + (rows_ > 0 && rows_ < 25 ? rows_ / 10 : 2));
             at[3] = static_cast<char>('0' + (rows_ > 0 && rows_ < 25 ? rows_ % 10 : 5));
@@ -230,10 +278,114 @@ class TerminalFront final : public Front {
             [[maybe_unused]] ssize_t r = ::write(out_, kTeletype, sizeof kTeletype - 1);
         }
         if (tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &saved_);
+        if (note_[0]) {
+            [[maybe_unused]] ssize_t r = ::write(2, note_, std::strlen(note_));
+        }
     }
 
   private:
-    enum class Mode { teletype, screen };
+    enum class Mode { teletype, screen, graphics };
+
+    // Bytes from the terminal: answers to the graphics probe are taken out
+    // until all have come, the rest are keys.
+    void feed_keys(std::string_view bytes) {
+        if (answers_ && !answers_->complete()) {
+            answers_->feed(bytes);
+            keys_.feed(answers_->take_keys());
+            return;
+        }
+        keys_.feed(bytes);
+    }
+
+    // Asks the terminal what it shows, waiting a little for the answers.
+    void probe() {
+        answers_ = std::make_unique<term::AnswerReader>();
+        write_all(out_, term::kProbeQueries);
+        const std::int64_t end = host_ms() + term::kProbeTimeoutMs;
+        char buf[256];
+        while (!answers_->complete()) {
+            const std::int64_t left = end - host_ms();
+            if (left <= 0) break;
+            pollfd p{in_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+            const ssize_t n = ::read(in_, buf, sizeof buf);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) break;
+            answers_->feed({buf, static_cast<std::size_t>(n)});
+        }
+        if (answers_->complete()) answers_->finish();
+        keys_.feed(answers_->take_keys());
+        last_byte_ms_ = host_ms();
+    }
+
+    void start_graphics() {
+        const TerminalGraphicsKind setting = m_.config.terminal_graphics;
+        // Only a terminal whose keys reach the program can be asked; the
+        // forced choices ask nothing but the cell size.
+        if (in_ >= 0 &&
+            (setting == TerminalGraphicsKind::automatic || setting == TerminalGraphicsKind::sixel ||
+             setting == TerminalGraphicsKind::symbols))
+            probe();
+        term::GraphicsChoice choice = term::choose_graphics(
+            setting, answers_ && answers_->complete() ? answers_.get() : nullptr,
+            term::TermEnvironment::from_process());
+        if (answers_ && answers_->cell_w > 0 && answers_->cell_h > 0) {
+            cell_w_ = answers_->cell_w;
+            cell_h_ = answers_->cell_h;
+        }
+        const HostpcChafaApi* chafa = nullptr;
+        if (choice.graphics == term::Graphics::sixel ||
+            choice.graphics == term::Graphics::symbols) {
+            const char* error = "";
+            chafa = chafa_api(&error);
+            if (!chafa) {
+                choice.why_none = error;
+                choice.graphics = term::Graphics::none;
+            }
+        }
+        if (choice.graphics == term::Graphics::none)
+            std::snprintf(note_, sizeof note_,
+                          "hostpc: the program's graphics (mode 13h) were not shown: %s\n",
+                          choice.why_none.c_str());
+        kitty_shown_ = choice.graphics == term::Graphics::kitty;
+        picture_ = std::make_unique<term::PictureWriter>(std::move(choice), chafa);
+    }
+
+    void present_graphics(Machine& m) {
+        if (!picture_) start_graphics();
+        if (mode_ != Mode::graphics) {
+            mode_ = Mode::graphics;
+            write_all(out_, "\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
+            picture_->invalidate();
+            last_frame_us_ = -kFrameUs;
+        }
+        // At most 70 frames a second, and none while the terminal has not
+        // taken the last one yet: a frame that cannot go now is dropped,
+        // and a later one shows the screen as it is then.
+        const std::int64_t now = host_us();
+        if (now - last_frame_us_ < kFrameUs) return;
+        int queued = 0;
+        if (ioctl(out_, TIOCOUTQ, &queued) == 0 && queued > 0) return;
+        pollfd writable{out_, POLLOUT, 0};
+        if (::poll(&writable, 1, 0) == 1 && !(writable.revents & POLLOUT)) return;
+        const auto [rows, cols] = size();
+        int cell_w = cell_w_, cell_h = cell_h_;
+        winsize ws{};
+        if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel >= ws.ws_col && ws.ws_col > 0 &&
+            ws.ws_ypixel >= ws.ws_row && ws.ws_row > 0) {
+            cell_w = ws.ws_xpixel / ws.ws_col;
+            cell_h = ws.ws_ypixel / ws.ws_row;
+        }
+        std::array<std::uint32_t, 256> dac;
+        m.dac.to_argb(dac);
+        const std::string out =
+            picture_->update(m.memory.at(kVgaSeg, 0), dac, rows, cols, cell_w, cell_h);
+        if (out.empty()) return;
+        last_frame_us_ = now;
+        write_all(out_, out);
+        rows_ = rows;
+        cols_ = cols;
+    }
 
     void enter_screen() {
         mode_ = Mode::screen;
@@ -259,6 +411,12 @@ class TerminalFront final : public Front {
     std::int64_t last_byte_ms_ = 0;
     std::uint32_t dac_generation_ = 0xFFFFFFFF;
     int rows_ = 0, cols_ = 0;
+    std::unique_ptr<term::AnswerReader> answers_;
+    std::unique_ptr<term::PictureWriter> picture_;
+    int cell_w_ = kDefaultCellW, cell_h_ = kDefaultCellH;
+    std::int64_t last_frame_us_ = 0;
+    volatile bool kitty_shown_ = false;
+    char note_[256] = {};
     termios saved_{};
     int tty_fd_ = -1;
 };

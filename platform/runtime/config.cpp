@@ -87,6 +87,11 @@ Config Config::from_environment() {
     c.audio = choose("HOSTPC_AUDIO", {"auto", "sdl", "none"},
                      {AudioFrontKind::automatic, AudioFrontKind::sdl, AudioFrontKind::none},
                      AudioFrontKind::automatic);
+    c.terminal_graphics = choose(
+        "HOSTPC_TERMINAL_GRAPHICS", {"auto", "kitty", "iterm", "sixel", "symbols", "none"},
+        {TerminalGraphicsKind::automatic, TerminalGraphicsKind::kitty, TerminalGraphicsKind::iterm,
+         TerminalGraphicsKind::sixel, TerminalGraphicsKind::symbols, TerminalGraphicsKind::none},
+        TerminalGraphicsKind::automatic);
     c.clock = choose("HOSTPC_CLOCK", {"real", "virtual"},
                      {Clock::Kind::real, Clock::Kind::virtual_time}, Clock::Kind::real);
     c.keys = env("HOSTPC_KEYS");

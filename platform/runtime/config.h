@@ -12,10 +12,13 @@ namespace hostpc {
 
 enum class VideoFrontKind { automatic, window, terminal, none };
 enum class AudioFrontKind { automatic, sdl, none };
+// How the terminal shows mode 13h: what it answers it can show, or one way forced.
+enum class TerminalGraphicsKind { automatic, kitty, iterm, sixel, symbols, none };
 
 struct Config {
     VideoFrontKind video = VideoFrontKind::automatic;
     AudioFrontKind audio = AudioFrontKind::automatic;
+    TerminalGraphicsKind terminal_graphics = TerminalGraphicsKind::automatic;
     Clock::Kind clock = Clock::Kind::real;
     std::string keys;        // HOSTPC_KEYS script
     std::string screenshot;  // HOSTPC_SCREENSHOT path

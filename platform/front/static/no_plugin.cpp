@@ -8,6 +8,7 @@
 
 #include "front/audio.h"
 #include "front/front.h"
+#include "front/term_chafa.h"
 
 namespace hostpc {
 
@@ -23,6 +24,12 @@ std::unique_ptr<Front> open_window(Machine&, std::string* error) {
 std::unique_ptr<ToneOutput> open_audio(bool required) {
     if (required)
         std::fprintf(::stderr, "hostpc: HOSTPC_AUDIO=sdl, but this program has no sound\n");
+    return nullptr;
+}
+
+// No libchafa either: the terminal shows mode 13h only as kitty or iTerm2 pictures.
+const HostpcChafaApi* chafa_api(const char** error) {
+    if (error) *error = "this program is built without libchafa";
     return nullptr;
 }
 

@@ -1,0 +1,93 @@
+// The libchafa plug-in (see front/term_chafa.h).
+#include <chafa.h>
+
+#include "front/term_chafa.h"
+
+struct HostpcChafaCanvas {
+    ChafaCanvas* canvas;
+    ChafaTermInfo* term;
+};
+
+namespace {
+
+HostpcChafaCanvas* make(ChafaCanvasConfig* config) {
+    // Pictures are taken as they are: no dithering, no preprocessing
+    // (which would stretch the contrast of a dark picture).
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+    auto* c = new HostpcChafaCanvas{chafa_canvas_new(config), nullptr};
+    chafa_canvas_config_unref(config);
+    // A terminal's sequences for the sixel printer; the symbols are read cell by cell.
+    c->term = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+    return c;
+}
+
+HostpcChafaCanvas* new_sixel_canvas(int width, int height) {
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
+    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+    // One "cell" per pixel: the canvas is the picture's size, so libchafa
+    // does not scale it again.
+    chafa_canvas_config_set_cell_geometry(config, 1, 1);
+    chafa_canvas_config_set_geometry(config, width, height);
+    chafa_canvas_config_set_work_factor(config, 1.0f);
+    return make(config);
+}
+
+HostpcChafaCanvas* new_symbol_canvas(int cols, int rows, int cell_w, int cell_h, int colours) {
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
+    chafa_canvas_config_set_canvas_mode(config, colours == 0   ? CHAFA_CANVAS_MODE_TRUECOLOR
+                                                : colours == 1 ? CHAFA_CANVAS_MODE_INDEXED_240
+                                                               : CHAFA_CANVAS_MODE_INDEXED_16);
+    chafa_canvas_config_set_cell_geometry(config, cell_w, cell_h);
+    chafa_canvas_config_set_geometry(config, cols, rows);
+    // Block elements (halves, quadrants, eighths) and the space: shapes
+    // that every terminal font has and that tile without gaps.
+    ChafaSymbolMap* symbols = chafa_symbol_map_new();
+    chafa_symbol_map_add_by_tags(
+        symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+    chafa_canvas_config_set_symbol_map(config, symbols);
+    chafa_symbol_map_unref(symbols);
+    chafa_canvas_config_set_work_factor(config, 0.2f);
+    return make(config);
+}
+
+void free_canvas(HostpcChafaCanvas* c) {
+    chafa_canvas_unref(c->canvas);
+    chafa_term_info_unref(c->term);
+    delete c;
+}
+
+void draw(HostpcChafaCanvas* c, const std::uint32_t* argb, int width, int height) {
+    // 0xAARRGGBB in a little-endian word is the byte order B, G, R, A.
+    chafa_canvas_draw_all_pixels(c->canvas, CHAFA_PIXEL_BGRA8_UNASSOCIATED,
+                                 reinterpret_cast<const guint8*>(argb), width, height, width * 4);
+}
+
+void print_sixels(HostpcChafaCanvas* c, void (*sink)(void*, const char*, std::size_t), void* ctx) {
+    GString* s = chafa_canvas_print(c->canvas, c->term);
+    sink(ctx, s->str, s->len);
+    g_string_free(s, TRUE);
+}
+
+void cells(HostpcChafaCanvas* c, std::uint32_t* chars, std::int32_t* fg, std::int32_t* bg) {
+    const ChafaCanvasConfig* config = chafa_canvas_peek_config(c->canvas);
+    int cols = 0, rows = 0;
+    chafa_canvas_config_get_geometry(config, &cols, &rows);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            const int i = y * cols + x;
+            chars[i] = chafa_canvas_get_char_at(c->canvas, x, y);
+            chafa_canvas_get_raw_colors_at(c->canvas, x, y, &fg[i], &bg[i]);
+        }
+}
+
+constexpr HostpcChafaApi kApi{
+    new_sixel_canvas, new_symbol_canvas, free_canvas, draw, print_sixels, cells};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const HostpcChafaApi* hostpc_chafa_api() {
+    return &kApi;
+}
