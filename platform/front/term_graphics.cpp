@@ -369,6 +369,79 @@ void scale_nearest(const std::uint8_t* vram, const std::array<std::uint32_t, 256
     }
 }
 
+std::string sixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette,
+                   int width, int height) {
+    // The pixels' colour indices at the picture's size.
+    std::vector<std::uint8_t> idx(static_cast<std::size_t>(width) * height);
+    std::vector<int> xs(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        xs[x] = x * 320 / width;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* src = vram + (y * 200 / height) * 320;
+        std::uint8_t* dst = &idx[static_cast<std::size_t>(y) * width];
+        for (int x = 0; x < width; ++x)
+            dst[x] = src[xs[x]];
+    }
+    // Raster attributes (1:1 pixels, the size), then the colours used, in
+    // percent, rounded to the nearest.
+    std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ';' + std::to_string(height);
+    std::array<bool, 256> used{};
+    for (std::uint8_t i : idx)
+        used[i] = true;
+    auto pct = [](std::uint32_t v) { return std::to_string(((v & 0xFF) * 100 + 127) / 255); };
+    for (int i = 0; i < 256; ++i)
+        if (used[i])
+            out += '#' + std::to_string(i) + ";2;" + pct(palette[i] >> 16) + ';' +
+                   pct(palette[i] >> 8) + ';' + pct(palette[i]);
+    // Each band of six rows: for each colour in it, one line of sixels
+    // from its first pixel to its last, with runs counted.
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(256) * width);
+    std::array<int, 256> first{}, last{};
+    std::array<bool, 256> in_band{};
+    std::vector<int> present;
+    for (int band = 0; band < height; band += 6) {
+        present.clear();
+        for (int r = 0; r < 6 && band + r < height; ++r) {
+            const std::uint8_t* row = &idx[static_cast<std::size_t>(band + r) * width];
+            for (int x = 0; x < width; ++x) {
+                const int c = row[x];
+                if (!in_band[c]) {
+                    in_band[c] = true;
+                    present.push_back(c);
+                    first[c] = last[c] = x;
+                }
+                bits[static_cast<std::size_t>(c) * width + x] |= static_cast<std::uint8_t>(1 << r);
+                first[c] = std::min(first[c], x);
+                last[c] = std::max(last[c], x);
+            }
+        }
+        for (std::size_t k = 0; k < present.size(); ++k) {
+            const int c = present[k];
+            std::uint8_t* b = &bits[static_cast<std::size_t>(c) * width];
+            out += '#' + std::to_string(c);
+            auto run = [&](char ch, int n) {
+                if (n > 3)
+                    out += '!' + std::to_string(n) + ch;
+                else
+                    out.append(static_cast<std::size_t>(n), ch);
+            };
+            run('?', first[c]);
+            for (int x = first[c]; x <= last[c];) {
+                int n = 1;
+                while (x + n <= last[c] && b[x + n] == b[x])
+                    ++n;
+                run(static_cast<char>('?' + b[x]), n);
+                x += n;
+            }
+            std::memset(b + first[c], 0, static_cast<std::size_t>(last[c] - first[c] + 1));
+            in_band[c] = false;
+            out += k + 1 < present.size() ? '$' : '-';
+        }
+    }
+    out += "\x1b\\";
+    return out;
+}
+
 std::string SymbolCells::update(const std::uint32_t* chars, const std::int32_t* fg,
                                 const std::int32_t* bg, SymbolColours colours, int top, int left) {
     std::string out;
@@ -404,10 +477,19 @@ PictureWriter::~PictureWriter() {
     if (canvas_) chafa_->free_canvas(canvas_);
 }
 
+std::string_view PictureWriter::remove_text() const {
+    switch (choice_.graphics) {
+    case Graphics::kitty:
+        return kKittyDelete;
+    case Graphics::sixel:
+        return kSixelRegistersReset;
+    default:
+        return {};
+    }
+}
+
 std::string PictureWriter::remove() const {
-    std::string out;
-    if (choice_.graphics == Graphics::kitty) out += kKittyDelete;
-    return out;
+    return std::string(remove_text());
 }
 
 std::string PictureWriter::update(const std::uint8_t* vram,
@@ -433,7 +515,9 @@ std::string PictureWriter::update(const std::uint8_t* vram,
             canvas_ = nullptr;
         }
         at_ = at;
-        out += remove() + "\x1b[0m\x1b[2J";
+        out += choice_.graphics == Graphics::kitty ? std::string(kKittyDelete) : std::string();
+        if (choice_.graphics == Graphics::sixel) out += kSixelRegisters;
+        out += "\x1b[0m\x1b[2J";
         if (g == Graphics::symbols) cells_.reset(at.rows, at.cols);
     }
     valid_ = true;
@@ -446,20 +530,9 @@ std::string PictureWriter::update(const std::uint8_t* vram,
     case Graphics::iterm:
         out += iterm_image(png_indexed(vram, palette), at_);
         break;
-    case Graphics::sixel: {
-        if (!canvas_) canvas_ = chafa_->new_sixel_canvas(at_.width, at_.height);
-        pixels_.resize(static_cast<std::size_t>(at_.width) * at_.height);
-        scale_nearest(vram, palette, at_.width, at_.height, pixels_.data());
-        chafa_->draw(canvas_, pixels_.data(), at_.width, at_.height);
-        out += cup(at_.row, at_.col);
-        chafa_->print_sixels(
-            canvas_,
-            [](void* ctx, const char* s, std::size_t n) {
-                static_cast<std::string*>(ctx)->append(s, n);
-            },
-            &out);
+    case Graphics::sixel:
+        out += cup(at_.row, at_.col) + sixels(vram, palette, at_.width, at_.height);
         break;
-    }
     case Graphics::symbols: {
         const int colours = choice_.colours == SymbolColours::truecolour   ? 0
                             : choice_.colours == SymbolColours::indexed256 ? 1

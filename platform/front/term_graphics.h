@@ -90,8 +90,16 @@ std::string base64(std::string_view bytes);
 // replacing the last frame; iTerm2 as an inline file), from the cursor's cell.
 std::string kitty_image(std::string_view png, const Placement& at);
 std::string iterm_image(std::string_view png, const Placement& at);
+// The frame as sixels at width x height (nearest pixel), its colours the
+// palette's to sixel's precision (percent); from the cursor's cell.
+std::string sixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette,
+                   int width, int height);
 // Removes the kitty picture, from the screen and the scrollback.
 inline constexpr std::string_view kKittyDelete = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+// Sixels: 256 colour registers asked for (XTSMGRAPHICS; a VT340 has 16 by
+// default), and the terminal's own number put back.
+inline constexpr std::string_view kSixelRegisters = "\x1b[?1;3;256S";
+inline constexpr std::string_view kSixelRegistersReset = "\x1b[?1;2S";
 // The frame scaled to width x height by nearest pixel (0xAARRGGBB).
 void scale_nearest(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette,
                    int width, int height, std::uint32_t* out);
@@ -136,8 +144,11 @@ class PictureWriter {
                        int term_rows, int term_cols, int cell_w, int cell_h);
     // The next update draws the whole picture anew (the screen was cleared).
     void invalidate() { valid_ = false; }
-    // Sequences that take the picture off the screen (and the scrollback where the protocol can).
+    // Sequences that take the picture off the screen (and the scrollback
+    // where the protocol can), and put back what its start changed.
     std::string remove() const;
+    // The same for a signal handler: a fixed text.
+    std::string_view remove_text() const;
 
   private:
     GraphicsChoice choice_;

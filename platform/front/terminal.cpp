@@ -265,8 +265,7 @@ class TerminalFront final : public Front {
         static constexpr char kGraphics[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
         if (mode_ == Mode::graphics) {
             [[maybe_unused]] ssize_t r = 0;
-            if (kitty_shown_)
-                r = ::write(out_, term::kKittyDelete.data(), term::kKittyDelete.size());
+            if (remove_len_ > 0) r = ::write(out_, remove_text_, remove_len_);
             r = ::write(out_, kGraphics, sizeof kGraphics - 1);
         } else if (mode_ == Mode::screen) {
             char at[16] = "\x1b[25;1H";
@@ -290,7 +289,9 @@ class TerminalFront final : public Front {
     // until all have come, the rest are keys.
     void feed_keys(std::string_view bytes) {
         if (answers_ && !answers_->complete()) {
+            // Late answers come whole; a key's ESC is not held back.
             answers_->feed(bytes);
+            answers_->finish();
             keys_.feed(answers_->take_keys());
             return;
         }
@@ -347,8 +348,9 @@ class TerminalFront final : public Front {
             std::snprintf(note_, sizeof note_,
                           "hostpc: the program's graphics (mode 13h) were not shown: %s\n",
                           choice.why_none.c_str());
-        kitty_shown_ = choice.graphics == term::Graphics::kitty;
         picture_ = std::make_unique<term::PictureWriter>(std::move(choice), chafa);
+        remove_text_ = picture_->remove_text().data();
+        remove_len_ = picture_->remove_text().size();
     }
 
     void present_graphics(Machine& m) {
@@ -415,7 +417,9 @@ class TerminalFront final : public Front {
     std::unique_ptr<term::PictureWriter> picture_;
     int cell_w_ = kDefaultCellW, cell_h_ = kDefaultCellH;
     std::int64_t last_frame_us_ = 0;
-    volatile bool kitty_shown_ = false;
+    // What takes the picture away, for the signal handlers.
+    const char* volatile remove_text_ = nullptr;
+    volatile std::size_t remove_len_ = 0;
     char note_[256] = {};
     termios saved_{};
     int tty_fd_ = -1;
