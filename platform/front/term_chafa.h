@@ -1,7 +1,7 @@
 // libchafa for the terminal front end, through a plug-in (hostpc-chafa.so,
 // beside the suite's helper programs) that is loaded the first time a
-// program shows mode 13h as sixels or symbols: programs that never do start
-// without libchafa and GLib. The plug-in's interface is plain C, and it
+// program shows mode 13h as symbols: programs that never do start without
+// libchafa and GLib. The plug-in's interface is plain C, and it
 // never calls back into the program.
 #pragma once
 
@@ -10,23 +10,19 @@
 
 extern "C" {
 
-// One canvas: a picture turned into sixels, or into symbols in cells.
+// One canvas: a picture turned into symbols in cells.
 struct HostpcChafaCanvas;
 
 struct HostpcChafaApi {
-    // Sixels: a canvas of width x height pixels (height a multiple of 6);
-    // symbols: cols x rows cells of cell_w x cell_h pixels each, in colours
-    // 0 truecolour, 1 the 256-colour palette, 2 the 16 ANSI colours.
-    HostpcChafaCanvas* (*new_sixel_canvas)(int width, int height);
+    // cols x rows cells of cell_w x cell_h pixels each, in colours 0
+    // truecolour, 1 the 240 fixed colours of the 256-colour palette, 2 the
+    // 16 ANSI colours.
     HostpcChafaCanvas* (*new_symbol_canvas)(int cols, int rows, int cell_w, int cell_h,
                                             int colours);
     void (*free_canvas)(HostpcChafaCanvas*);
     // Draws a picture of 0xAARRGGBB pixels (row by row, stride = width).
     void (*draw)(HostpcChafaCanvas*, const std::uint32_t* argb, int width, int height);
-    // The sixel canvas as a DCS string (ESC P ... ESC \), handed to sink.
-    void (*print_sixels)(HostpcChafaCanvas*, void (*sink)(void* ctx, const char*, std::size_t),
-                         void* ctx);
-    // The symbol canvas cell by cell: the character (a Unicode code point)
+    // The canvas cell by cell: the character (a Unicode code point)
     // and its colours (0xRRGGBB in truecolour, else a palette index; -1
     // where a colour is not used).
     void (*cells)(HostpcChafaCanvas*, std::uint32_t* chars, std::int32_t* fg, std::int32_t* bg);

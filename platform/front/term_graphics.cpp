@@ -5,6 +5,7 @@
 #include <cstring>
 #include <png.h>
 
+#include "front/render.h"
 #include "front/term_chafa.h"
 
 namespace hostpc::term {
@@ -356,19 +357,6 @@ std::string iterm_image(std::string_view png, const Placement& at) {
            ";preserveAspectRatio=0:" + base64(png) + "\a";
 }
 
-void scale_nearest(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette,
-                   int width, int height, std::uint32_t* out) {
-    std::vector<int> xs(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x)
-        xs[x] = x * 320 / width;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* src = vram + (y * 200 / height) * 320;
-        std::uint32_t* dst = out + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x)
-            dst[x] = palette[src[xs[x]]];
-    }
-}
-
 std::string sixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette,
                    int width, int height) {
     // The pixels' colour indices at the picture's size.
@@ -450,7 +438,11 @@ std::string SymbolCells::update(const std::uint32_t* chars, const std::int32_t* 
     for (int r = 0; r < rows_; ++r)
         for (int c = 0; c < cols_; ++c) {
             const std::size_t i = static_cast<std::size_t>(r) * cols_ + c;
-            const Cell cell{chars[i], fg[i], bg[i]};
+            Cell cell{chars[i] ? chars[i] : ' ', fg[i], bg[i]};
+            // A blank shows only its background, a full block only its
+            // foreground: the other colour does not make the cell new.
+            if (cell.ch == ' ') cell.fg = cell.bg;
+            if (cell.ch == 0x2588) cell.bg = cell.fg;
             if (valid_ && shown_[i] == cell) continue;
             if (r != at_row || c != at_col) out += cup(top + r, left + c);
             if (cell.fg != sgr_fg || cell.bg != sgr_bg) {
@@ -461,7 +453,7 @@ std::string SymbolCells::update(const std::uint32_t* chars, const std::int32_t* 
                 sgr_fg = cell.fg;
                 sgr_bg = cell.bg;
             }
-            append_utf8(out, cell.ch ? cell.ch : ' ');
+            append_utf8(out, cell.ch);
             shown_[i] = cell;
             at_row = r;
             at_col = c + 1;
@@ -540,7 +532,7 @@ std::string PictureWriter::update(const std::uint8_t* vram,
         if (!canvas_)
             canvas_ = chafa_->new_symbol_canvas(at_.cols, at_.rows, cell_w, cell_h, colours);
         pixels_.resize(320 * 200);
-        scale_nearest(vram, palette, 320, 200, pixels_.data());
+        render_mode13(vram, palette, pixels_.data());
         chafa_->draw(canvas_, pixels_.data(), 320, 200);
         const std::size_t n = static_cast<std::size_t>(at_.rows) * at_.cols;
         chars_.resize(n);

@@ -100,9 +100,6 @@ inline constexpr std::string_view kKittyDelete = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
 // default), and the terminal's own number put back.
 inline constexpr std::string_view kSixelRegisters = "\x1b[?1;3;256S";
 inline constexpr std::string_view kSixelRegistersReset = "\x1b[?1;2S";
-// The frame scaled to width x height by nearest pixel (0xAARRGGBB).
-void scale_nearest(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette,
-                   int width, int height, std::uint32_t* out);
 
 // Symbol cells as sequences, sending only the cells that changed.
 class SymbolCells {

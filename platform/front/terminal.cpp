@@ -335,8 +335,7 @@ class TerminalFront final : public Front {
             cell_h_ = answers_->cell_h;
         }
         const HostpcChafaApi* chafa = nullptr;
-        if (choice.graphics == term::Graphics::sixel ||
-            choice.graphics == term::Graphics::symbols) {
+        if (choice.graphics == term::Graphics::symbols) {
             const char* error = "";
             chafa = chafa_api(&error);
             if (!chafa) {

@@ -267,8 +267,8 @@ class Probe(TempDirTest):
     most the probe's timeout."""
 
     def run_with(self, answers, env=None):
-        t = Terminal([FRAMES, "still"], clean_env(HOSTPC_VIDEO="terminal", **(env or {})),
-                     self.dir, answers=answers)
+        # HOSTPC_VIDEO=auto with no display: the terminal shows the picture.
+        t = Terminal([FRAMES, "still"], clean_env(**(env or {})), self.dir, answers=answers)
         t.until(lambda d: DA1_QUERY in d, what="the probe")
         # The first thing after the probe: the screen cleared for the picture.
         t.until(lambda d: b"\x1b[2J" in d[d.find(DA1_QUERY):], what="the picture's start")
@@ -408,7 +408,7 @@ class SymbolsInTmux(TempDirTest):
 
     def cells(self):
         rows = []
-        for line in self.tmux("capture-pane", "-p", "-e", "-t", "0").split("\n"):
+        for line in self.tmux("capture-pane", "-p", "-e", "-N", "-t", "0").split("\n"):
             row, fg, bg = [], None, None
             for sgr, text in re.findall(r"(?:\x1b\[([0-9;]*)m)?([^\x1b]*)", line):
                 params = sgr.split(";") if sgr else []
@@ -442,10 +442,12 @@ class SymbolsInTmux(TempDirTest):
                     return False
                 ch, fg, bg = rows[r][col]
                 got[(qy, qx)] = fg if ch == "\u2588" else bg
+            self.got = got
             return got == want
+        self.got = None
         end = time.monotonic() + 20
         while not shown():
-            self.assertLess(time.monotonic(), end, "\n".join(map(str, self.cells()[14][25:35])))
+            self.assertLess(time.monotonic(), end, self.got)
             time.sleep(0.05)
         self.tmux("send-keys", "-t", "0", "x")
         end = time.monotonic() + 20

@@ -5,7 +5,6 @@
 
 struct HostpcChafaCanvas {
     ChafaCanvas* canvas;
-    ChafaTermInfo* term;
 };
 
 namespace {
@@ -15,23 +14,9 @@ HostpcChafaCanvas* make(ChafaCanvasConfig* config) {
     // (which would stretch the contrast of a dark picture).
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-    auto* c = new HostpcChafaCanvas{chafa_canvas_new(config), nullptr};
+    auto* c = new HostpcChafaCanvas{chafa_canvas_new(config)};
     chafa_canvas_config_unref(config);
-    // A terminal's sequences for the sixel printer; the symbols are read cell by cell.
-    c->term = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
     return c;
-}
-
-HostpcChafaCanvas* new_sixel_canvas(int width, int height) {
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    // One "cell" per pixel: the canvas is the picture's size, so libchafa
-    // does not scale it again.
-    chafa_canvas_config_set_cell_geometry(config, 1, 1);
-    chafa_canvas_config_set_geometry(config, width, height);
-    chafa_canvas_config_set_work_factor(config, 1.0f);
-    return make(config);
 }
 
 HostpcChafaCanvas* new_symbol_canvas(int cols, int rows, int cell_w, int cell_h, int colours) {
@@ -55,7 +40,6 @@ HostpcChafaCanvas* new_symbol_canvas(int cols, int rows, int cell_w, int cell_h,
 
 void free_canvas(HostpcChafaCanvas* c) {
     chafa_canvas_unref(c->canvas);
-    chafa_term_info_unref(c->term);
     delete c;
 }
 
@@ -63,12 +47,6 @@ void draw(HostpcChafaCanvas* c, const std::uint32_t* argb, int width, int height
     // 0xAARRGGBB in a little-endian word is the byte order B, G, R, A.
     chafa_canvas_draw_all_pixels(c->canvas, CHAFA_PIXEL_BGRA8_UNASSOCIATED,
                                  reinterpret_cast<const guint8*>(argb), width, height, width * 4);
-}
-
-void print_sixels(HostpcChafaCanvas* c, void (*sink)(void*, const char*, std::size_t), void* ctx) {
-    GString* s = chafa_canvas_print(c->canvas, c->term);
-    sink(ctx, s->str, s->len);
-    g_string_free(s, TRUE);
 }
 
 void cells(HostpcChafaCanvas* c, std::uint32_t* chars, std::int32_t* fg, std::int32_t* bg) {
@@ -83,8 +61,7 @@ void cells(HostpcChafaCanvas* c, std::uint32_t* chars, std::int32_t* fg, std::in
         }
 }
 
-constexpr HostpcChafaApi kApi{
-    new_sixel_canvas, new_symbol_canvas, free_canvas, draw, print_sixels, cells};
+constexpr HostpcChafaApi kApi{new_symbol_canvas, free_canvas, draw, cells};
 
 } // namespace
 
