@@ -103,14 +103,17 @@ class Terminal:
 
 
 def kitty_frames(data):
-    """Each kitty picture sent: its keys (first chunk) and its payload."""
-    frames = []
+    """Each kitty picture sent whole: its keys (first chunk) and its payload."""
+    frames, more = [], False
     for keys, payload in re.findall(rb"\x1b_G([^;\x1b]*);([^\x1b]*)\x1b\\", data):
         if keys.startswith(b"i=31"):
             continue
         if b"a=T" in keys:
             frames.append([dict(kv.split(b"=") for kv in keys.split(b",")), b""])
         frames[-1][1] += payload
+        more = b"m=1" in keys
+    if more:
+        frames.pop()
     return [(k, base64.b64decode(p)) for k, p in frames]
 
 
