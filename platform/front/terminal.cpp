@@ -53,6 +53,15 @@ std::int64_t host_ms() {
 
 // The interval of mode 13h's 70 frames a second.
 constexpr std::int64_t kFrameUs = 1'000'000 / 70;
+// The pictures take at most a tenth of a core: after a frame that took t
+// of processor time, the next comes no sooner than 10 t later.
+constexpr std::int64_t kFrameBudget = 10;
+
+std::int64_t process_cpu_us() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1'000'000 + ts.tv_nsec / 1000;
+}
 // A cell when the terminal tells no size: the VGA's 8 x 16.
 constexpr int kDefaultCellW = 8, kDefaultCellH = 16;
 
@@ -131,7 +140,7 @@ class TerminalFront final : public Front {
     ~TerminalFront() override {
         if (mode_ == Mode::graphics) {
             // A program that ends in mode 13h leaves the screen cleared.
-            write_all(out_, (picture_ ? picture_->remove() : std::string()) +
+            write_all(out_, unsent_ + (picture_ ? picture_->remove() : std::string()) +
                                 "\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
         }
         if (mode_ == Mode::screen) {
@@ -160,7 +169,8 @@ class TerminalFront final : public Front {
         }
         if (mode_ == Mode::graphics) {
             // Back to text: the picture goes, and the text screen is drawn whole.
-            if (picture_) write_all(out_, picture_->remove());
+            write_all(out_, unsent_ + picture_->remove());
+            unsent_.clear();
             enter_screen();
         }
         if (mode_ == Mode::teletype) {
@@ -196,7 +206,10 @@ class TerminalFront final : public Front {
     void console_bytes(std::span<const std::uint8_t> bytes) override {
         if (mode_ == Mode::graphics) {
             for (std::uint8_t b : bytes)
-                if (b == 0x07) write_all(out_, "\a");
+                if (b == 0x07) {
+                    write_all(out_, unsent_ + "\a"); // a BEL inside a picture would end it
+                    unsent_.clear();
+                }
             return;
         }
         if (mode_ == Mode::screen) {
@@ -262,11 +275,12 @@ class TerminalFront final : public Front {
         // Only async-signal-safe calls here.
         static constexpr char kScreen[] = "\x1b[0m\x1b[?25h\r\n";
         static constexpr char kTeletype[] = "\x1b[0m\x1b[?25h";
-        static constexpr char kGraphics[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
+        // ST first: it ends a picture cut off in the middle.
+        static constexpr char kGraphics[] = "\x1b\\\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
         if (mode_ == Mode::graphics) {
-            [[maybe_unused]] ssize_t r = 0;
+            [[maybe_unused]] ssize_t r = ::write(out_, kGraphics, 2);
             if (remove_len_ > 0) r = ::write(out_, remove_text_, remove_len_);
-            r = ::write(out_, kGraphics, sizeof kGraphics - 1);
+            r = ::write(out_, kGraphics + 2, sizeof kGraphics - 3);
         } else if (mode_ == Mode::screen) {
             char at[16] = "\x1b[25;1H";
             at[2] = static_cast<char>('0' + (rows_ > 0 && rows_ < 25 ? rows_ / 10 : 2));
@@ -319,6 +333,28 @@ class TerminalFront final : public Front {
         last_byte_ms_ = host_ms();
     }
 
+    // Sends what the terminal takes now of the frame being sent, in
+    // pieces it has room for; true once the whole frame is out. The
+    // program never waits for a slow terminal: the rest goes at the next
+    // frame's time, and no new frame is made before.
+    bool send_unsent() {
+        std::size_t at = 0;
+        while (at < unsent_.size()) {
+            pollfd writable{out_, POLLOUT, 0};
+            if (::poll(&writable, 1, 0) == 0) break;
+            const ssize_t n = ::write(out_, unsent_.data() + at,
+                                      std::min<std::size_t>(unsent_.size() - at, 4096));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                at = unsent_.size(); // the terminal has gone
+                break;
+            }
+            at += static_cast<std::size_t>(n);
+        }
+        unsent_.erase(0, at);
+        return unsent_.empty();
+    }
+
     void start_graphics() {
         const TerminalGraphicsKind setting = m_.config.terminal_graphics;
         // Only a terminal whose keys reach the program can be asked; the
@@ -358,17 +394,18 @@ class TerminalFront final : public Front {
             mode_ = Mode::graphics;
             write_all(out_, "\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
             picture_->invalidate();
-            last_frame_us_ = -kFrameUs;
+            next_frame_us_ = 0;
         }
-        // At most 70 frames a second, and none while the terminal has not
-        // taken the last one yet: a frame that cannot go now is dropped,
-        // and a later one shows the screen as it is then.
+        // At most 70 frames a second, within the budget, and none while the
+        // terminal has not taken the last one yet: a frame that cannot go
+        // now is dropped, and a later one shows the screen as it is then.
+        if (!send_unsent()) return;
         const std::int64_t now = host_us();
-        if (now - last_frame_us_ < kFrameUs) return;
+        if (now < next_frame_us_) return;
         int queued = 0;
         if (ioctl(out_, TIOCOUTQ, &queued) == 0 && queued > 0) return;
         pollfd writable{out_, POLLOUT, 0};
-        if (::poll(&writable, 1, 0) == 1 && !(writable.revents & POLLOUT)) return;
+        if (::poll(&writable, 1, 0) == 0) return;
         const auto [rows, cols] = size();
         int cell_w = cell_w_, cell_h = cell_h_;
         winsize ws{};
@@ -379,11 +416,13 @@ class TerminalFront final : public Front {
         }
         std::array<std::uint32_t, 256> dac;
         m.dac.to_argb(dac);
+        const std::int64_t cpu_start = process_cpu_us();
         const std::string out =
             picture_->update(m.memory.at(kVgaSeg, 0), dac, rows, cols, cell_w, cell_h);
         if (out.empty()) return;
-        last_frame_us_ = now;
-        write_all(out_, out);
+        unsent_ = out;
+        send_unsent();
+        next_frame_us_ = now + std::max(kFrameUs, (process_cpu_us() - cpu_start) * kFrameBudget);
         rows_ = rows;
         cols_ = cols;
     }
@@ -414,8 +453,9 @@ class TerminalFront final : public Front {
     int rows_ = 0, cols_ = 0;
     std::unique_ptr<term::AnswerReader> answers_;
     std::unique_ptr<term::PictureWriter> picture_;
+    std::string unsent_; // the rest of the frame being sent
     int cell_w_ = kDefaultCellW, cell_h_ = kDefaultCellH;
-    std::int64_t last_frame_us_ = 0;
+    std::int64_t next_frame_us_ = 0; // host time of the next frame allowed
     // What takes the picture away, for the signal handlers.
     const char* volatile remove_text_ = nullptr;
     volatile std::size_t remove_len_ = 0;

@@ -366,6 +366,22 @@ class Frames(TempDirTest):
         t.type(b"x")
         t.finish()
 
+    def test_a_terminal_that_stops_reading_costs_frames_not_time(self):
+        # Sixels of a moving picture: frames larger than the terminal's buffer.
+        t = Terminal([FRAMES, "full", "140"], clean_env(HOSTPC_VIDEO="terminal",
+                                                        HOSTPC_TERMINAL_GRAPHICS="sixel"), self.dir)
+        t.until(lambda d: len(sixel_frames(d)) >= 2, what="the first frames")
+        # The terminal takes nothing for 3 s; its 140 frames take the program 2 s.
+        with self.assertRaises(subprocess.TimeoutExpired):
+            t.proc.wait(timeout=3)
+        resumed = time.monotonic()
+        status, err, modes = t.finish()
+        self.assertEqual((status, err), (0, ""))
+        # The program had gone on meanwhile: all that was left was its last frame.
+        self.assertLess(time.monotonic() - resumed, 1.0)
+        self.assertLess(len(sixel_frames(t.data)), 40)
+        self.assertEqual(modes, t.modes)
+
     def test_every_signal_restores_the_terminal(self):
         for mode in ("kitty", "symbols"):
             for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
@@ -382,6 +398,7 @@ class Frames(TempDirTest):
                     self.assertEqual(modes, t.modes)
                     tail = t.data[-80:]
                     self.assertTrue(tail.endswith(b"\x1b[0m\x1b[H\x1b[2J\x1b[?25h"), tail)
+                    self.assertIn(b"\x1b\\", tail)  # a picture cut off is ended
                     if mode == "kitty":
                         self.assertIn(b"\x1b_Ga=d,d=I,i=1", tail)
 
@@ -492,8 +509,6 @@ class SixelsInXterm(TempDirTest):
                         break
                     self.assertLess(time.monotonic(), end, "the picture never showed: %r" % (found,))
                     time.sleep(0.1)
-                if os.environ.get("SUITE_SHOTS"):
-                    shutil.copy(shot, os.path.join(os.environ["SUITE_SHOTS"], "terminal-sixel.png"))
                 box = found[0]
                 self.assertAlmostEqual((box[2] - box[0]) / (box[3] - box[1]), 4 / 3, delta=0.02)
             finally:

@@ -10,6 +10,9 @@ struct HostpcChafaCanvas {
 namespace {
 
 HostpcChafaCanvas* make(ChafaCanvasConfig* config) {
+    // One thread: for a canvas of a few thousand cells libchafa's workers
+    // cost more processor time (half as much again) than they save.
+    chafa_set_n_threads(1);
     // Pictures are taken as they are: no dithering, no preprocessing
     // (which would stretch the contrast of a dark picture).
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
@@ -34,7 +37,7 @@ HostpcChafaCanvas* new_symbol_canvas(int cols, int rows, int cell_w, int cell_h,
         symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
     chafa_canvas_config_set_symbol_map(config, symbols);
     chafa_symbol_map_unref(symbols);
-    chafa_canvas_config_set_work_factor(config, 0.2f);
+    chafa_canvas_config_set_work_factor(config, 0.1f);
     return make(config);
 }
 
