@@ -154,14 +154,15 @@ def demo_share(disp):
 
 
 def region_shown(d, want, box):
-    """True once a row through the picture's colour bars holds its colours."""
+    """True once a row through the picture's colour bars holds its colours
+    (to within 16: img2sixel quantises them a little)."""
     x0, y0, w, h = box
     y = y0 + h * 7 // 10
     data = d.screen().root.get_image(x0, y, w, 1, X.ZPixmap, 0xFFFFFFFF).data
     good = 0
     for i, colour in enumerate(want):
         b, g, r = data[4 * i], data[4 * i + 1], data[4 * i + 2]
-        good += max(abs(r - colour[0]), abs(g - colour[1]), abs(b - colour[2])) <= 3
+        good += max(abs(r - colour[0]), abs(g - colour[1]), abs(b - colour[2])) <= 16
     return good > w * 9 // 10
 
 

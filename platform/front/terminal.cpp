@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -53,9 +54,10 @@ std::int64_t host_ms() {
 
 // The interval of mode 13h's 70 frames a second.
 constexpr std::int64_t kFrameUs = 1'000'000 / 70;
-// The pictures take at most a tenth of a core: after a frame that took t
-// of processor time, the next comes no sooner than 10 t later.
-constexpr std::int64_t kFrameBudget = 10;
+// The pictures take at most a tenth of a core over time: processor time
+// for frames is earned at a tenth of the time that passes, and kept up to
+// 30 ms, so that the first frames of a picture go at once.
+constexpr std::int64_t kBudgetShare = 10, kBudgetCapUs = 30'000;
 
 std::int64_t process_cpu_us() {
     timespec ts{};
@@ -159,6 +161,7 @@ class TerminalFront final : public Front {
             write_all(out_, out);
         }
         if (tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &saved_);
+        if (frame_fd_ != out_ && frame_fd_ >= 0) ::close(frame_fd_);
         if (note_[0]) write_all(2, note_);
     }
 
@@ -236,6 +239,7 @@ class TerminalFront final : public Front {
     }
 
     void pump(Machine& m) override {
+        if (!unsent_.empty()) send_unsent();
         if (in_ < 0) return;
         char buf[256];
         for (;;) {
@@ -259,16 +263,24 @@ class TerminalFront final : public Front {
     bool delivers_keys() const override { return in_ >= 0; }
 
     void wait_event(std::int64_t timeout_us) override {
-        if (in_ < 0) {
+        if (in_ < 0 && unsent_.empty()) {
             Front::wait_event(timeout_us);
             return;
         }
-        int ms = static_cast<int>((timeout_us + 999) / 1000);
-        if (keys_.waiting())
-            ms = static_cast<int>(
-                std::clamp<std::int64_t>(last_byte_ms_ + term::kEscTimeoutMs - host_ms(), 0, ms));
-        pollfd p{in_, POLLIN, 0};
-        ::poll(&p, 1, ms);
+        // While the program waits, the rest of a frame goes out as fast as
+        // the terminal takes it.
+        const std::int64_t end_ms = host_ms() + (timeout_us + 999) / 1000;
+        for (;;) {
+            std::int64_t ms = std::max<std::int64_t>(end_ms - host_ms(), 0);
+            if (keys_.waiting())
+                ms = std::clamp<std::int64_t>(last_byte_ms_ + term::kEscTimeoutMs - host_ms(), 0,
+                                              ms);
+            pollfd p[2] = {{in_, POLLIN, 0}, {unsent_.empty() ? -1 : frame_fd_, POLLOUT, 0}};
+            if (::poll(p, 2, static_cast<int>(ms)) <= 0 || p[0].revents ||
+                !(p[1].revents & POLLOUT))
+                return;
+            send_unsent();
+        }
     }
 
     void emergency_restore() noexcept override {
@@ -340,11 +352,14 @@ class TerminalFront final : public Front {
     bool send_unsent() {
         std::size_t at = 0;
         while (at < unsent_.size()) {
-            pollfd writable{out_, POLLOUT, 0};
-            if (::poll(&writable, 1, 0) == 0) break;
-            const ssize_t n = ::write(out_, unsent_.data() + at,
-                                      std::min<std::size_t>(unsent_.size() - at, 4096));
+            if (frame_fd_ == out_) {
+                pollfd writable{out_, POLLOUT, 0};
+                if (::poll(&writable, 1, 0) == 0) break;
+            }
+            const ssize_t n = ::write(frame_fd_, unsent_.data() + at,
+                                      std::min<std::size_t>(unsent_.size() - at, 1 << 16));
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) break;
             if (n <= 0) {
                 at = unsent_.size(); // the terminal has gone
                 break;
@@ -356,6 +371,11 @@ class TerminalFront final : public Front {
     }
 
     void start_graphics() {
+        // Frames are written through a descriptor of the terminal's own that
+        // never blocks (the shell's, shared with the program, stays as it is).
+        const char* tty = ttyname(out_);
+        const int fd = tty ? ::open(tty, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+        frame_fd_ = fd >= 0 ? fd : out_;
         const TerminalGraphicsKind setting = m_.config.terminal_graphics;
         // Only a terminal whose keys reach the program can be asked; the
         // forced choices ask nothing but the cell size.
@@ -394,14 +414,20 @@ class TerminalFront final : public Front {
             mode_ = Mode::graphics;
             write_all(out_, "\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
             picture_->invalidate();
-            next_frame_us_ = 0;
+            last_frame_us_ = -kFrameUs;
+            // The first frame is the screen as the program has drawn it by
+            // its next call, as in a new window: the cleared screen of the
+            // mode switch would only hold up the picture that follows.
+            return;
         }
         // At most 70 frames a second, within the budget, and none while the
         // terminal has not taken the last one yet: a frame that cannot go
         // now is dropped, and a later one shows the screen as it is then.
         if (!send_unsent()) return;
         const std::int64_t now = host_us();
-        if (now < next_frame_us_) return;
+        budget_us_ = std::min(kBudgetCapUs, budget_us_ + (now - budget_at_us_) / kBudgetShare);
+        budget_at_us_ = now;
+        if (now - last_frame_us_ < kFrameUs || budget_us_ <= 0) return;
         int queued = 0;
         if (ioctl(out_, TIOCOUTQ, &queued) == 0 && queued > 0) return;
         pollfd writable{out_, POLLOUT, 0};
@@ -422,7 +448,8 @@ class TerminalFront final : public Front {
         if (out.empty()) return;
         unsent_ = out;
         send_unsent();
-        next_frame_us_ = now + std::max(kFrameUs, (process_cpu_us() - cpu_start) * kFrameBudget);
+        last_frame_us_ = now;
+        budget_us_ -= process_cpu_us() - cpu_start;
         rows_ = rows;
         cols_ = cols;
     }
@@ -454,8 +481,10 @@ class TerminalFront final : public Front {
     std::unique_ptr<term::AnswerReader> answers_;
     std::unique_ptr<term::PictureWriter> picture_;
     std::string unsent_; // the rest of the frame being sent
+    int frame_fd_ = -1;  // where frames are written
     int cell_w_ = kDefaultCellW, cell_h_ = kDefaultCellH;
-    std::int64_t next_frame_us_ = 0; // host time of the next frame allowed
+    std::int64_t last_frame_us_ = 0;
+    std::int64_t budget_us_ = kBudgetCapUs, budget_at_us_ = 0; // processor time for frames
     // What takes the picture away, for the signal handlers.
     const char* volatile remove_text_ = nullptr;
     volatile std::size_t remove_len_ = 0;

@@ -185,7 +185,7 @@ class Pictures(TempDirTest):
         expected = expected or self.testcard
         t = Terminal([VUEPIC, picture], clean_env(HOSTPC_TERMINAL_GRAPHICS=mode,
                                                   HOSTPC_VIDEO="terminal"), self.dir, **kw)
-        # The screen is black after the mode is set; the picture follows.
+        # The first frame shows the picture as the program has drawn it.
         last = t.until(lambda d: (lambda f: f and decode(f[-1]) == expected and f[-1])(
             self.frames[mode](d)), what="the picture")
         t.type(b"x")
@@ -247,7 +247,7 @@ class Pictures(TempDirTest):
                          self.dir, rows=rows, cols=cols, cell=cell)
             # Sixel colours are given in percent: each comes back within
             # 255/100 of its 8-bit value, and distinct colours stay distinct.
-            image = t.until(lambda d: (lambda f: len(f) >= 2 and decode(f[-1]))(sixel_frames(d)),
+            image = t.until(lambda d: (lambda f: f and decode(f[-1]))(sixel_frames(d)),
                             what="the picture")
             w, h = image.size
             self.assertEqual(h % 6, 0)
@@ -358,11 +358,11 @@ class Frames(TempDirTest):
         # A still picture waiting for a key is sent once, not every frame.
         t = Terminal([FRAMES, "still"], clean_env(HOSTPC_VIDEO="terminal",
                                                   HOSTPC_TERMINAL_GRAPHICS="kitty"), self.dir)
-        t.until(lambda d: len(kitty_frames(d)) >= 2, what="the picture")
+        t.until(lambda d: len(kitty_frames(d)) >= 1, what="the picture")
         end = time.monotonic() + 0.5
         while time.monotonic() < end:
             t.pump()
-        self.assertEqual(len(kitty_frames(t.data)), 2)
+        self.assertEqual(len(kitty_frames(t.data)), 1)
         t.type(b"x")
         t.finish()
 
@@ -389,7 +389,7 @@ class Frames(TempDirTest):
                     t = Terminal([FRAMES, "still"], clean_env(HOSTPC_VIDEO="terminal",
                                                               HOSTPC_TERMINAL_GRAPHICS=mode),
                                  self.dir)
-                    shown = {"kitty": lambda d: len(kitty_frames(d)) >= 2,
+                    shown = {"kitty": lambda d: len(kitty_frames(d)) >= 1,
                              "symbols": lambda d: d.count(b"\x1b[2J") >= 2 and d.endswith(b"\x1b[0m")}
                     t.until(shown[mode], what="the picture")
                     t.proc.send_signal(sig)
