@@ -144,12 +144,16 @@ def demo_share(disp):
                       ("sixel", base_env(HOSTPC_TERMINAL_GRAPHICS="sixel")),
                       ("window", base_env(HOSTPC_VIDEO="window", DISPLAY=disp))):
         env["HOSTPC_KEYS"] = "5000ms Esc"
-        runs = []
+        runs, rates = [], []
         for _ in range(PAIRS):
-            _, cpu, wall = run_in_pty([demo], env, SHARE)
+            out, cpu, wall = run_in_pty([demo], env, SHARE)
             runs.append(cpu / wall * 100)
+            kind = env.get("HOSTPC_TERMINAL_GRAPHICS")
+            if kind:
+                rates.append(len(re.findall(MARKERS[kind], out)) / wall)
         shares[name] = statistics.median(runs)
-        print("  %-18s %6.1f %% of a core" % (name, shares[name]))
+        print("  %-18s %6.1f %% of a core%s" % (name, shares[name], "" if not rates else
+                                                ", %.0f frames a second" % statistics.median(rates)))
     print("  target symbols under 10 %%: %s" % ("met" if shares["symbols (24-bit)"] < 10 else "NOT met"))
 
 

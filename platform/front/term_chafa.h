@@ -16,9 +16,10 @@ struct HostpcChafaCanvas;
 struct HostpcChafaApi {
     // cols x rows cells of cell_w x cell_h pixels each, in colours 0
     // truecolour, 1 the 240 fixed colours of the 256-colour palette, 2 the
-    // 16 ANSI colours.
-    HostpcChafaCanvas* (*new_symbol_canvas)(int cols, int rows, int cell_w, int cell_h,
-                                            int colours);
+    // 16 ANSI colours; halves_only: only the blocks of code page 437 (the
+    // halves and the full block), which every console font has.
+    HostpcChafaCanvas* (*new_symbol_canvas)(int cols, int rows, int cell_w, int cell_h, int colours,
+                                            int halves_only);
     void (*free_canvas)(HostpcChafaCanvas*);
     // Draws a picture of 0xAARRGGBB pixels (row by row, stride = width).
     void (*draw)(HostpcChafaCanvas*, const std::uint32_t* argb, int width, int height);

@@ -148,6 +148,7 @@ GraphicsChoice choose_graphics(TerminalGraphicsKind setting, const AnswerReader*
     GraphicsChoice c;
     const bool truecolour = env.colorterm == "truecolor" || env.colorterm == "24bit" ||
                             env.term.ends_with("-direct") || env.term == "xterm-kitty";
+    c.halves_only = env.term == "linux";
     c.colours = truecolour                                     ? SymbolColours::truecolour
                 : env.term.find("256col") != std::string::npos ? SymbolColours::indexed256
                                                                : SymbolColours::indexed16;
@@ -530,7 +531,8 @@ std::string PictureWriter::update(const std::uint8_t* vram,
                             : choice_.colours == SymbolColours::indexed256 ? 1
                                                                            : 2;
         if (!canvas_)
-            canvas_ = chafa_->new_symbol_canvas(at_.cols, at_.rows, cell_w, cell_h, colours);
+            canvas_ = chafa_->new_symbol_canvas(at_.cols, at_.rows, cell_w, cell_h, colours,
+                                                choice_.halves_only);
         pixels_.resize(320 * 200);
         render_mode13(vram, palette, pixels_.data());
         chafa_->draw(canvas_, pixels_.data(), 320, 200);

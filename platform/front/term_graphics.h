@@ -65,7 +65,8 @@ struct TermEnvironment {
 struct GraphicsChoice {
     Graphics graphics = Graphics::none;
     SymbolColours colours = SymbolColours::truecolour;
-    std::string why_none; // for the note when nothing can be shown
+    bool halves_only = false; // symbols of code page 437 only (the Linux console's font)
+    std::string why_none;     // for the note when nothing can be shown
 };
 // probe is null when the terminal could not be asked (its keys do not reach the program).
 GraphicsChoice choose_graphics(TerminalGraphicsKind setting, const AnswerReader* probe,

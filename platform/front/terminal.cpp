@@ -54,10 +54,10 @@ std::int64_t host_ms() {
 
 // The interval of mode 13h's 70 frames a second.
 constexpr std::int64_t kFrameUs = 1'000'000 / 70;
-// The pictures take at most a tenth of a core over time: processor time
-// for frames is earned at a tenth of the time that passes, and kept up to
-// 30 ms, so that the first frames of a picture go at once.
-constexpr std::int64_t kBudgetShare = 10, kBudgetCapUs = 30'000;
+// The pictures take at most a sixteenth of a core over time: processor
+// time for frames is earned at a sixteenth of the time that passes, and
+// kept up to 30 ms, so that the first frames of a picture go at once.
+constexpr std::int64_t kBudgetShare = 16, kBudgetCapUs = 30'000;
 
 std::int64_t process_cpu_us() {
     timespec ts{};

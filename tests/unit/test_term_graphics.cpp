@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "front/term_chafa.h"
 #include "front/term_graphics.h"
@@ -92,6 +93,7 @@ TEST(TermChoice, WhatTheTerminalAnswersAndTheEnvironmentChoose) {
         EXPECT_EQ(g.graphics, c.graphics) << c.env.term << ' ' << graphics_name(c.graphics);
         EXPECT_EQ(g.colours, c.colours) << c.env.term;
         EXPECT_EQ(g.why_none.empty(), g.graphics != Graphics::none);
+        EXPECT_EQ(g.halves_only, &c.env == &linux_console);
     }
 }
 
@@ -259,6 +261,38 @@ TEST(TermSymbols, IndexedColoursUseTheFixedPaletteOrTheSixteen) {
         PictureWriter w(choice, chafa);
         const std::string out = w.update(vram.data(), pal, 24, 80, 8, 16);
         EXPECT_NE(out.find(sgr), std::string::npos) << out.substr(0, 200);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(TermSymbols, TheLinuxConsoleGetsOnlyTheBlocksOfCodePage437) {
+    const char* error = "";
+    const HostpcChafaApi* chafa = chafa_api(&error);
+    ASSERT_NE(chafa, nullptr) << error;
+    std::array<std::uint32_t, 256> pal{};
+    pal[1] = 0xFFFFFFFFu;
+    // A disc: edges at every angle, where eighths and quadrants would fit best.
+    std::vector<std::uint8_t> vram(64000, 0);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            vram[y * 320 + x] = (x - 160) * (x - 160) + (y - 100) * (y - 100) * 2 < 80 * 80;
+    for (const bool halves : {false, true}) {
+        GraphicsChoice choice;
+        choice.graphics = Graphics::symbols;
+        choice.colours = SymbolColours::indexed16;
+        choice.halves_only = halves;
+        PictureWriter w(choice, chafa);
+        const std::string glyphs = std::regex_replace(w.update(vram.data(), pal, 25, 80, 8, 16),
+                                                      std::regex("\x1b\\[[0-9;]*[A-Za-z]"), "");
+        std::set<std::string> used;
+        for (std::size_t i = 0; i < glyphs.size(); ++i)
+            if (static_cast<unsigned char>(glyphs[i]) >= 0xE2) used.insert(glyphs.substr(i, 3));
+        const std::set<std::string> cp437 = {"\u2580", "\u2584", "\u258C", "\u2590", "\u2588"};
+        const bool only_cp437 = std::includes(cp437.begin(), cp437.end(), used.begin(), used.end());
+        EXPECT_EQ(only_cp437, halves) << glyphs.substr(0, 300);
     }
 }
 

@@ -22,7 +22,8 @@ HostpcChafaCanvas* make(ChafaCanvasConfig* config) {
     return c;
 }
 
-HostpcChafaCanvas* new_symbol_canvas(int cols, int rows, int cell_w, int cell_h, int colours) {
+HostpcChafaCanvas* new_symbol_canvas(int cols, int rows, int cell_w, int cell_h, int colours,
+                                     int halves_only) {
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
     chafa_canvas_config_set_canvas_mode(config, colours == 0   ? CHAFA_CANVAS_MODE_TRUECOLOR
@@ -31,10 +32,12 @@ HostpcChafaCanvas* new_symbol_canvas(int cols, int rows, int cell_w, int cell_h,
     chafa_canvas_config_set_cell_geometry(config, cell_w, cell_h);
     chafa_canvas_config_set_geometry(config, cols, rows);
     // Block elements (halves, quadrants, eighths) and the space: shapes
-    // that every terminal font has and that tile without gaps.
+    // that terminal fonts have and that tile without gaps.
     ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(
-        symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+    const int blocks =
+        halves_only ? CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SOLID : CHAFA_SYMBOL_TAG_BLOCK;
+    chafa_symbol_map_add_by_tags(symbols,
+                                 static_cast<ChafaSymbolTags>(blocks | CHAFA_SYMBOL_TAG_SPACE));
     chafa_canvas_config_set_symbol_map(config, symbols);
     chafa_symbol_map_unref(symbols);
     chafa_canvas_config_set_work_factor(config, 0.1f);
