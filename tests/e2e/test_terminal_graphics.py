@@ -372,12 +372,15 @@ class Frames(TempDirTest):
                                                         HOSTPC_TERMINAL_GRAPHICS="sixel"), self.dir)
         t.until(lambda d: len(sixel_frames(d)) >= 2, what="the first frames")
         # The terminal takes nothing for 3 s; its 140 frames take the program 2 s.
-        with self.assertRaises(subprocess.TimeoutExpired):
+        try:
             t.proc.wait(timeout=3)
+        except subprocess.TimeoutExpired:
+            pass
         resumed = time.monotonic()
         status, err, modes = t.finish()
         self.assertEqual((status, err), (0, ""))
-        # The program had gone on meanwhile: all that was left was its last frame.
+        # The program had gone on meanwhile: it has ended, or all that was
+        # left was the rest of its last frame.
         self.assertLess(time.monotonic() - resumed, 1.0)
         self.assertLess(len(sixel_frames(t.data)), 40)
         self.assertEqual(modes, t.modes)
