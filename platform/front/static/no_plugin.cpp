@@ -27,7 +27,7 @@ std::unique_ptr<ToneOutput> open_audio(bool required) {
     return nullptr;
 }
 
-// No libchafa either: the terminal shows mode 13h only as kitty or iTerm2 pictures.
+// No libchafa either: the terminal shows mode 13h as kitty, iTerm2 or sixel pictures only.
 const HostpcChafaApi* chafa_api(const char** error) {
     if (error) *error = "this program is built without libchafa";
     return nullptr;
