@@ -59,6 +59,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/include/dos
 
 # The window and sound plug-in, beside the helpers.
 install(TARGETS hostpc-sdl LIBRARY DESTINATION ${SUITE_HELPERS_DESTINATION} COMPONENT runtime)
+# libchafa's plug-in for mode 13h in the terminal, beside it.
+install(TARGETS hostpc-chafa LIBRARY DESTINATION ${SUITE_HELPERS_DESTINATION} COMPONENT runtime)
 
 # The plug-in calls back into the program's platform: a program built
 # against the library exports its symbols, as the suite's own do. A

@@ -1,9 +1,11 @@
 #include "front/display.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <unistd.h>
 
+#include "bios/bios.h"
 #include "runtime/machine.h"
 
 namespace hostpc {
@@ -46,8 +48,11 @@ void Display::mode_set(Machine& m, std::uint8_t mode) {
         return;
     }
     // In auto, graphics modes are shown in a window that lives while the
-    // mode does; text stays in the terminal.
-    if (mode == 0x13 && !window_ && !window_failed_) {
+    // mode does; text stays in the terminal. With no display to open a
+    // window on, the terminal shows the graphics too.
+    const bool display =
+        std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
+    if (mode == 0x13 && !window_ && !window_failed_ && (display || !text_)) {
         std::string error;
         window_ = open_window(m, &error);
         window_failed_ = !window_;
@@ -55,7 +60,6 @@ void Display::mode_set(Machine& m, std::uint8_t mode) {
         // screen as the program has drawn it by its next call: a black
         // frame now would only delay the picture that follows it.
         if (window_) {
-            if (text_) text_->present(m);
             last_present_us_ = -kFrameUs;
             return;
         }
@@ -71,7 +75,8 @@ void Display::present(Machine& m, bool force) {
     if (!force && now - last_present_us_ < kFrameUs) return;
     last_present_us_ = now;
     if (window_) window_->present(m);
-    if (text_) text_->present(m);
+    // While a window shows mode 13h, the terminal keeps its text.
+    if (text_ && !(window_ && bios::video_mode(m) == 0x13)) text_->present(m);
 }
 
 void Display::pump(Machine& m) {

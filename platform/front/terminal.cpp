@@ -9,17 +9,29 @@
 // the cursor where the BIOS has it. The last screen stays when the
 // program ends (no alternate screen); the modes, colours and cursor
 // visibility are put back, and a cursor shape the program set is kept.
+//
+// Mode 13h is shown as a picture (front/term_graphics.h): kitty graphics,
+// iTerm2 inline images, sixels or Unicode symbols, as the terminal answers
+// it can show them, filling the window at 4:3. Leaving mode 13h draws the
+// text screen anew; a program that ends in mode 13h leaves a cleared
+// screen. When the terminal can show no picture at all, the program says
+// so on standard error once the terminal is restored.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "front/front.h"
+#include "front/term_chafa.h"
+#include "front/term_graphics.h"
 #include "front/term_keys.h"
 #include "front/term_output.h"
 #include "memory/memory_map.h"
@@ -30,11 +42,30 @@ namespace {
 
 using namespace memory_map;
 
-std::int64_t host_ms() {
+std::int64_t host_us() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000 + ts.tv_nsec / 1'000'000;
+    return ts.tv_sec * 1'000'000 + ts.tv_nsec / 1000;
 }
+
+std::int64_t host_ms() {
+    return host_us() / 1000;
+}
+
+// The interval of mode 13h's 70 frames a second.
+constexpr std::int64_t kFrameUs = 1'000'000 / 70;
+// The pictures take at most a sixteenth of a core over time: processor
+// time for frames is earned at a sixteenth of the time that passes, and
+// kept up to 30 ms, so that the first frames of a picture go at once.
+constexpr std::int64_t kBudgetShare = 16, kBudgetCapUs = 30'000;
+
+std::int64_t process_cpu_us() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1'000'000 + ts.tv_nsec / 1000;
+}
+// A cell when the terminal tells no size: the VGA's 8 x 16.
+constexpr int kDefaultCellW = 8, kDefaultCellH = 16;
 
 void write_all(int fd, std::string_view s) {
     while (!s.empty()) {
@@ -109,6 +140,11 @@ class TerminalFront final : public Front {
     }
 
     ~TerminalFront() override {
+        if (mode_ == Mode::graphics) {
+            // A program that ends in mode 13h leaves the screen cleared.
+            write_all(out_, unsent_ + (picture_ ? picture_->remove() : std::string()) +
+                                "\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
+        }
         if (mode_ == Mode::screen) {
             present(m_);
             std::string out = "\x1b[0m";
@@ -125,10 +161,21 @@ class TerminalFront final : public Front {
             write_all(out_, out);
         }
         if (tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &saved_);
+        if (frame_fd_ != out_ && frame_fd_ >= 0) ::close(frame_fd_);
+        if (note_[0]) write_all(2, note_);
     }
 
     void present(Machine& m) override {
-        if (*m.memory.at(kBdaSeg, kBdaVideoMode) == 0x13) return; // the window's
+        if (*m.memory.at(kBdaSeg, kBdaVideoMode) == 0x13) {
+            present_graphics(m);
+            return;
+        }
+        if (mode_ == Mode::graphics) {
+            // Back to text: the picture goes, and the text screen is drawn whole.
+            write_all(out_, unsent_ + picture_->remove());
+            unsent_.clear();
+            enter_screen();
+        }
         if (mode_ == Mode::teletype) {
             if (read_text(m) == snapshot_) return;
             enter_screen();
@@ -155,10 +202,19 @@ class TerminalFront final : public Front {
     }
 
     void console_begin(Machine& m) override {
+        if (mode_ == Mode::graphics) return;
         if (mode_ == Mode::teletype && !(read_text(m) == snapshot_)) enter_screen();
     }
 
     void console_bytes(std::span<const std::uint8_t> bytes) override {
+        if (mode_ == Mode::graphics) {
+            for (std::uint8_t b : bytes)
+                if (b == 0x07) {
+                    write_all(out_, unsent_ + "\a"); // a BEL inside a picture would end it
+                    unsent_.clear();
+                }
+            return;
+        }
         if (mode_ == Mode::screen) {
             for (std::uint8_t b : bytes)
                 if (b == 0x07) write_all(out_, "\a");
@@ -178,9 +234,12 @@ class TerminalFront final : public Front {
         snapshot_ = read_text(m_);
     }
 
-    void console_clear() override { enter_screen(); }
+    void console_clear() override {
+        if (mode_ != Mode::graphics) enter_screen();
+    }
 
     void pump(Machine& m) override {
+        if (!unsent_.empty()) send_unsent();
         if (in_ < 0) return;
         char buf[256];
         for (;;) {
@@ -188,7 +247,7 @@ class TerminalFront final : public Front {
             if (::poll(&p, 1, 0) <= 0) break;
             const ssize_t n = ::read(in_, buf, sizeof buf);
             if (n > 0) {
-                keys_.feed({buf, static_cast<std::size_t>(n)});
+                feed_keys({buf, static_cast<std::size_t>(n)});
                 last_byte_ms_ = host_ms();
                 continue;
             }
@@ -204,23 +263,37 @@ class TerminalFront final : public Front {
     bool delivers_keys() const override { return in_ >= 0; }
 
     void wait_event(std::int64_t timeout_us) override {
-        if (in_ < 0) {
+        if (in_ < 0 && unsent_.empty()) {
             Front::wait_event(timeout_us);
             return;
         }
-        int ms = static_cast<int>((timeout_us + 999) / 1000);
-        if (keys_.waiting())
-            ms = static_cast<int>(
-                std::clamp<std::int64_t>(last_byte_ms_ + term::kEscTimeoutMs - host_ms(), 0, ms));
-        pollfd p{in_, POLLIN, 0};
-        ::poll(&p, 1, ms);
+        // While the program waits, the rest of a frame goes out as fast as
+        // the terminal takes it.
+        const std::int64_t end_ms = host_ms() + (timeout_us + 999) / 1000;
+        for (;;) {
+            std::int64_t ms = std::max<std::int64_t>(end_ms - host_ms(), 0);
+            if (keys_.waiting())
+                ms = std::clamp<std::int64_t>(last_byte_ms_ + term::kEscTimeoutMs - host_ms(), 0,
+                                              ms);
+            pollfd p[2] = {{in_, POLLIN, 0}, {unsent_.empty() ? -1 : frame_fd_, POLLOUT, 0}};
+            if (::poll(p, 2, static_cast<int>(ms)) <= 0 || p[0].revents ||
+                !(p[1].revents & POLLOUT))
+                return;
+            send_unsent();
+        }
     }
 
     void emergency_restore() noexcept override {
         // Only async-signal-safe calls here.
         static constexpr char kScreen[] = "\x1b[0m\x1b[?25h\r\n";
         static constexpr char kTeletype[] = "\x1b[0m\x1b[?25h";
-        if (mode_ == Mode::screen) {
+        // ST first: it ends a picture cut off in the middle.
+        static constexpr char kGraphics[] = "\x1b\\\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
+        if (mode_ == Mode::graphics) {
+            [[maybe_unused]] ssize_t r = ::write(out_, kGraphics, 2);
+            if (remove_len_ > 0) r = ::write(out_, remove_text_, remove_len_);
+            r = ::write(out_, kGraphics + 2, sizeof kGraphics - 3);
+        } else if (mode_ == Mode::screen) {
             char at[16] = "\x1b[25;1H";
             at[2] = static_cast<char>('0' + (rows_ > 0 && rows_ < 25 ? rows_ / 10 : 2));
             at[3] = static_cast<char>('0' + (rows_ > 0 && rows_ < 25 ? rows_ % 10 : 5));
@@ -230,10 +303,156 @@ class TerminalFront final : public Front {
             [[maybe_unused]] ssize_t r = ::write(out_, kTeletype, sizeof kTeletype - 1);
         }
         if (tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &saved_);
+        if (note_[0]) {
+            [[maybe_unused]] ssize_t r = ::write(2, note_, std::strlen(note_));
+        }
     }
 
   private:
-    enum class Mode { teletype, screen };
+    enum class Mode { teletype, screen, graphics };
+
+    // Bytes from the terminal: answers to the graphics probe are taken out
+    // until all have come, the rest are keys.
+    void feed_keys(std::string_view bytes) {
+        if (answers_ && !answers_->complete()) {
+            // Late answers come whole; a key's ESC is not held back.
+            answers_->feed(bytes);
+            answers_->finish();
+            keys_.feed(answers_->take_keys());
+            return;
+        }
+        keys_.feed(bytes);
+    }
+
+    // Asks the terminal what it shows, waiting a little for the answers.
+    void probe() {
+        answers_ = std::make_unique<term::AnswerReader>();
+        write_all(out_, term::kProbeQueries);
+        const std::int64_t end = host_ms() + term::kProbeTimeoutMs;
+        char buf[256];
+        while (!answers_->complete()) {
+            const std::int64_t left = end - host_ms();
+            if (left <= 0) break;
+            pollfd p{in_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+            const ssize_t n = ::read(in_, buf, sizeof buf);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) break;
+            answers_->feed({buf, static_cast<std::size_t>(n)});
+        }
+        if (answers_->complete()) answers_->finish();
+        keys_.feed(answers_->take_keys());
+        last_byte_ms_ = host_ms();
+    }
+
+    // Sends what the terminal takes now of the frame being sent, in
+    // pieces it has room for; true once the whole frame is out. The
+    // program never waits for a slow terminal: the rest goes at the next
+    // frame's time, and no new frame is made before.
+    bool send_unsent() {
+        std::size_t at = 0;
+        while (at < unsent_.size()) {
+            if (frame_fd_ == out_) {
+                pollfd writable{out_, POLLOUT, 0};
+                if (::poll(&writable, 1, 0) == 0) break;
+            }
+            const ssize_t n = ::write(frame_fd_, unsent_.data() + at,
+                                      std::min<std::size_t>(unsent_.size() - at, 1 << 16));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) break;
+            if (n <= 0) {
+                at = unsent_.size(); // the terminal has gone
+                break;
+            }
+            at += static_cast<std::size_t>(n);
+        }
+        unsent_.erase(0, at);
+        return unsent_.empty();
+    }
+
+    void start_graphics() {
+        // Frames are written through a descriptor of the terminal's own that
+        // never blocks (the shell's, shared with the program, stays as it is).
+        const char* tty = ttyname(out_);
+        const int fd = tty ? ::open(tty, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+        frame_fd_ = fd >= 0 ? fd : out_;
+        const TerminalGraphicsKind setting = m_.config.terminal_graphics;
+        // Only a terminal whose keys reach the program can be asked; the
+        // forced choices ask nothing but the cell size.
+        if (in_ >= 0 &&
+            (setting == TerminalGraphicsKind::automatic || setting == TerminalGraphicsKind::sixel ||
+             setting == TerminalGraphicsKind::symbols))
+            probe();
+        term::GraphicsChoice choice = term::choose_graphics(
+            setting, answers_ && answers_->complete() ? answers_.get() : nullptr,
+            term::TermEnvironment::from_process());
+        if (answers_ && answers_->cell_w > 0 && answers_->cell_h > 0) {
+            cell_w_ = answers_->cell_w;
+            cell_h_ = answers_->cell_h;
+        }
+        const HostpcChafaApi* chafa = nullptr;
+        if (choice.graphics == term::Graphics::symbols) {
+            const char* error = "";
+            chafa = chafa_api(m_.config.chafa_plugin, &error);
+            if (!chafa) {
+                choice.why_none = error;
+                choice.graphics = term::Graphics::none;
+            }
+        }
+        if (choice.graphics == term::Graphics::none)
+            std::snprintf(note_, sizeof note_,
+                          "hostpc: the program's graphics (mode 13h) were not shown: %s\n",
+                          choice.why_none.c_str());
+        picture_ = std::make_unique<term::PictureWriter>(std::move(choice), chafa);
+        remove_text_ = picture_->remove_text().data();
+        remove_len_ = picture_->remove_text().size();
+    }
+
+    void present_graphics(Machine& m) {
+        if (!picture_) start_graphics();
+        if (mode_ != Mode::graphics) {
+            mode_ = Mode::graphics;
+            write_all(out_, "\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
+            picture_->invalidate();
+            last_frame_us_ = -kFrameUs;
+            // The first frame is the screen as the program has drawn it by
+            // its next call, as in a new window: the cleared screen of the
+            // mode switch would only hold up the picture that follows.
+            return;
+        }
+        // At most 70 frames a second, within the budget, and none while the
+        // terminal has not taken the last one yet: a frame that cannot go
+        // now is dropped, and a later one shows the screen as it is then.
+        if (!send_unsent()) return;
+        const std::int64_t now = host_us();
+        budget_us_ = std::min(kBudgetCapUs, budget_us_ + (now - budget_at_us_) / kBudgetShare);
+        budget_at_us_ = now;
+        if (now - last_frame_us_ < kFrameUs || budget_us_ <= 0) return;
+        int queued = 0;
+        if (ioctl(out_, TIOCOUTQ, &queued) == 0 && queued > 0) return;
+        pollfd writable{out_, POLLOUT, 0};
+        if (::poll(&writable, 1, 0) == 0) return;
+        const auto [rows, cols] = size();
+        int cell_w = cell_w_, cell_h = cell_h_;
+        winsize ws{};
+        if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel >= ws.ws_col && ws.ws_col > 0 &&
+            ws.ws_ypixel >= ws.ws_row && ws.ws_row > 0) {
+            cell_w = ws.ws_xpixel / ws.ws_col;
+            cell_h = ws.ws_ypixel / ws.ws_row;
+        }
+        std::array<std::uint32_t, 256> dac;
+        m.dac.to_argb(dac);
+        const std::int64_t cpu_start = process_cpu_us();
+        const std::string out =
+            picture_->update(m.memory.at(kVgaSeg, 0), dac, rows, cols, cell_w, cell_h);
+        if (out.empty()) return;
+        unsent_ = out;
+        send_unsent();
+        last_frame_us_ = now;
+        budget_us_ -= process_cpu_us() - cpu_start;
+        rows_ = rows;
+        cols_ = cols;
+    }
 
     void enter_screen() {
         mode_ = Mode::screen;
@@ -259,6 +478,17 @@ class TerminalFront final : public Front {
     std::int64_t last_byte_ms_ = 0;
     std::uint32_t dac_generation_ = 0xFFFFFFFF;
     int rows_ = 0, cols_ = 0;
+    std::unique_ptr<term::AnswerReader> answers_;
+    std::unique_ptr<term::PictureWriter> picture_;
+    std::string unsent_; // the rest of the frame being sent
+    int frame_fd_ = -1;  // where frames are written
+    int cell_w_ = kDefaultCellW, cell_h_ = kDefaultCellH;
+    std::int64_t last_frame_us_ = 0;
+    std::int64_t budget_us_ = kBudgetCapUs, budget_at_us_ = 0; // processor time for frames
+    // What takes the picture away, for the signal handlers.
+    const char* volatile remove_text_ = nullptr;
+    volatile std::size_t remove_len_ = 0;
+    char note_[256] = {};
     termios saved_{};
     int tty_fd_ = -1;
 };

@@ -86,6 +86,17 @@ constexpr Setting kSettings[] = {
                       {"none", AudioFrontKind::none}});
      },
      ""},
+    {"HOSTPC_TERMINAL_GRAPHICS",
+     [](Config& c, std::size_t, std::string_view v) {
+         return pick(v, c.terminal_graphics,
+                     {{"auto", TerminalGraphicsKind::automatic},
+                      {"kitty", TerminalGraphicsKind::kitty},
+                      {"iterm", TerminalGraphicsKind::iterm},
+                      {"sixel", TerminalGraphicsKind::sixel},
+                      {"symbols", TerminalGraphicsKind::symbols},
+                      {"none", TerminalGraphicsKind::none}});
+     },
+     "auto, kitty, iterm, sixel, symbols or none: mode 13h in a terminal"},
     {"HOSTPC_CLOCK",
      [](Config& c, std::size_t, std::string_view v) {
          return pick(v, c.clock,
@@ -110,6 +121,7 @@ constexpr Setting kSettings[] = {
      "a JSON file keeping cursor shape, drive and directories"},
     {"HOSTPC_CMOS", text<&Config::cmos_file>, ""},
     {"HOSTPC_SDL_PLUGIN", text<&Config::sdl_plugin>, ""},
+    {"HOSTPC_CHAFA_PLUGIN", text<&Config::chafa_plugin>, ""},
     {"HOSTPC_SPEED", speed, ""},
     {"HOSTPC_NOTES",
      [](Config& c, std::size_t, std::string_view v) {

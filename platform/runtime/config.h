@@ -17,18 +17,22 @@ namespace hostpc {
 
 enum class VideoFrontKind { automatic, window, terminal, none };
 enum class AudioFrontKind { automatic, sdl, none };
+// How the terminal shows mode 13h: what it answers it can show, or one way forced.
+enum class TerminalGraphicsKind { automatic, kitty, iterm, sixel, symbols, none };
 
 struct Config {
     VideoFrontKind video = VideoFrontKind::automatic;
     AudioFrontKind audio = AudioFrontKind::automatic;
+    TerminalGraphicsKind terminal_graphics = TerminalGraphicsKind::automatic;
     Clock::Kind clock = Clock::Kind::real;
-    std::string keys;        // HOSTPC_KEYS script
-    std::string screenshot;  // HOSTPC_SCREENSHOT path
-    std::string state_file;  // HOSTPC_STATE path
-    std::string cmos_file;   // HOSTPC_CMOS path (empty: kept in memory only)
-    std::string sdl_plugin;  // HOSTPC_SDL_PLUGIN path (empty: the suite's own)
-    std::uint32_t speed = 0; // HOSTPC_SPEED: paced runtime calls per second; 0 is full speed
-    bool notes = true;       // HOSTPC_NOTES: host notes when a program fails on a name given it
+    std::string keys;         // HOSTPC_KEYS script
+    std::string screenshot;   // HOSTPC_SCREENSHOT path
+    std::string state_file;   // HOSTPC_STATE path
+    std::string cmos_file;    // HOSTPC_CMOS path (empty: kept in memory only)
+    std::string sdl_plugin;   // HOSTPC_SDL_PLUGIN path (empty: the suite's own)
+    std::string chafa_plugin; // HOSTPC_CHAFA_PLUGIN path (empty: the suite's own)
+    std::uint32_t speed = 0;  // HOSTPC_SPEED: paced runtime calls per second; 0 is full speed
+    bool notes = true;        // HOSTPC_NOTES: host notes when a program fails on a name given it
     // HOSTPC_DRIVE_A..Z (unset keeps the default, empty unmaps) and
     // HOSTPC_LABEL_A..Z.
     std::array<std::optional<std::string>, 26> drive_paths;

@@ -128,9 +128,12 @@ class PrefixInstall(ScratchPrefix, InstalledPrograms, unittest.TestCase):
     def test_the_installed_guide_shows_its_pictures(self):
         from PIL import Image
         docs = os.path.join(self.prefix, "share", "doc", "tessera-suite")
+        links = r"!\[[^\]]*\]\(([^)]+)\)"
         with open(os.path.join(docs, "guide.md")) as f:
-            pictures = re.findall(r"!\[[^\]]*\]\(([^)]+)\)", f.read())
-        self.assertEqual(len(pictures), 3)
+            pictures = re.findall(links, f.read())
+        with open(os.path.join(os.environ["SUITE_SOURCE"], "docs", "guide.md")) as f:
+            self.assertEqual(len(pictures), len(re.findall(links, f.read())))
+        self.assertGreater(len(pictures), 0)
         for rel in pictures:
             with self.subTest(rel):
                 with Image.open(os.path.join(docs, rel)) as im:

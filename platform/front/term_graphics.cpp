@@ -1,0 +1,554 @@
+#include "front/term_graphics.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <png.h>
+
+#include "front/render.h"
+#include "front/term_chafa.h"
+
+namespace hostpc::term {
+
+const char* graphics_name(Graphics g) {
+    switch (g) {
+    case Graphics::kitty:
+        return "kitty";
+    case Graphics::iterm:
+        return "iterm";
+    case Graphics::sixel:
+        return "sixel";
+    case Graphics::symbols:
+        return "symbols";
+    case Graphics::none:
+        break;
+    }
+    return "none";
+}
+
+// ---- The terminal's answers ----
+
+namespace {
+
+enum class Match { no, partial, yes };
+
+bool all_of(std::string_view s, const char* chars) {
+    return s.find_first_not_of(chars) == std::string_view::npos;
+}
+
+} // namespace
+
+void AnswerReader::feed(std::string_view bytes) {
+    pending_ += bytes;
+    std::size_t i = 0;
+    while (i < pending_.size()) {
+        const std::size_t esc = pending_.find('\x1b', i);
+        if (esc == std::string::npos) {
+            keys_.append(pending_, i);
+            i = pending_.size();
+            break;
+        }
+        keys_.append(pending_, i, esc - i);
+        const std::string_view s = std::string_view(pending_).substr(esc);
+        Match m = Match::no;
+        std::size_t len = 0;
+        if (s.size() < 3) {
+            // ESC, ESC _ or ESC [ alone: the start of an answer, or a key.
+            m = (s.size() == 1 || s[1] == '_' || s[1] == '[') ? Match::partial : Match::no;
+        } else if (s[1] == '_' && s[2] == 'G') {
+            // Kitty graphics: ESC _ G <keys> ; <message> ESC backslash.
+            const std::size_t end = s.find("\x1b\\");
+            if (end == std::string_view::npos) {
+                m = s.size() < 512 ? Match::partial : Match::no;
+            } else {
+                const std::string_view body = s.substr(3, end - 3);
+                const std::size_t semi = body.find(';');
+                if (body.find("i=31") != std::string_view::npos && semi != std::string_view::npos)
+                    kitty = body.substr(semi + 1).starts_with("OK");
+                m = Match::yes;
+                len = end + 2;
+            }
+        } else if (s[1] == '[' && s[2] == '?') {
+            // Device attributes: ESC [ ? Pn ; ... c.
+            const std::size_t end = s.find_first_not_of("0123456789;", 3);
+            if (end == std::string_view::npos) {
+                m = s.size() < 128 ? Match::partial : Match::no;
+            } else if (s[end] == 'c') {
+                std::string_view params = s.substr(3, end - 3);
+                while (!params.empty()) {
+                    const std::size_t semi = params.find(';');
+                    if (params.substr(0, semi) == "4") sixel = true;
+                    params = semi == std::string_view::npos ? "" : params.substr(semi + 1);
+                }
+                da1_ = true;
+                m = Match::yes;
+                len = end + 1;
+            }
+        } else if (s[1] == '[' && s[2] == '6') {
+            // Cell size: ESC [ 6 ; height ; width t. (ESC [ 6 ; 2 ~ is a key.)
+            const std::size_t end = s.find_first_not_of("0123456789;", 2);
+            if (end == std::string_view::npos) {
+                m = s.size() < 32 ? Match::partial : Match::no;
+            } else if (s[end] == 't' && s.size() > 4 && s[3] == ';') {
+                const std::string_view hw = s.substr(4, end - 4);
+                const std::size_t semi = hw.find(';');
+                if (semi != std::string_view::npos && semi > 0 && all_of(hw, "0123456789;")) {
+                    cell_h = std::atoi(std::string(hw.substr(0, semi)).c_str());
+                    cell_w = std::atoi(std::string(hw.substr(semi + 1)).c_str());
+                    m = Match::yes;
+                    len = end + 1;
+                }
+            }
+        }
+        if (m == Match::partial) {
+            i = esc;
+            break;
+        }
+        if (m == Match::yes) {
+            i = esc + len;
+        } else {
+            keys_ += '\x1b';
+            i = esc + 1;
+        }
+    }
+    pending_.erase(0, i);
+}
+
+void AnswerReader::finish() {
+    keys_ += pending_;
+    pending_.clear();
+}
+
+std::string AnswerReader::take_keys() {
+    std::string k;
+    k.swap(keys_);
+    return k;
+}
+
+// ---- The choice ----
+
+TermEnvironment TermEnvironment::from_process() {
+    auto get = [](const char* n) {
+        const char* v = std::getenv(n);
+        return std::string(v ? v : "");
+    };
+    TermEnvironment e;
+    e.term = get("TERM");
+    e.term_program = get("TERM_PROGRAM");
+    e.lc_terminal = get("LC_TERMINAL");
+    e.colorterm = get("COLORTERM");
+    e.multiplexer = !get("TMUX").empty() || !get("STY").empty() || e.term.starts_with("screen") ||
+                    e.term.starts_with("tmux");
+    e.kitty_window = !get("KITTY_WINDOW_ID").empty();
+    return e;
+}
+
+GraphicsChoice choose_graphics(TerminalGraphicsKind setting, const AnswerReader* probe,
+                               const TermEnvironment& env) {
+    GraphicsChoice c;
+    const bool truecolour = env.colorterm == "truecolor" || env.colorterm == "24bit" ||
+                            env.term.ends_with("-direct") || env.term == "xterm-kitty";
+    c.halves_only = env.term == "linux";
+    c.colours = truecolour                                     ? SymbolColours::truecolour
+                : env.term.find("256col") != std::string::npos ? SymbolColours::indexed256
+                                                               : SymbolColours::indexed16;
+    switch (setting) {
+    case TerminalGraphicsKind::kitty:
+        c.graphics = Graphics::kitty;
+        return c;
+    case TerminalGraphicsKind::iterm:
+        c.graphics = Graphics::iterm;
+        return c;
+    case TerminalGraphicsKind::sixel:
+        c.graphics = Graphics::sixel;
+        return c;
+    case TerminalGraphicsKind::symbols:
+        c.graphics = Graphics::symbols;
+        return c;
+    case TerminalGraphicsKind::none:
+        c.why_none = "HOSTPC_TERMINAL_GRAPHICS=none";
+        return c;
+    case TerminalGraphicsKind::automatic:
+        break;
+    }
+    if (env.term == "dumb" || env.term.empty()) {
+        c.why_none = "the terminal (TERM=" + (env.term.empty() ? std::string("unset") : env.term) +
+                     ") shows no pictures";
+        return c;
+    }
+    // A multiplexer passes symbols, and sixels where it has them (it
+    // answers for itself); the outer terminal's name means nothing there.
+    const bool iterm =
+        !env.multiplexer && (env.term_program == "iTerm.app" || env.term_program == "WezTerm" ||
+                             env.lc_terminal == "iTerm2");
+    if (probe) {
+        if (probe->kitty)
+            c.graphics = Graphics::kitty;
+        else if (iterm)
+            c.graphics = Graphics::iterm;
+        else if (probe->sixel)
+            c.graphics = Graphics::sixel;
+        else
+            c.graphics = Graphics::symbols;
+        return c;
+    }
+    if (!env.multiplexer && (env.term == "xterm-kitty" || env.kitty_window))
+        c.graphics = Graphics::kitty;
+    else if (iterm)
+        c.graphics = Graphics::iterm;
+    else
+        c.graphics = Graphics::symbols;
+    return c;
+}
+
+// ---- Where the picture goes ----
+
+Placement place(Graphics g, int term_rows, int term_cols, int cell_w, int cell_h) {
+    Placement p;
+    const bool keep_last_row = g == Graphics::sixel || g == Graphics::iterm;
+    const int rows = std::max(1, term_rows - (keep_last_row && term_rows > 1 ? 1 : 0));
+    const int cols = std::max(1, term_cols);
+    // The window in pixels, and the largest 4:3 area in it.
+    const long win_w = static_cast<long>(cols) * cell_w, win_h = static_cast<long>(rows) * cell_h;
+    long w = std::min(win_w, win_h * 4 / 3);
+    long h = w * 3 / 4;
+    if (g == Graphics::sixel) {
+        h -= h % 6;
+        w = std::min(w, h * 4 / 3);
+        p.width = static_cast<int>(std::max(1L, w));
+        p.height = static_cast<int>(std::max(6L, h));
+        p.cols = std::min(cols, static_cast<int>((p.width + cell_w - 1) / cell_w));
+        p.rows = std::min(rows, static_cast<int>((p.height + cell_h - 1) / cell_h));
+    } else {
+        p.cols = std::clamp(static_cast<int>((w + cell_w / 2) / cell_w), 1, cols);
+        p.rows = std::clamp(static_cast<int>((h + cell_h / 2) / cell_h), 1, rows);
+        p.width = p.cols * cell_w;
+        p.height = p.rows * cell_h;
+    }
+    p.col = (cols - p.cols) / 2;
+    p.row = (rows - p.rows) / 2;
+    return p;
+}
+
+// ---- Encoding ----
+
+namespace {
+
+void png_append(png_structp png, png_bytep data, png_size_t n) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
+}
+void png_flush(png_structp) {}
+
+std::string cup(int row, int col) {
+    return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(col + 1) + 'H';
+}
+
+void append_utf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void append_colour(std::string& out, bool background, std::int32_t v, SymbolColours colours) {
+    if (v < 0) v = 0;
+    switch (colours) {
+    case SymbolColours::truecolour:
+        out += background ? ";48;2;" : ";38;2;";
+        out += std::to_string((v >> 16) & 0xFF) + ';' + std::to_string((v >> 8) & 0xFF) + ';' +
+               std::to_string(v & 0xFF);
+        break;
+    case SymbolColours::indexed256:
+        out += (background ? ";48;5;" : ";38;5;") + std::to_string(v & 0xFF);
+        break;
+    case SymbolColours::indexed16:
+        v &= 15;
+        out += ';' +
+               std::to_string((v < 8 ? (background ? 40 : 30) : (background ? 100 : 90)) + (v & 7));
+        break;
+    }
+}
+
+} // namespace
+
+std::string png_indexed(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+        png_set_write_fn(png, &out, png_append, png_flush);
+        // Speed over size: a frame is written up to 70 times a second.
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_color colours[256];
+        for (int i = 0; i < 256; ++i)
+            colours[i] = {static_cast<png_byte>(palette[i] >> 16),
+                          static_cast<png_byte>(palette[i] >> 8),
+                          static_cast<png_byte>(palette[i])};
+        png_set_PLTE(png, info, colours, 256);
+        png_write_info(png, info);
+        for (int y = 0; y < 200; ++y)
+            png_write_row(png, const_cast<png_bytep>(vram + y * 320));
+        png_write_end(png, nullptr);
+    } else {
+        out.clear();
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return out;
+}
+
+std::string base64(std::string_view in) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((in.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        const std::uint32_t v = static_cast<std::uint8_t>(in[i]) << 16 |
+                                static_cast<std::uint8_t>(in[i + 1]) << 8 |
+                                static_cast<std::uint8_t>(in[i + 2]);
+        out += kDigits[v >> 18];
+        out += kDigits[(v >> 12) & 63];
+        out += kDigits[(v >> 6) & 63];
+        out += kDigits[v & 63];
+    }
+    if (i < in.size()) {
+        std::uint32_t v = static_cast<std::uint8_t>(in[i]) << 16;
+        if (i + 1 < in.size()) v |= static_cast<std::uint8_t>(in[i + 1]) << 8;
+        out += kDigits[v >> 18];
+        out += kDigits[(v >> 12) & 63];
+        out += i + 1 < in.size() ? kDigits[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::string kitty_image(std::string_view png, const Placement& at) {
+    const std::string data = base64(png);
+    // C=1: the cursor stays where it is; q=2: the terminal answers nothing.
+    std::string out = cup(at.row, at.col) +
+                      "\x1b_Ga=T,f=100,i=1,p=1,C=1,q=2,c=" + std::to_string(at.cols) +
+                      ",r=" + std::to_string(at.rows);
+    constexpr std::size_t kChunk = 4096;
+    for (std::size_t i = 0; i < data.size() || i == 0; i += kChunk) {
+        if (i > 0) out += "\x1b_G";
+        out += i + kChunk < data.size() ? (i > 0 ? "m=1;" : ",m=1;") : (i > 0 ? "m=0;" : ";");
+        out.append(data, i, kChunk);
+        out += "\x1b\\";
+    }
+    return out;
+}
+
+std::string iterm_image(std::string_view png, const Placement& at) {
+    return cup(at.row, at.col) + "\x1b]1337;File=inline=1;size=" + std::to_string(png.size()) +
+           ";width=" + std::to_string(at.cols) + ";height=" + std::to_string(at.rows) +
+           ";preserveAspectRatio=0:" + base64(png) + "\a";
+}
+
+std::string sixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette,
+                   int width, int height) {
+    // The pixels' colour indices at the picture's size.
+    std::vector<std::uint8_t> idx(static_cast<std::size_t>(width) * height);
+    std::vector<int> xs(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        xs[x] = x * 320 / width;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* src = vram + (y * 200 / height) * 320;
+        std::uint8_t* dst = &idx[static_cast<std::size_t>(y) * width];
+        for (int x = 0; x < width; ++x)
+            dst[x] = src[xs[x]];
+    }
+    // Raster attributes (1:1 pixels, the size), then the colours used, in
+    // percent, rounded to the nearest.
+    std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ';' + std::to_string(height);
+    std::array<bool, 256> used{};
+    for (std::uint8_t i : idx)
+        used[i] = true;
+    auto pct = [](std::uint32_t v) { return std::to_string(((v & 0xFF) * 100 + 127) / 255); };
+    for (int i = 0; i < 256; ++i)
+        if (used[i])
+            out += '#' + std::to_string(i) + ";2;" + pct(palette[i] >> 16) + ';' +
+                   pct(palette[i] >> 8) + ';' + pct(palette[i]);
+    // Each band of six rows: for each colour in it, one line of sixels
+    // from its first pixel to its last, with runs counted.
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(256) * width);
+    std::array<int, 256> first{}, last{};
+    std::array<bool, 256> in_band{};
+    std::vector<int> present;
+    for (int band = 0; band < height; band += 6) {
+        present.clear();
+        for (int r = 0; r < 6 && band + r < height; ++r) {
+            const std::uint8_t* row = &idx[static_cast<std::size_t>(band + r) * width];
+            for (int x = 0; x < width; ++x) {
+                const int c = row[x];
+                if (!in_band[c]) {
+                    in_band[c] = true;
+                    present.push_back(c);
+                    first[c] = last[c] = x;
+                }
+                bits[static_cast<std::size_t>(c) * width + x] |= static_cast<std::uint8_t>(1 << r);
+                first[c] = std::min(first[c], x);
+                last[c] = std::max(last[c], x);
+            }
+        }
+        for (std::size_t k = 0; k < present.size(); ++k) {
+            const int c = present[k];
+            std::uint8_t* b = &bits[static_cast<std::size_t>(c) * width];
+            out += '#' + std::to_string(c);
+            auto run = [&](char ch, int n) {
+                if (n > 3)
+                    out += '!' + std::to_string(n) + ch;
+                else
+                    out.append(static_cast<std::size_t>(n), ch);
+            };
+            run('?', first[c]);
+            for (int x = first[c]; x <= last[c];) {
+                int n = 1;
+                while (x + n <= last[c] && b[x + n] == b[x])
+                    ++n;
+                run(static_cast<char>('?' + b[x]), n);
+                x += n;
+            }
+            std::memset(b + first[c], 0, static_cast<std::size_t>(last[c] - first[c] + 1));
+            in_band[c] = false;
+            out += k + 1 < present.size() ? '$' : '-';
+        }
+    }
+    out += "\x1b\\";
+    return out;
+}
+
+std::string SymbolCells::update(const std::uint32_t* chars, const std::int32_t* fg,
+                                const std::int32_t* bg, SymbolColours colours, int top, int left) {
+    std::string out;
+    std::int32_t sgr_fg = -2, sgr_bg = -2;
+    int at_row = -1, at_col = -1;
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < cols_; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r) * cols_ + c;
+            Cell cell{chars[i] ? chars[i] : ' ', fg[i], bg[i]};
+            // A blank shows only its background, a full block only its
+            // foreground: the other colour does not make the cell new.
+            if (cell.ch == ' ') cell.fg = cell.bg;
+            if (cell.ch == 0x2588) cell.bg = cell.fg;
+            if (valid_ && shown_[i] == cell) continue;
+            if (r != at_row || c != at_col) out += cup(top + r, left + c);
+            if (cell.fg != sgr_fg || cell.bg != sgr_bg) {
+                out += "\x1b[0";
+                append_colour(out, false, cell.fg, colours);
+                append_colour(out, true, cell.bg, colours);
+                out += 'm';
+                sgr_fg = cell.fg;
+                sgr_bg = cell.bg;
+            }
+            append_utf8(out, cell.ch);
+            shown_[i] = cell;
+            at_row = r;
+            at_col = c + 1;
+        }
+    valid_ = true;
+    if (!out.empty()) out += "\x1b[0m";
+    return out;
+}
+
+// ---- The picture ----
+
+PictureWriter::~PictureWriter() {
+    if (canvas_) chafa_->free_canvas(canvas_);
+}
+
+std::string_view PictureWriter::remove_text() const {
+    switch (choice_.graphics) {
+    case Graphics::kitty:
+        return kKittyDelete;
+    case Graphics::sixel:
+        return kSixelRegistersReset;
+    default:
+        return {};
+    }
+}
+
+std::string PictureWriter::remove() const {
+    return std::string(remove_text());
+}
+
+std::string PictureWriter::update(const std::uint8_t* vram,
+                                  const std::array<std::uint32_t, 256>& palette, int term_rows,
+                                  int term_cols, int cell_w, int cell_h) {
+    const Graphics g = choice_.graphics;
+    if (g == Graphics::none) return {};
+    const bool same_window = term_rows == term_rows_ && term_cols == term_cols_ &&
+                             cell_w == cell_w_ && cell_h == cell_h_;
+    const bool same_frame =
+        std::memcmp(vram, vram_.data(), vram_.size()) == 0 && palette == palette_;
+    if (valid_ && same_window && same_frame) return {};
+    std::string out;
+    if (!same_window || !valid_) {
+        // A new window: the old picture goes, the new one is placed afresh.
+        term_rows_ = term_rows;
+        term_cols_ = term_cols;
+        cell_w_ = cell_w;
+        cell_h_ = cell_h;
+        const Placement at = place(g, term_rows, term_cols, cell_w, cell_h);
+        if (canvas_ && !(at == at_)) {
+            chafa_->free_canvas(canvas_);
+            canvas_ = nullptr;
+        }
+        at_ = at;
+        out += choice_.graphics == Graphics::kitty ? std::string(kKittyDelete) : std::string();
+        if (choice_.graphics == Graphics::sixel) out += kSixelRegisters;
+        out += "\x1b[0m\x1b[2J";
+        if (g == Graphics::symbols) cells_.reset(at.rows, at.cols);
+    }
+    valid_ = true;
+    std::memcpy(vram_.data(), vram, vram_.size());
+    palette_ = palette;
+    switch (g) {
+    case Graphics::kitty:
+        out += kitty_image(png_indexed(vram, palette), at_);
+        break;
+    case Graphics::iterm:
+        out += iterm_image(png_indexed(vram, palette), at_);
+        break;
+    case Graphics::sixel:
+        out += cup(at_.row, at_.col) + sixels(vram, palette, at_.width, at_.height);
+        break;
+    case Graphics::symbols: {
+        const int colours = choice_.colours == SymbolColours::truecolour   ? 0
+                            : choice_.colours == SymbolColours::indexed256 ? 1
+                                                                           : 2;
+        if (!canvas_)
+            canvas_ = chafa_->new_symbol_canvas(at_.cols, at_.rows, cell_w, cell_h, colours,
+                                                choice_.halves_only);
+        pixels_.resize(320 * 200);
+        render_mode13(vram, palette, pixels_.data());
+        chafa_->draw(canvas_, pixels_.data(), 320, 200);
+        const std::size_t n = static_cast<std::size_t>(at_.rows) * at_.cols;
+        chars_.resize(n);
+        fg_.resize(n);
+        bg_.resize(n);
+        chafa_->cells(canvas_, chars_.data(), fg_.data(), bg_.data());
+        out +=
+            cells_.update(chars_.data(), fg_.data(), bg_.data(), choice_.colours, at_.row, at_.col);
+        break;
+    }
+    case Graphics::none:
+        break;
+    }
+    return out;
+}
+
+} // namespace hostpc::term
