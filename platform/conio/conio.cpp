@@ -163,18 +163,27 @@ int getch() {
     return ch;
 }
 
+namespace {
+// DOS 0Bh: whether a key waits, once the keys due have come in. It checks
+// for a break then, so a Ctrl-C that has just come is one.
+bool key_waits(hostpc::Machine& m) {
+    const bool key = m.next_key(false, false).has_value();
+    hostpc::check_break(m);
+    return key && !m.keyboard.empty();
+}
+} // namespace
+
 int kbhit() {
     if (pending_scan >= 0) return 1;
     hostpc::Machine& m = hostpc::machine();
-    hostpc::check_break(m); // DOS 0Bh checks for a break
-    if (m.next_key(false, false)) return 1;
+    if (key_waits(m)) return 1;
     // A program that does nothing but ask again waits for a key: the
     // machine idles a millisecond instead of spinning, and a key that can
     // never come ends the program.
     if (m.polls == m.last_kbhit_miss + 1) { // only this kbhit's own look since the last miss
         if (!m.key_source_alive()) m.no_key_can_come();
         m.idle_for(1000);
-        if (m.next_key(false, false)) return 1;
+        if (key_waits(m)) return 1;
     }
     m.last_kbhit_miss = m.polls;
     return 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 #include "bios/bios.h"
 #include "front/render.h"
@@ -20,13 +21,16 @@ Machine::Machine(Config c)
     bios::power_on(*this);
     std::string bad;
     key_script = KeyScript::parse(config.keys, &bad);
-    if (!bad.empty()) std::fprintf(::stderr, "hostpc: HOSTPC_KEYS: unknown keys ignored: %s\n", bad.c_str());
+    if (!bad.empty())
+        std::fprintf(::stderr, "hostpc: HOSTPC_KEYS: unknown keys ignored: %s\n", bad.c_str());
     if (key_script.pending()) script_due_us_ = key_script.front().pause_us;
     load_state(*this);
     display.start(*this);
 }
 
-Machine::~Machine() { shutdown(); }
+Machine::~Machine() {
+    shutdown();
+}
 
 void Machine::type(std::uint16_t word) {
     typeahead_.push_back(word);
@@ -39,7 +43,8 @@ void Machine::ctrl_break() {
 }
 
 void Machine::drain_typeahead() {
-    while (!typeahead_.empty() && keyboard.push(typeahead_.front())) typeahead_.pop_front();
+    while (!typeahead_.empty() && keyboard.push(typeahead_.front()))
+        typeahead_.pop_front();
 }
 
 void Machine::poll() {
@@ -65,8 +70,10 @@ void Machine::idle_until(std::int64_t t_us) {
     }
     for (std::int64_t now = clock.now_us(); now < t_us; now = clock.now_us()) {
         const std::int64_t slice = std::min<std::int64_t>(t_us - now, Display::kFrameUs);
-        if (display.delivers_keys()) display.wait_event(slice);
-        else clock.advance_to(now + slice);
+        if (display.delivers_keys())
+            display.wait_event(slice);
+        else
+            clock.advance_to(now + slice);
         poll();
     }
 }
@@ -133,8 +140,7 @@ void Machine::screenshot() {
     if (config.screenshot.empty()) return;
     Frame frame;
     render_screen(*this, frame);
-    if (!write_png(config.screenshot, frame))
-        std::fprintf(::stderr, "hostpc: cannot write the screenshot %s\n", config.screenshot.c_str());
+    write_png(config.screenshot, frame); // a file that cannot be written is noted there
 }
 
 void Machine::shutdown() {
@@ -146,12 +152,15 @@ void Machine::shutdown() {
 }
 
 namespace {
-std::unique_ptr<Machine> g_machine;
-}
+// The running machine. The static destructors never end it: a program's
+// objects may still reach it while they are destroyed, and its end comes
+// from the exit handlers (lifecycle.cpp), which shut it down first.
+Machine* g_machine = nullptr;
+} // namespace
 
 Machine& boot(Config config) {
-    g_machine.reset();
-    g_machine = std::make_unique<Machine>(std::move(config));
+    delete std::exchange(g_machine, nullptr);
+    g_machine = new Machine(std::move(config));
     return *g_machine;
 }
 
@@ -163,6 +172,8 @@ Machine& machine() {
     return *g_machine;
 }
 
-bool machine_running() { return g_machine != nullptr; }
+bool machine_running() {
+    return g_machine != nullptr;
+}
 
 } // namespace hostpc

@@ -142,17 +142,30 @@ TEST_F(DriveTest, TextStreamsByteForByte) {
     dos::fclose(f);
     EXPECT_EQ(slurp("OUT.TXT"), "one\r\ntwo\r\r\n3\r\nx\ny");
 
-    // Read in text mode: CR LF is LF, a lone CR stays, Ctrl-Z ends the file.
+    // Read in text mode: every CR is dropped, Ctrl-Z ends the file.
+    const std::pair<std::string, std::string> texts[] = {
+        {"AB\r\nCD\rEF\n", "AB\nCDEF\n"},
+        {"a\r\r\nb\r", "a\nb"},
+        {"\r\r\r", ""},
+        {"x\r\x1A\r\ny", "x"},
+    };
+    for (const auto& [bytes, text] : texts) {
+        file("CR.TXT", bytes);
+        f = dos::fopen("CR.TXT", "r");
+        ASSERT_NE(f, nullptr);
+        std::string got;
+        for (int c; (c = dos::getc(f)) != EOF;)
+            got += static_cast<char>(c);
+        EXPECT_EQ(got, text) << testing::PrintToString(bytes);
+        char block[32] = {};
+        dos::fseek(f, 0, SEEK_SET);
+        EXPECT_EQ(dos::fread(block, 1, sizeof block, f), text.size());
+        EXPECT_EQ(std::string(block, text.size()), text);
+        dos::fclose(f);
+    }
     file("IN.TXT", std::string("a\r\nb\rc\n\x1A"
                                "after",
                                13));
-    f = dos::fopen("in.txt", "r");
-    ASSERT_NE(f, nullptr);
-    std::string got;
-    for (int c; (c = dos::getc(f)) != EOF;)
-        got += static_cast<char>(c);
-    EXPECT_EQ(got, "a\nb\rc\n");
-    dos::fclose(f);
     f = dos::fopen("IN.TXT", "rb");
     char line[32];
     ASSERT_NE(dos::fgets(line, sizeof line, f), nullptr);
