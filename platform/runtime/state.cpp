@@ -1,13 +1,11 @@
 #include "runtime/state.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <fstream>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "host/files.h"
 #include "memory/memory_map.h"
 #include "runtime/machine.h"
 
@@ -43,13 +41,44 @@ struct LastRead {
     FileIdentity id;
     json doc;
 };
-LastRead g_last_read;
+// Never destroyed: the state is written at exit, after static destructors.
+LastRead& last_read() {
+    static auto& last = *new LastRead;
+    return last;
+}
+
+// What a state file may hold: a few fields, in far less than this, nested
+// a few levels deep. A deeper file is no state file (and a nesting of any
+// depth would cost the parser's and the copies' stack).
+constexpr std::size_t kMaxStateBytes = 1 << 20;
+constexpr int kMaxDepth = 16;
+
+bool nesting_within(std::string_view text, int max_depth) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > max_depth) return false;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
 
 json parse_state(const std::string& text, const std::string& path) {
-    try {
-        json doc = json::parse(text);
+    if (text.empty()) return json::object(); // /dev/null, or a file just made
+    if (nesting_within(text, kMaxDepth)) {
+        json doc = json::parse(text, nullptr, false);
         if (doc.is_object()) return doc;
-    } catch (const json::exception&) {
     }
     std::fprintf(::stderr, "hostpc: the state file %s cannot be read as JSON; ignored\n",
                  path.c_str());
@@ -57,26 +86,15 @@ json parse_state(const std::string& text, const std::string& path) {
 }
 
 json read_file(const std::string& path) {
+    LastRead& last = last_read();
     struct stat st {};
-    if (!g_last_read.path.empty() && g_last_read.path == path && ::stat(path.c_str(), &st) == 0 &&
-        identity_of(st) == g_last_read.id)
-        return g_last_read.doc;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return json::object(); // not there yet: every field keeps its default
-    std::string text;
-    bool whole = ::fstat(fd, &st) == 0; // and read to its end: only then is it kept as read
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            whole = false;
-            break;
-        }
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    json doc = parse_state(text, path);
-    if (whole) g_last_read = {path, identity_of(st), doc};
+    if (!last.path.empty() && last.path == path && ::stat(path.c_str(), &st) == 0 &&
+        identity_of(st) == last.id)
+        return last.doc;
+    const auto text = host_files::read(path, kMaxStateBytes, "the state file", &st);
+    if (!text) return json::object(); // not there yet: every field keeps its default
+    json doc = parse_state(*text, path);
+    if (S_ISREG(st.st_mode)) last = {path, identity_of(st), doc};
     return doc;
 }
 
@@ -149,19 +167,7 @@ void save_state(Machine& m) {
     // A child that changed nothing leaves the file as it found it: no write
     // and no rename at the end of every program its parent starts.
     if (doc == before) return;
-    // Write a new file, then rename it over the old one: never half-written.
-    const std::string tmp = m.config.state_file + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << doc.dump(2) << '\n';
-        if (!out) {
-            std::remove(tmp.c_str());
-            std::fprintf(::stderr, "hostpc: cannot write the state file %s\n",
-                         m.config.state_file.c_str());
-            return;
-        }
-    }
-    if (std::rename(tmp.c_str(), m.config.state_file.c_str()) != 0) std::remove(tmp.c_str());
+    host_files::write(m.config.state_file, doc.dump(2) + '\n', "the state file");
 }
 
 } // namespace hostpc
