@@ -116,6 +116,31 @@ TEST_F(DriveTest, SearchSurvivesChangesBetweenCalls) {
     EXPECT_EQ(names("*.*", 0x37), (V{"link.txt", "real.txt"}));
 }
 
+TEST_F(DriveTest, LinksBackToADirectoryOrItsAncestorsAreNoSubdirectories) {
+    dir("Sub/Deep");
+    dir("Other");
+    file("Other/x.txt", "x");
+    file("a.zip");
+    for (const auto& [target, name] : {std::pair{".", "l1"},
+                                       {".", "l2"},
+                                       {"..", "Sub/up"},
+                                       {"../Sub", "Sub/self"},
+                                       {"../..", "Sub/Deep/top"},
+                                       {"../Other", "Sub/other"},
+                                       {"Sub/Deep", "deep"}})
+        ASSERT_EQ(symlink(target, (root / name).c_str()), 0) << name;
+    // Only the links that lead elsewhere in the drive show, and resolve.
+    EXPECT_EQ(names("*.*", 0x10), (V{"Other", "Sub", "a.zip", "deep"}));
+    EXPECT_EQ(names("SUB\\*.*", 0x10), (V{".", "..", "Deep", "other"}));
+    EXPECT_EQ(names("SUB\\DEEP\\*.*", 0x10), (V{".", ".."}));
+    EXPECT_EQ(names("SUB\\OTHER\\*.*", 0), V{"x.txt"});
+    EXPECT_EQ(names("L1\\*.*", 0x10), V{});
+    EXPECT_EQ(names("SUB\\UP\\A.ZIP", 0), V{});
+    EXPECT_EQ(names("DEEP\\*.*", 0x10), (V{".", ".."}));
+    EXPECT_EQ(dos::fopen("L1\\A.ZIP", "rb"), nullptr);
+    EXPECT_EQ(dos::fopen("SUB\\SELF\\DEEP\\TOP\\A.ZIP", "rb"), nullptr);
+}
+
 TEST_F(DriveTest, LongNamesAppearAsAliasesInEveryCall) {
     file("My Long Document.text", "data");
     file("my long document 2.text", "data2");
