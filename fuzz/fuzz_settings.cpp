@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t room = offset >= 0 && offset < 99 ? 99 - offset : 99;
     const auto read_value = std::make_unique<char[]>(room);
     const auto mod_value = std::make_unique<char[]>(room);
-    std::strcpy(read_value.get(), "none");
-    std::strcpy(mod_value.get(), "none");
+    read_value[0] = mod_value[0] = '\0';
     if (tessera::ini_read("SETUP.INI", search.c_str(), offset, read_value.get()) != 0)
         fuzz::fail("ini_read cannot open the file");
     if (tessera::ini_mod("SETUP.INI", search.c_str(), offset, mod_value.get(), new_text.c_str()) !=

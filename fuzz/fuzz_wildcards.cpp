@@ -1,7 +1,8 @@
 // DOS wildcard matching on any pattern and name: the FCB form of both,
 // the match, and what must hold of it. "*.*" and "????????.???" match
 // every name; a name without wildcards matches itself; a pattern matches
-// a name exactly when it matches each of the name's characters.
+// a name exactly when it matches each of the name's characters; a valid
+// name shown from its FCB form reads back to it.
 //
 // Input: the pattern, a NUL, the name.
 #include <cstdint>
@@ -28,10 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < p.size(); ++i)
         each = each && (p[i] == '?' || p[i] == n[i]);
     if (each != match) fuzz::fail("the match disagrees with the characters");
-    // The name shown from the FCB form reads back to the same form.
-    const std::string shown = from_fcb(n);
-    if (shown.find('.') == shown.rfind('.') && shown != "." && shown != ".." &&
-        shown.find('*') == std::string::npos && fcb_form(shown) != n)
-        fuzz::fail("a shown name does not read back");
+    // A valid 8.3 name shown from its FCB form reads back to the same form.
+    if (valid_83(name) && fcb_form(from_fcb(n)) != n) fuzz::fail("a shown name does not read back");
     return 0;
 }
