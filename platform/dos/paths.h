@@ -69,9 +69,10 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last = La
 
 // Whether a directory reached through a symbolic link in the directory
 // dir_rel of a drive (its root open as root_fd) is that directory itself
-// or one of its ancestors. Such a link is no subdirectory to DOS: a tree
-// walk through it would never end. Links to anywhere else inside the
-// drive lead where they lead.
+// or one on the way to it (the directories that the host path dir_rel
+// reaches, through the links in it). Such a link is no subdirectory to
+// DOS: a tree walk through it would never end. Links to anywhere else
+// inside the drive lead where they lead.
 bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& target);
 
 // The host path of a DOS file name, or the DOS error when it has none.

@@ -138,6 +138,16 @@ class UpdateRuns(unittest.TestCase):
         self.assertEqual(subprocess.run(["unzip", "-Z1", str(outside / "X.ZIP")], capture_output=True,
                                         text=True).stdout, "seed.txt\n")
 
+    def test_links_back_up_the_tree_end_the_walk(self):
+        # Each archive is updated once, however many links lead back to where the walk has been.
+        seed_zip(self.root / "A.ZIP")
+        seed_zip(self.root / "sub" / "B.ZIP")
+        (self.root / "l1").symlink_to(".")
+        (self.root / "l2").symlink_to(".")
+        (self.root / "sub" / "up").symlink_to("..")
+        out = self.run_update("*.ZIP", "C:\\NEW.EXE")
+        self.assertTrue(out.endswith("2 files found.\n"), out[-300:])
+
 
 if __name__ == "__main__":
     unittest.main()

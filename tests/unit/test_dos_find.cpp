@@ -127,13 +127,16 @@ TEST_F(DriveTest, LinksBackToADirectoryOrItsAncestorsAreNoSubdirectories) {
                                        {"../Sub", "Sub/self"},
                                        {"../..", "Sub/Deep/top"},
                                        {"../Other", "Sub/other"},
-                                       {"Sub/Deep", "deep"}})
+                                       {"Sub/Deep", "deep"},
+                                       {"../Sub", "Other/sub"}})
         ASSERT_EQ(symlink(target, (root / name).c_str()), 0) << name;
     // Only the links that lead elsewhere in the drive show, and resolve.
     EXPECT_EQ(names("*.*", 0x10), (V{"Other", "Sub", "a.zip", "deep"}));
     EXPECT_EQ(names("SUB\\*.*", 0x10), (V{".", "..", "Deep", "other"}));
     EXPECT_EQ(names("SUB\\DEEP\\*.*", 0x10), (V{".", ".."}));
-    EXPECT_EQ(names("SUB\\OTHER\\*.*", 0), V{"x.txt"});
+    // Other/sub leads to Sub: listed in OTHER, but not in SUB\OTHER (a cycle).
+    EXPECT_EQ(names("OTHER\\*.*", 0x10), (V{".", "..", "sub", "x.txt"}));
+    EXPECT_EQ(names("SUB\\OTHER\\*.*", 0x10), (V{".", "..", "x.txt"}));
     EXPECT_EQ(names("L1\\*.*", 0x10), V{});
     EXPECT_EQ(names("SUB\\UP\\A.ZIP", 0), V{});
     EXPECT_EQ(names("DEEP\\*.*", 0x10), (V{".", ".."}));
