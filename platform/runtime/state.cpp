@@ -1,9 +1,12 @@
 #include "runtime/state.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <sys/stat.h>
+#include <type_traits>
 
 #include "host/files.h"
 #include "memory/memory_map.h"
@@ -98,9 +101,26 @@ json read_file(const std::string& path) {
     return doc;
 }
 
+// A field of the type asked for; a number only when it is an integer that
+// the type holds (a fraction, or a number of any size, is no such field).
 template <class T> bool get(const json& doc, const char* key, T& out) {
     const auto it = doc.find(key);
     if (it == doc.end()) return false;
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        if (it->is_number_unsigned()) {
+            const auto v = it->get<std::uint64_t>();
+            if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return false;
+            out = static_cast<T>(v);
+            return true;
+        }
+        if (!it->is_number_integer()) return false;
+        const auto v = it->get<std::int64_t>();
+        if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+            v > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
+            return false;
+        out = static_cast<T>(v);
+        return true;
+    }
     try {
         out = it->get<T>();
         return true;

@@ -133,6 +133,17 @@ TEST_F(HostFiles, DeeplyNestedOrHugeStateFilesAreIgnored) {
         EXPECT_NE(testing::internal::GetCapturedStderr().find("ignored"), std::string::npos);
         EXPECT_EQ(*m.memory.at(0x40, 0x61), 6); // the cursor's start line keeps its default
     }
+    // Numbers that are no cursor line: a fraction, or one of any size.
+    for (const char* start :
+         {"6.4e87", "-1e300", "1.5", "99999999999999999999", "-9223372036854775809"}) {
+        boot(Config::for_tests());
+        std::ofstream(path("state.json"), std::ios::trunc)
+            << R"({"cursor_shape": {"start": )" << start << R"(, "end": 7}})";
+        Config c = Config::for_tests();
+        c.state_file = path("state.json");
+        Machine& m = boot(c);
+        EXPECT_EQ(*m.memory.at(0x40, 0x61), 6) << start;
+    }
     boot(Config::for_tests());
     std::ofstream(path("state.json"), std::ios::trunc) << shallow;
     Config c = Config::for_tests();
