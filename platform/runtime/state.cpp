@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <type_traits>
 
+#include "dos/names.h"
 #include "host/files.h"
 #include "memory/memory_map.h"
 #include "runtime/machine.h"
+#include "text/cp437.h"
 
 namespace hostpc {
 
@@ -129,6 +131,18 @@ template <class T> bool get(const json& doc, const char* key, T& out) {
     }
 }
 
+// DOS names are code page 437; JSON text is UTF-8. Each way, a name that
+// has no form in the other is none.
+std::string utf8_of(const std::string& cp437_text) {
+    std::string out;
+    for (const char c : cp437_text) {
+        char buf[4];
+        out.append(buf,
+                   static_cast<std::size_t>(cp437::to_utf8(static_cast<std::uint8_t>(c), buf)));
+    }
+    return out;
+}
+
 } // namespace
 
 // The DOS drives' state: the current drive as a letter, each file drive's
@@ -146,7 +160,7 @@ void load_dos_state(Machine& m, const json& doc) {
             if (key.empty() || !value.is_string()) continue;
             const int d = (key[0] | 0x20) - 'a';
             if (d < 0 || d > 25 || m.config.drive_dirs[static_cast<std::size_t>(d)]) continue;
-            f.set_cwd(d, value.get<std::string>());
+            if (const auto dir = dosfs::host_to_cp437(value.get<std::string>())) f.set_cwd(d, *dir);
         }
     bool brk = false;
     if (!m.config.ctrl_break && get(doc, "ctrl_break", brk)) f.ctrl_break = brk;
@@ -158,7 +172,7 @@ void save_dos_state(Machine& m, json& doc) {
     json dirs = json::object();
     for (int d = 0; d < 26; ++d)
         if (f.drives[static_cast<std::size_t>(d)].kind == dosfs::DriveKind::files)
-            dirs[std::string(1, static_cast<char>('A' + d))] = f.dos_cwd(d);
+            dirs[std::string(1, static_cast<char>('A' + d))] = utf8_of(f.dos_cwd(d));
     doc["directories"] = dirs;
     doc["ctrl_break"] = f.ctrl_break;
 }
@@ -187,7 +201,11 @@ void save_state(Machine& m) {
     // A child that changed nothing leaves the file as it found it: no write
     // and no rename at the end of every program its parent starts.
     if (doc == before) return;
-    host_files::write(m.config.state_file, doc.dump(2) + '\n', "the state file");
+    // Every text in it is UTF-8 (read so, or made so above); a byte that is
+    // not would stop the dump, and with it the program's end.
+    host_files::write(m.config.state_file,
+                      doc.dump(2, ' ', false, json::error_handler_t::replace) + '\n',
+                      "the state file");
 }
 
 } // namespace hostpc

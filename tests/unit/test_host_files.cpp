@@ -153,4 +153,23 @@ TEST_F(HostFiles, DeeplyNestedOrHugeStateFilesAreIgnored) {
     boot(Config::for_tests());
 }
 
+// A current directory whose DOS name is code page 437 beyond ASCII: the
+// state file (JSON, UTF-8) holds it in UTF-8, and the next program reads it
+// back; writing it used to end the program with an exception.
+TEST_F(HostFiles, StateFileKeepsDirectoriesOfCodePage437Names) {
+    fs::create_directories(root / "drive" / "\xc3\xa9t\xc3\xa9");
+    Config c = Config::for_tests();
+    c.state_file = path("state.json");
+    c.drive_paths[3] = (root / "drive").string();
+    Machine& m = boot(c);
+    ASSERT_TRUE(m.files.set_cwd(3, "\\\x82T\x82"));
+    m.shutdown();
+    std::ifstream in(path("state.json"));
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(text.find("\"D\": \"\\\\\xc3\xa9t\xc3\xa9\""), std::string::npos) << text;
+    Machine& next = boot(c);
+    EXPECT_EQ(next.files.dos_cwd(3), "\\\x82t\x82");
+    boot(Config::for_tests());
+}
+
 } // namespace
