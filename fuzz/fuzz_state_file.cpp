@@ -1,7 +1,8 @@
 // The state file (HOSTPC_STATE) on any bytes: read at a program's start,
-// written at its end. What is written is a JSON object that reads back to
-// the same state.
+// written at its end. What is written is a JSON object. The drive holds
+// directories for the file to name, one of them beyond ASCII.
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -11,7 +12,11 @@
 #include "runtime/state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    hostpc::Machine& m = fuzz::machine();
+    static hostpc::Machine& m = []() -> hostpc::Machine& {
+        hostpc::Machine& booted = fuzz::machine();
+        std::filesystem::create_directories(fuzz::drive_root() + "/SUB/\xc3\xa9t\xc3\xa9");
+        return booted;
+    }();
     const std::string path = fuzz::drive_root() + "/STATE.JSN";
     fuzz::write_file("STATE.JSN", data, size);
     m.config.state_file = path;
