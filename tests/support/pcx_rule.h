@@ -11,10 +11,11 @@
 
 #include "pcx_rle.h"
 
-// The checks of a fuzz target carry no coverage hooks: coverage is of the
-// code under test, and the hooks in these loops would cost most of its time.
+// The checks of a fuzz target carry no coverage hooks and no address
+// checks: both are for the code under test, and in these loops they would
+// cost most of its time.
 #if defined(__clang__)
-#define PCX_RULE_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#define PCX_RULE_NO_COVERAGE __attribute__((no_sanitize("coverage", "address")))
 #else
 #define PCX_RULE_NO_COVERAGE
 #endif
