@@ -1,6 +1,7 @@
 // DOS streams over host files: buffered, in text mode (CR LF on disk,
 // Ctrl-Z ends a file) unless opened in binary mode, and the standard
 // handles, whose output reaches the screen when it is the console.
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -299,6 +300,12 @@ int fflush(FILE* f) {
 
 int fclose(FILE* f) {
     if (!f) return EOF;
+    // A stream closed already, as every one is at the program's end (a
+    // static object's destructor may close its own after that), is none.
+    if (!(f >= std_streams && f < std_streams + 3) &&
+        std::none_of(open_streams().begin(), open_streams().end(),
+                     [f](const Stream& s) { return &s.file == f; }))
+        return EOF;
     int rc = fflush(f);
     if (f->flags & kStatic) return rc;
     if (f->error) rc = EOF; // a write that failed earlier (a full disk) is reported here

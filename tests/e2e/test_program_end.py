@@ -19,6 +19,7 @@ class ProgramEnd(TempDirTest):
             (["open", "1"], "", 0, 1),
             (["open", "40"], "", 0, 40),
             (["exit"], "", 0, 1),
+            (["ofstream"], "", 0, 1),  # closed at the exit, then by its destructor
             (["break"], "Ctrl+C", 1, 1),  # the default handling of a break
         ]
         for args, keys, code, count in cases:

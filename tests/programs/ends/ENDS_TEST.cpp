@@ -1,6 +1,8 @@
 // ENDS_TEST MODE [COUNT]
 //   open COUNT  writes COUNT files F0.TXT... and returns from main, all still open
 //   exit        writes F0.TXT and calls exit(0) with it open
+//   ofstream    writes F0.TXT through the library's output stream object,
+//               left open for its destructor to close after the exit
 //   break       writes F0.TXT and waits on kbhit until a Ctrl-C ends it
 //   video       prints the first byte of VideoBuffer, read before any other call
 //   rom         prints the first row of character 1 from rom_char_set, read first
@@ -46,6 +48,9 @@ int main(int argc, char* argv[]) {
         const int count = argc > 2 ? dos::atoi(argv[2]) : 1;
         for (int i = 0; i < count; ++i)
             if (!write_open(i)) return 2;
+    } else if (strcmp(argv[1], "ofstream") == 0) {
+        Setup_files.open("F0.TXT");
+        Setup_files << "file 0\n";
     } else if (strcmp(argv[1], "exit") == 0) {
         if (!write_open(0)) return 2;
         dos::exit(0);
