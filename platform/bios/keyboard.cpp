@@ -1,5 +1,6 @@
 #include "bios/keyboard.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "bios/keys.h"
@@ -18,6 +19,9 @@ void KeyboardBuffer::reset() {
 }
 
 namespace {
+// The longest pause a script may hold; a longer one is not understood.
+constexpr std::int64_t kMaxPauseMs = 3'600'000;
+
 std::uint16_t advance(Memory& m, std::uint16_t p) {
     p = static_cast<std::uint16_t>(p + 2);
     return p >= m.read16(kBdaSeg, kBdaKbdEnd) ? m.read16(kBdaSeg, kBdaKbdStart) : p;
@@ -71,11 +75,17 @@ KeyScript KeyScript::parse(std::string_view text, std::string* error) {
         const auto end = text.find_first_of(" \t\n");
         const std::string_view item = text.substr(0, end);
         text.remove_prefix(item.size());
-        // A pause: digits followed by "ms" (a key named "ms" is two keys anyway).
+        // A pause: digits followed by "ms" (a key named "ms" is two keys
+        // anyway), of at most an hour.
         if (item.size() > 2 && item.substr(item.size() - 2) == "ms" &&
             item.find_first_not_of("0123456789") == item.size() - 2) {
-            pause += std::strtoll(std::string(item).c_str(), nullptr, 10) * 1000;
-            continue;
+            std::int64_t ms = 0;
+            for (const char c : item.substr(0, item.size() - 2))
+                ms = std::min<std::int64_t>(ms * 10 + (c - '0'), kMaxPauseMs + 1);
+            if (ms <= kMaxPauseMs) {
+                pause += ms * 1000;
+                continue;
+            }
         }
         if (const auto w = keys::word_for_name(item)) {
             script.steps_.push_back({pause, *w});

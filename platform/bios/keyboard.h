@@ -32,7 +32,7 @@ class KeyboardBuffer {
 };
 
 // HOSTPC_KEYS: space-separated keys (see keys::word_for_name) and pauses
-// such as 500ms, each pause delaying the keys after it.
+// such as 500ms (an hour at most), each pause delaying the keys after it.
 class KeyScript {
   public:
     struct Step {

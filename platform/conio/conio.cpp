@@ -163,18 +163,43 @@ int getch() {
     return ch;
 }
 
+namespace {
+// A program that keeps asking for a key while nothing can type one (no
+// front end that takes keys, no scripted keys left) is waiting for it,
+// animating meanwhile (an attract loop, a blinking cursor): after this much
+// machine time of such asking it ends as a key wait with no source does.
+constexpr std::int64_t kHopelessAskingUs = 10'000'000;
+
+// DOS 0Bh: whether a key waits, once the keys due have come in. It checks
+// for a break then, so a Ctrl-C that has just come is one.
+bool key_waits(hostpc::Machine& m) {
+    const bool key = m.next_key(false, false).has_value();
+    hostpc::check_break(m);
+    return key && !m.keyboard.empty();
+}
+} // namespace
+
 int kbhit() {
     if (pending_scan >= 0) return 1;
     hostpc::Machine& m = hostpc::machine();
-    hostpc::check_break(m); // DOS 0Bh checks for a break
-    if (m.next_key(false, false)) return 1;
+    if (key_waits(m)) {
+        m.kbhit_hopeless_since_us = -1;
+        return 1;
+    }
+    if (!m.key_source_alive()) {
+        const std::int64_t now = m.clock.now_us();
+        if (m.kbhit_hopeless_since_us < 0) m.kbhit_hopeless_since_us = now;
+        if (now - m.kbhit_hopeless_since_us >= kHopelessAskingUs) m.no_key_can_come();
+    } else {
+        m.kbhit_hopeless_since_us = -1;
+    }
     // A program that does nothing but ask again waits for a key: the
     // machine idles a millisecond instead of spinning, and a key that can
     // never come ends the program.
     if (m.polls == m.last_kbhit_miss + 1) { // only this kbhit's own look since the last miss
         if (!m.key_source_alive()) m.no_key_can_come();
         m.idle_for(1000);
-        if (m.next_key(false, false)) return 1;
+        if (key_waits(m)) return 1;
     }
     m.last_kbhit_miss = m.polls;
     return 0;

@@ -142,7 +142,7 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first) {
                 if (fd < 0) continue;
                 const bool ok = fstat(fd, &st) == 0;
                 ::close(fd);
-                if (!ok) continue;
+                if (!ok || (S_ISDIR(st.st_mode) && loops_back(d->fd.get(), rel, st))) continue;
             }
             a = attributes_from(fs, path, st, stored);
             name = e.dos;

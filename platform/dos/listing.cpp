@@ -31,10 +31,14 @@ int open_beneath(int dir, const std::string& rel, int flags, mode_t mode) {
     how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
     how.mode = (flags & O_CREAT) ? mode : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    // EAGAIN: a ".." on the way (a link such as ../Sub) met a rename or a
+    // mount somewhere on the host, and the kernel could not be sure that it
+    // stayed beneath. It is asked again: on a busy host this is no rarity.
     long fd;
+    int tries = 0;
     do
         fd = syscall(SYS_openat2, dir, rel.empty() ? "." : rel.c_str(), &how, sizeof how);
-    while (fd < 0 && errno == EINTR);
+    while (fd < 0 && (errno == EINTR || (errno == EAGAIN && ++tries < 1000)));
     return fd < 0 ? -errno : static_cast<int>(fd);
 }
 

@@ -1,5 +1,6 @@
 #include "dos/paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -198,12 +199,28 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             fstat(fd, &st);
             ::close(fd);
             dir = S_ISDIR(st.st_mode);
+            if (dir && loops_back(d->fd.get(), out.parent_rel, st))
+                return final ? kFileNotFound : kPathNotFound;
         }
         out.is_dir = dir;
     }
     out.rel = rel;
     if (by_host && joined_length(out.dos, out.dos.size()) > kMaxFilePath) return kPathNotFound;
     return 0;
+}
+
+bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& target) {
+    // The root first, then each directory on the way down to dir_rel.
+    for (std::size_t end = 0;;) {
+        const int fd = open_beneath(root_fd, dir_rel.substr(0, end), O_PATH | O_DIRECTORY);
+        struct stat st {};
+        const bool same = fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == target.st_dev &&
+                          st.st_ino == target.st_ino;
+        if (fd >= 0) ::close(fd);
+        if (same) return true;
+        if (end >= dir_rel.size()) return false;
+        end = std::min(dir_rel.find('/', end + 1), dir_rel.size());
+    }
 }
 
 std::vector<bool> present_in_directory(std::string_view dir, std::span<const std::string> names) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace hostpc::dosfs {
@@ -68,6 +69,14 @@ enum class Last {
 // an absolute host path ('/' first) inside a file drive's host directory
 // stands for that drive's file. Gives 0 or a DOS error.
 int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last = Last::entry);
+
+// Whether a directory reached through a symbolic link in the directory
+// dir_rel of a drive (its root open as root_fd) is that directory itself
+// or one on the way to it (the directories that the host path dir_rel
+// reaches, through the links in it). Such a link is no subdirectory to
+// DOS: a tree walk through it would never end. Links to anywhere else
+// inside the drive lead where they lead.
+bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& target);
 
 // The host path of a DOS file name, or the DOS error when it has none.
 std::optional<std::string> host_path(std::string_view dos_name, int* error = nullptr);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <pthread.h>
 #include <span>
 #include <sys/stat.h>
@@ -112,26 +113,64 @@ std::optional<Program> in_dos_dir(const std::string& dir, std::string_view name,
 }
 
 // A program started without a state file of its own hands its children one
-// temporary file, made at the first child and removed when the program ends.
-char g_handover_file[32];
+// temporary file, made at the first child and removed when the program
+// ends. It is one of the user's runtime files ($XDG_RUNTIME_DIR, else the
+// temporary directory), named hostpc-state-<pid>-XXXXXX: a program killed
+// outright cannot remove its own, so the next one to make a file removes
+// those whose process is gone.
+char g_handover_file[PATH_MAX];
+constexpr char kHandoverPrefix[] = "hostpc-state-";
 
 void remove_handover_file() noexcept {
     if (g_handover_file[0]) ::unlink(g_handover_file);
 }
 
+std::string runtime_directory() {
+    for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const char* dir = std::getenv(var);
+        struct stat st {};
+        if (dir && dir[0] == '/' && ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode) &&
+            ::access(dir, W_OK | X_OK) == 0)
+            return dir;
+    }
+    return "/tmp";
+}
+
+void remove_stale_handover_files(const std::string& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const std::size_t prefix = sizeof kHandoverPrefix - 1;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (!name.starts_with(kHandoverPrefix)) continue;
+        const std::size_t dash = name.find('-', prefix);
+        if (dash == std::string_view::npos || dash == prefix || dash - prefix > 9) continue;
+        const std::string_view digits = name.substr(prefix, dash - prefix);
+        if (digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
+        // Only a process that is gone: one of another user is there (EPERM).
+        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(d), e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
 const char* handover_file() {
     static const bool made = [] {
-        char name[] = "/tmp/hostpc-state-XXXXXX";
-        const int fd = ::mkstemp(name);
+        const std::string dir = runtime_directory();
+        remove_stale_handover_files(dir);
+        std::string name = dir + "/" + kHandoverPrefix + std::to_string(::getpid()) + "-XXXXXX";
+        if (name.size() >= sizeof g_handover_file) return false;
+        const int fd = ::mkstemp(name.data());
         if (fd < 0) return false;
         static const char kEmpty[] = "{}\n";
         const bool ok = ::write(fd, kEmpty, sizeof kEmpty - 1) == sizeof kEmpty - 1;
         ::close(fd);
         if (!ok) {
-            ::unlink(name);
+            ::unlink(name.c_str());
             return false;
         }
-        std::memcpy(g_handover_file, name, sizeof name);
+        std::memcpy(g_handover_file, name.c_str(), name.size() + 1);
         add_signal_cleanup(remove_handover_file);
         std::atexit(remove_handover_file);
         return true;

@@ -31,3 +31,9 @@ bool redirect_standard_handle(int handle, int fd, bool console, SavedHandle& sav
 // Give the handle back its file and its stream what was set aside.
 void restore_standard_handle(SavedHandle& saved);
 } // namespace hostpc
+
+namespace dos {
+// The program's end: the standard streams flushed, and every stream it
+// opened flushed and closed (as DOS closes a program's files at its exit).
+void close_all_streams();
+} // namespace dos

@@ -48,8 +48,10 @@ struct Stream {
     std::unique_ptr<std::uint8_t[]> storage;
 };
 
+// Never destroyed: the exit handlers close the streams still open after
+// the static destructors of what was built later have run.
 std::list<Stream>& open_streams() {
-    static std::list<Stream> streams;
+    static auto& streams = *new std::list<Stream>;
     return streams;
 }
 
@@ -296,6 +298,12 @@ int fflush(FILE* f) {
 
 int fclose(FILE* f) {
     if (!f) return EOF;
+    // A stream closed already, as every one is at the program's end (a
+    // static object's destructor may close its own after that), is none.
+    if (!(f >= std_streams && f < std_streams + 3) &&
+        std::none_of(open_streams().begin(), open_streams().end(),
+                     [f](const Stream& s) { return &s.file == f; }))
+        return EOF;
     int rc = fflush(f);
     if (f->flags & kStatic) return rc;
     if (f->error) rc = EOF; // a write that failed earlier (a full disk) is reported here
@@ -320,19 +328,13 @@ int fgetc_slow(FILE* f) {
     if (f->eof) return EOF;
     start_reading(f);
     int c = raw_byte(f);
-    if (c == EOF || !(f->flags & kText)) return c;
+    if (!(f->flags & kText)) return c;
+    while (c == '\r') // carriage returns are dropped, before a line feed or not
+        c = raw_byte(f);
     if (c == 0x1A) { // Ctrl-Z ends a text file
         f->eof = true;
         --f->pos;
         return EOF;
-    }
-    if (c == '\r') {
-        const int next = raw_byte(f);
-        if (next == '\n') return '\n';
-        if (next != EOF)
-            --f->pos;
-        else
-            f->eof = false; // the CR was the last byte; report it, EOF comes next
     }
     return c;
 }
@@ -491,6 +493,16 @@ int putchar(int c) {
     return fputc(c, stdout);
 }
 
+} // namespace dos
+
+namespace dos {
+void close_all_streams() {
+    for (FILE& s : std_streams)
+        if (s.buf) fflush(&s);
+    auto& list = open_streams();
+    while (!list.empty())
+        fclose(&list.front().file);
+}
 } // namespace dos
 
 namespace hostpc {

@@ -1,21 +1,27 @@
 #include "front/screenshot.h"
 
-#include <cstdio>
 #include <png.h>
-#include <unistd.h>
 #include <vector>
 
+#include "host/files.h"
+
 namespace hostpc {
+namespace {
+
+void append(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), length);
+}
+
+} // namespace
 
 bool write_png(const std::string& path, const Frame& frame) {
-    const std::string tmp = path + ".tmp" + std::to_string(getpid());
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
+    std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     volatile bool ok = false;
     if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
+        png_set_write_fn(png, &bytes, append, nullptr);
         png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width),
                      static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_RGB,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -34,10 +40,7 @@ bool write_png(const std::string& path, const Frame& frame) {
         ok = true;
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
-    std::remove(tmp.c_str());
-    return false;
+    return ok && host_files::write(path, bytes, "the screenshot");
 }
 
 } // namespace hostpc

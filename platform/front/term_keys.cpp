@@ -1,5 +1,6 @@
 #include "front/term_keys.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "bios/keys.h"
@@ -17,9 +18,34 @@ struct Decoded {
 
 constexpr Decoded kIncomplete{};
 
-// Modifier parameter of xterm: 1 + (1 Shift, 2 Alt, 4 Ctrl).
+// Parameters of CSI sequences stop growing here: no key has a larger one,
+// and a number of any length typed or pasted stays a number.
+constexpr int kMaxParam = 9999;
+// A sequence longer than this is none a terminal sends for a key: it is
+// dropped, as far as it has come, rather than waited on to its end.
+constexpr std::size_t kMaxSequence = 64;
+
+// The bytes of an over-long sequence from its start (after ESC and its
+// second byte), while they are of the kind it began with, and its final
+// byte when that has come.
+Decoded drop_long(std::string_view s, bool (*inner)(char)) {
+    std::size_t i = 0;
+    while (i < s.size() && inner(s[i]))
+        ++i;
+    if (i < s.size() && s[i] >= 0x40 && s[i] <= 0x7E) ++i;
+    return {2 + i, std::nullopt};
+}
+bool csi_parameter(char c) {
+    return c >= 0x20 && c <= 0x3F;
+}
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Modifier parameter of xterm: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta); a
+// larger one means nothing.
 unsigned mods_of(int param) {
-    if (param < 2) return 0;
+    if (param < 2 || param > 16) return 0;
     const int bits = param - 1;
     unsigned mods = 0;
     if (bits & 1) mods |= kShift;
@@ -102,7 +128,7 @@ std::optional<std::uint16_t> word(std::optional<std::uint8_t> scan, unsigned mod
     return word_for_scan(*scan, 0); // a combination the BIOS has no code for: the key alone
 }
 
-Decoded decode(std::string_view s);
+Decoded decode(std::string_view s, bool alt_prefix = true);
 
 Decoded decode_csi(std::string_view s) { // s starts after ESC [
     if (s.empty()) return kIncomplete;
@@ -113,8 +139,8 @@ Decoded decode_csi(std::string_view s) { // s starts after ESC [
         return {3, std::nullopt};
     }
     std::size_t i = 0;
-    while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F)
-        ++i;
+    while (i < s.size() && csi_parameter(s[i]))
+        if (++i == kMaxSequence) return drop_long(s, csi_parameter);
     if (i == s.size()) return kIncomplete;
     const std::size_t used = 2 + i + 1;
     const char final = s[i];
@@ -126,7 +152,7 @@ Decoded decode_csi(std::string_view s) { // s starts after ESC [
     int v = -1;
     for (char c : params) {
         if (c >= '0' && c <= '9')
-            v = (v < 0 ? 0 : v) * 10 + (c - '0');
+            v = std::min((v < 0 ? 0 : v) * 10 + (c - '0'), kMaxParam);
         else if (c == ';') {
             p.push_back(v);
             v = -1;
@@ -144,8 +170,8 @@ Decoded decode_csi(std::string_view s) { // s starts after ESC [
 
 Decoded decode_ss3(std::string_view s) { // s starts after ESC O
     std::size_t i = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-        ++i; // old xterm: ESC O 2 P
+    while (i < s.size() && digit(s[i])) // old xterm: ESC O 2 P
+        if (++i == kMaxSequence) return drop_long(s, digit);
     if (i == s.size()) return kIncomplete;
     const unsigned mods = i > 0 ? mods_of(s[i - 1] - '0') : 0;
     return {2 + i + 1, word(scan_of_final(s[i]), mods)};
@@ -167,14 +193,16 @@ Decoded decode_utf8(std::string_view s) {
     return {n, word_for_char(*c)};
 }
 
-Decoded decode(std::string_view s) {
+Decoded decode(std::string_view s, bool alt_prefix) {
     const auto c = static_cast<unsigned char>(s[0]);
     if (c == 0x1B) {
         if (s.size() < 2) return kIncomplete;
         if (s[1] == '[') return decode_csi(s.substr(2));
         if (s[1] == 'O') return decode_ss3(s.substr(2));
-        // Alt: ESC before a key.
-        const Decoded inner = decode(s.substr(1));
+        // Alt: ESC before a key. Only one: after ESC ESC the second is a key
+        // (or starts a sequence) of its own, however many ESCs follow.
+        if (!alt_prefix) return {1, word(kEsc, 0)};
+        const Decoded inner = decode(s.substr(1), false);
         if (inner.used == 0) return kIncomplete;
         if (!inner.word || (*inner.word >> 8) == 0) return {1 + inner.used, std::nullopt};
         return {1 + inner.used, word(static_cast<std::uint8_t>(*inner.word >> 8), kAlt)};
@@ -187,16 +215,26 @@ Decoded decode(std::string_view s) {
 
 } // namespace
 
+void KeyDecoder::feed(std::string_view bytes) {
+    pending_.erase(0, start_);
+    start_ = 0;
+    pending_ += bytes;
+}
+
 std::optional<std::uint16_t> KeyDecoder::next() {
-    while (!pending_.empty()) {
-        Decoded d = decode(pending_);
+    while (start_ < pending_.size()) {
+        Decoded d = decode(std::string_view(pending_).substr(start_));
         if (d.used == 0) {
             if (!expired_) return std::nullopt;
             // Time is up: a lone ESC is the Esc key; a broken UTF-8 start is dropped.
-            d = {1, pending_[0] == 0x1B ? word(kEsc, 0) : std::nullopt};
+            d = {1, pending_[start_] == 0x1B ? word(kEsc, 0) : std::nullopt};
         }
-        pending_.erase(0, d.used);
-        if (pending_.empty()) expired_ = false;
+        start_ += d.used;
+        if (start_ >= pending_.size()) {
+            pending_.clear();
+            start_ = 0;
+            expired_ = false;
+        }
         if (d.word) return d.word;
     }
     expired_ = false;

@@ -19,18 +19,19 @@ namespace hostpc::term {
 // ever asked for, so CSI 1;2 R is Shift-F3, never a position.
 class KeyDecoder {
   public:
-    void feed(std::string_view bytes) { pending_ += bytes; }
+    void feed(std::string_view bytes);
     // The next complete key, if the bytes so far hold one; unknown
     // sequences are dropped whole.
     std::optional<std::uint16_t> next();
     // Bytes that wait for more (an ESC or the start of a sequence or of a UTF-8 character).
-    bool waiting() const { return !pending_.empty(); }
+    bool waiting() const { return start_ < pending_.size(); }
     // No more bytes came in time: what waits is taken as it stands (ESC as
     // the Esc key, and what followed it as keys of their own).
     void expire() { expired_ = true; }
 
   private:
     std::string pending_;
+    std::size_t start_ = 0; // bytes of pending_ already decoded (a paste is decoded in place)
     bool expired_ = false;
 };
 

@@ -1,12 +1,12 @@
 #include "hardware/cmos.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "hardware/clock.h"
+#include "host/files.h"
 
 namespace hostpc {
 namespace {
@@ -142,11 +142,12 @@ void Cmos::write_register(std::uint8_t reg, std::uint8_t value) {
 // clock would.
 void Cmos::load() {
     if (path_.empty()) return;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return;
+    struct stat st {};
+    const auto bytes = host_files::read(path_, kSize + 1, "the CMOS image", &st);
+    if (!bytes || (bytes->empty() && S_ISCHR(st.st_mode))) return;
     std::array<std::uint8_t, kSize> image{};
-    in.read(reinterpret_cast<char*>(image.data()), kSize);
-    if (in.gcount() != static_cast<std::streamsize>(kSize)) {
+    std::copy(bytes->begin(), bytes->begin() + std::min(bytes->size(), kSize), image.begin());
+    if (bytes->size() != kSize) {
         std::fprintf(::stderr, "hostpc: the CMOS image %s is not %zu bytes; a fresh one is used\n",
                      path_.c_str(), kSize);
         return;
@@ -162,9 +163,7 @@ void Cmos::load() {
         tm.tm_year = from_bcd(image[kCentury]) * 100 + from_bcd(image[kYear]) - 1900;
         tm.tm_isdst = -1;
         const std::time_t saved = mktime(&tm);
-        struct stat st {};
-        if (saved != static_cast<std::time_t>(-1) && stat(path_.c_str(), &st) == 0)
-            offset_s_ = saved - st.st_mtime;
+        if (saved != static_cast<std::time_t>(-1)) offset_s_ = saved - st.st_mtime;
     }
     for (std::uint8_t r = 0; r < kSize; ++r)
         if (!is_time_register(r)) ram_[r] = image[r];
@@ -182,18 +181,8 @@ void Cmos::save() const {
     std::error_code ec;
     const std::filesystem::path path(path_);
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    // A new file renamed over the old one: the image is never half-written.
-    const std::string tmp = path_ + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(image.data()), kSize);
-        if (!out) {
-            std::remove(tmp.c_str());
-            std::fprintf(::stderr, "hostpc: cannot write the CMOS image %s\n", path_.c_str());
-            return;
-        }
-    }
-    if (std::rename(tmp.c_str(), path_.c_str()) != 0) std::remove(tmp.c_str());
+    host_files::write(path_, {reinterpret_cast<const char*>(image.data()), kSize},
+                      "the CMOS image");
 }
 
 } // namespace hostpc

@@ -3,14 +3,17 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "dos/standard_streams.h"
 #include "dos/stdio.h"
 #include "runtime/machine.h"
 
 namespace hostpc {
 namespace {
 
+// As DOS at a program's end: every stream flushed and closed, whatever
+// the program left open, then the machine's own end.
 void at_exit() {
-    flush_program_output();
+    dos::close_all_streams();
     if (machine_running()) machine().shutdown();
 }
 

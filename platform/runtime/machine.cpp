@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 #include "bios/bios.h"
 #include "dos/host_notes.h"
@@ -140,9 +141,7 @@ void Machine::screenshot() {
     if (config.screenshot.empty()) return;
     Frame frame;
     render_screen(*this, frame);
-    if (!write_png(config.screenshot, frame))
-        std::fprintf(::stderr, "hostpc: cannot write the screenshot %s\n",
-                     config.screenshot.c_str());
+    write_png(config.screenshot, frame); // a file that cannot be written is noted there
 }
 
 void Machine::shutdown() {
@@ -157,12 +156,15 @@ void Machine::shutdown() {
 }
 
 namespace {
-std::unique_ptr<Machine> g_machine;
-}
+// The running machine. The static destructors never end it: a program's
+// objects may still reach it while they are destroyed, and its end comes
+// from the exit handlers (lifecycle.cpp), which shut it down first.
+Machine* g_machine = nullptr;
+} // namespace
 
 Machine& boot(Config config) {
-    g_machine.reset();
-    g_machine = std::make_unique<Machine>(std::move(config));
+    delete std::exchange(g_machine, nullptr);
+    g_machine = new Machine(std::move(config));
     return *g_machine;
 }
 

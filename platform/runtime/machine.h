@@ -43,6 +43,9 @@ class Machine {
     // a program waiting for a key.
     std::uint64_t polls = 0;
     std::uint64_t last_kbhit_miss = ~std::uint64_t{0};
+    // Machine time since which every kbhit has missed while no key could
+    // come at all (-1: not so now).
+    std::int64_t kbhit_hopeless_since_us = -1;
     dosfs::FileSystem files; // the DOS drives and their state
 
     // A key typed on the host (window or terminal). It waits in the host's

@@ -1,15 +1,18 @@
 #include "runtime/state.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
-#include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <type_traits>
 
+#include "dos/names.h"
+#include "host/files.h"
 #include "memory/memory_map.h"
 #include "runtime/machine.h"
+#include "text/cp437.h"
 
 namespace hostpc {
 
@@ -43,13 +46,44 @@ struct LastRead {
     FileIdentity id;
     json doc;
 };
-LastRead g_last_read;
+// Never destroyed: the state is written at exit, after static destructors.
+LastRead& last_read() {
+    static auto& last = *new LastRead;
+    return last;
+}
+
+// What a state file may hold: a few fields, in far less than this, nested
+// a few levels deep. A deeper file is no state file (and a nesting of any
+// depth would cost the parser's and the copies' stack).
+constexpr std::size_t kMaxStateBytes = 1 << 20;
+constexpr int kMaxDepth = 16;
+
+bool nesting_within(std::string_view text, int max_depth) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > max_depth) return false;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
 
 json parse_state(const std::string& text, const std::string& path) {
-    try {
-        json doc = json::parse(text);
+    if (text.empty()) return json::object(); // /dev/null, or a file just made
+    if (nesting_within(text, kMaxDepth)) {
+        json doc = json::parse(text, nullptr, false);
         if (doc.is_object()) return doc;
-    } catch (const json::exception&) {
     }
     std::fprintf(::stderr, "hostpc: the state file %s cannot be read as JSON; ignored\n",
                  path.c_str());
@@ -57,38 +91,56 @@ json parse_state(const std::string& text, const std::string& path) {
 }
 
 json read_file(const std::string& path) {
+    LastRead& last = last_read();
     struct stat st {};
-    if (!g_last_read.path.empty() && g_last_read.path == path && ::stat(path.c_str(), &st) == 0 &&
-        identity_of(st) == g_last_read.id)
-        return g_last_read.doc;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return json::object(); // not there yet: every field keeps its default
-    std::string text;
-    bool whole = ::fstat(fd, &st) == 0; // and read to its end: only then is it kept as read
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            whole = false;
-            break;
-        }
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    json doc = parse_state(text, path);
-    if (whole) g_last_read = {path, identity_of(st), doc};
+    if (!last.path.empty() && last.path == path && ::stat(path.c_str(), &st) == 0 &&
+        identity_of(st) == last.id)
+        return last.doc;
+    const auto text = host_files::read(path, kMaxStateBytes, "the state file", &st);
+    if (!text) return json::object(); // not there yet: every field keeps its default
+    json doc = parse_state(*text, path);
+    if (S_ISREG(st.st_mode)) last = {path, identity_of(st), doc};
     return doc;
 }
 
+// A field of the type asked for; a number only when it is an integer that
+// the type holds (a fraction, or a number of any size, is no such field).
 template <class T> bool get(const json& doc, const char* key, T& out) {
     const auto it = doc.find(key);
     if (it == doc.end()) return false;
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        if (it->is_number_unsigned()) {
+            const auto v = it->get<std::uint64_t>();
+            if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return false;
+            out = static_cast<T>(v);
+            return true;
+        }
+        if (!it->is_number_integer()) return false;
+        const auto v = it->get<std::int64_t>();
+        if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+            v > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
+            return false;
+        out = static_cast<T>(v);
+        return true;
+    }
     try {
         out = it->get<T>();
         return true;
     } catch (const json::exception&) {
         return false;
     }
+}
+
+// DOS names are code page 437; JSON text is UTF-8. Each way, a name that
+// has no form in the other is none.
+std::string utf8_of(const std::string& cp437_text) {
+    std::string out;
+    for (const char c : cp437_text) {
+        char buf[4];
+        out.append(buf,
+                   static_cast<std::size_t>(cp437::to_utf8(static_cast<std::uint8_t>(c), buf)));
+    }
+    return out;
 }
 
 } // namespace
@@ -108,7 +160,7 @@ void load_dos_state(Machine& m, const json& doc) {
             if (key.empty() || !value.is_string()) continue;
             const int d = (key[0] | 0x20) - 'a';
             if (d < 0 || d > 25 || m.config.drive_dirs[static_cast<std::size_t>(d)]) continue;
-            f.set_cwd(d, value.get<std::string>());
+            if (const auto dir = dosfs::host_to_cp437(value.get<std::string>())) f.set_cwd(d, *dir);
         }
     bool brk = false;
     if (!m.config.ctrl_break && get(doc, "ctrl_break", brk)) f.ctrl_break = brk;
@@ -120,7 +172,7 @@ void save_dos_state(Machine& m, json& doc) {
     json dirs = json::object();
     for (int d = 0; d < 26; ++d)
         if (f.drives[static_cast<std::size_t>(d)].kind == dosfs::DriveKind::files)
-            dirs[std::string(1, static_cast<char>('A' + d))] = f.dos_cwd(d);
+            dirs[std::string(1, static_cast<char>('A' + d))] = utf8_of(f.dos_cwd(d));
     doc["directories"] = dirs;
     doc["ctrl_break"] = f.ctrl_break;
 }
@@ -149,19 +201,11 @@ void save_state(Machine& m) {
     // A child that changed nothing leaves the file as it found it: no write
     // and no rename at the end of every program its parent starts.
     if (doc == before) return;
-    // Write a new file, then rename it over the old one: never half-written.
-    const std::string tmp = m.config.state_file + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << doc.dump(2) << '\n';
-        if (!out) {
-            std::remove(tmp.c_str());
-            std::fprintf(::stderr, "hostpc: cannot write the state file %s\n",
-                         m.config.state_file.c_str());
-            return;
-        }
-    }
-    if (std::rename(tmp.c_str(), m.config.state_file.c_str()) != 0) std::remove(tmp.c_str());
+    // Every text in it is UTF-8 (read so, or made so above); a byte that is
+    // not would stop the dump, and with it the program's end.
+    host_files::write(m.config.state_file,
+                      doc.dump(2, ' ', false, json::error_handler_t::replace) + '\n',
+                      "the state file");
 }
 
 } // namespace hostpc

@@ -30,6 +30,12 @@ class VirtualRun(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stderr, b"")
 
+    def test_no_key_can_come_ends_it(self):
+        # No front end to type into and no keys scripted: as a key wait that none can answer.
+        r = run_demo("")
+        self.assertEqual(r.returncode, 3, r.stderr)
+        self.assertIn(b"none can come", r.stderr)
+
     def test_missing_sheet_and_help(self):
         r = run_demo("Esc", args=("NOSUCH.PCX",))
         self.assertEqual(r.returncode, 1)

@@ -21,6 +21,14 @@ def write_script(path, body):
     os.chmod(path, 0o755)
 
 
+def owner_package(path):
+    """The Debian package that installed path, or None."""
+    if not shutil.which("dpkg-query"):
+        return None
+    r = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True)
+    return r.stdout.split(":")[0] if r.returncode == 0 else None
+
+
 def make_archive_tree(top):
     """top/NEW.TXT and top/SUB/OLD.ZIP holding A.TXT."""
     os.makedirs(os.path.join(top, "SUB"))
@@ -108,8 +116,10 @@ class PrefixInstall(ScratchPrefix, InstalledPrograms, unittest.TestCase):
         for name in names:
             with self.subTest(name):
                 self.assertTrue(os.path.exists(f"{p}/share/man/man1/{name}.1.gz"))
-                # No installed name answers for a command the host already has.
-                self.assertIsNone(shutil.which(name, path="/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin"))
+                # No installed name answers for a command the host already has
+                # (the suite's own package, installed on this host, is no other command).
+                found = shutil.which(name, path="/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin")
+                self.assertTrue(found is None or owner_package(found) == "tessera-suite", found)
         self.assertRegex(LIBDIR, r"^lib/[a-z0-9_]+-linux-gnu[a-z0-9_]*$")  # multiarch
         for rel in ["libexec/tessera/hostcmd", "libexec/tessera/pkzip",
                     "libexec/tessera/hostpc-sdl.so", f"{LIBDIR}/libtessera.a",

@@ -180,6 +180,44 @@ class PkzipAgainstZip(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.dir)), ["A.ZIP", "BIG.BIN", "S.TXT"])
         self.assertEqual(dos_entries(self.path("A.ZIP"))["BIG.BIN"][1], big)
 
+    def test_signal_as_the_temporary_is_made_leaves_nothing(self):
+        # The signal comes the moment the temporary exists, before pkzip's next step.
+        self.write("S.TXT", b"seed", time.time() - 100)
+        self.write("N.TXT", b"new", time.time())
+        subprocess.run(["zip", "-q", "A.ZIP", "S.TXT"], cwd=self.dir, check=True)
+        before = pathlib.Path(self.path("A.ZIP")).read_bytes()
+        e = env()
+        e["LD_PRELOAD"] = os.path.join(os.environ.get("SUITE_TEST_BIN", ""), "libsignal_on_open.so")
+        e["SIGNAL_ON_OPEN"] = "A.ZIP.~pk"
+        e["ASAN_OPTIONS"] = "verify_asan_link_order=0"  # the sanitizer's runtime need not be first
+        r = subprocess.run([PKZIP, "-u", "A.ZIP", "N.TXT"], cwd=self.dir, env=e, capture_output=True,
+                           timeout=60)
+        self.assertEqual(r.returncode, -15, r.stderr)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["A.ZIP", "N.TXT", "S.TXT"])
+        self.assertEqual(pathlib.Path(self.path("A.ZIP")).read_bytes(), before)
+
+    def test_damaged_entries_are_named_and_kept_as_they_were(self):
+        self.write("OLD.TXT", b"an entry whose bytes go bad\r\n", time.time() - 100)
+        self.write("NEW.TXT", b"new", time.time())
+        subprocess.run(["zip", "-q", "-0", "A.ZIP", "OLD.TXT"], cwd=self.dir, check=True)
+        archive = pathlib.Path(self.path("A.ZIP"))
+        data = archive.read_bytes().replace(b"go bad", b"GO BAD")
+        archive.write_bytes(data)
+        r = self.pkzip("-u", "A.ZIP", "NEW.TXT")
+        self.assertEqual(r.returncode, 3, r.stdout)
+        self.assertIn("pkzip: warning: OLD.TXT in A.ZIP is damaged (CRC error); kept as it is\n", r.stdout)
+        self.assertIn("  Adding: NEW.TXT\n", r.stdout)
+        with zipfile.ZipFile(self.path("A.ZIP")) as z:
+            self.assertEqual(z.read("NEW.TXT"), b"new")
+            self.assertEqual(z.testzip(), "OLD.TXT")  # still damaged, no worse
+        self.assertIn(b"an entry whose bytes GO BAD", archive.read_bytes())
+        # An archive whose entries are sound updates as before.
+        self.write("NEW.TXT", b"newer", time.time() + 10)
+        subprocess.run(["zip", "-q", "-0", "B.ZIP", "NEW.TXT"], cwd=self.dir, check=True)
+        self.write("NEW.TXT", b"newest", time.time() + 20)
+        r = self.pkzip("-u", "B.ZIP", "NEW.TXT")
+        self.assertEqual((r.returncode, r.stdout), (0, "  Updating: NEW.TXT\n"))
+
 
 if __name__ == "__main__":
     unittest.main()

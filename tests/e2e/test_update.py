@@ -138,6 +138,30 @@ class UpdateRuns(unittest.TestCase):
         self.assertEqual(subprocess.run(["unzip", "-Z1", str(outside / "X.ZIP")], capture_output=True,
                                         text=True).stdout, "seed.txt\n")
 
+    def test_links_back_up_the_tree_end_the_walk(self):
+        # Each archive is updated once, however many links lead back to where the walk has been.
+        seed_zip(self.root / "A.ZIP")
+        seed_zip(self.root / "sub" / "B.ZIP")
+        (self.root / "l1").symlink_to(".")
+        (self.root / "l2").symlink_to(".")
+        (self.root / "sub" / "up").symlink_to("..")
+        out = self.run_update("*.ZIP", "C:\\NEW.EXE")
+        self.assertTrue(out.endswith("2 files found.\n"), out[-300:])
+
+    def test_handover_files_are_runtime_files_and_dead_ones_go(self):
+        # The state handed to the children lives in the user's runtime directory;
+        # a file whose program was killed outright is removed by the next run.
+        runtime = pathlib.Path(tempfile.mkdtemp(prefix="update-runtime-"))
+        self.addCleanup(shutil.rmtree, runtime)
+        gone = subprocess.Popen(["true"])
+        gone.wait()
+        (runtime / f"hostpc-state-{gone.pid}-AbC123").write_text("{}")
+        (runtime / f"hostpc-state-{os.getpid()}-XyZ789").write_text("{}")  # its process is alive
+        seed_zip(self.root / "A.ZIP")
+        out = self.run_update("*.ZIP", "C:\\NEW.EXE", env_extra={"XDG_RUNTIME_DIR": str(runtime)})
+        self.assertTrue(out.endswith("1 file found.\n"), out)
+        self.assertEqual(os.listdir(runtime), [f"hostpc-state-{os.getpid()}-XyZ789"])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -30,6 +30,21 @@ def start_vuepic(x, cwd, env=None, prefix=(), keep=lambda name: True):
     return start_on(x, [program("vuepic"), "TESTCARD.PCX"], cwd, env, prefix, keep)
 
 
+def wait_for_first_frame(x, window, shot, timeout=30.0):
+    """Until the middle of the window shows something other than black: the
+    program's first frame is on the screen, and its text input has started."""
+    geo = window.get_geometry()
+    pos = window.translate_coords(window.query_tree().root, 0, 0)
+    middle = (-pos.x + geo.width // 2, -pos.y + geo.height // 2)
+    end = time.time() + timeout
+    while time.time() < end:
+        x.screenshot(shot)
+        with Image.open(shot) as im:
+            if im.convert("RGB").getpixel(middle) != (0, 0, 0):
+                return True
+    return False
+
+
 @contextlib.contextmanager
 def desktop_of(x, proc):
     """The desktop of the display x while proc runs on it; proc is ended
@@ -121,7 +136,8 @@ class TypedText(TempDirTest):
                 with desktop_of(x, proc) as desk:
                     win = desk.find("TESSERA")
                     self.assertIsNotNone(win, "no window appeared")
-                    time.sleep(0.5)
+                    self.assertTrue(wait_for_first_frame(x, win, self.path("shot.png")),
+                                    "the window shows nothing")
                     for key in (acute, "e", "a"):
                         desk.press(win, key)
                     out, err = proc.communicate(timeout=10)

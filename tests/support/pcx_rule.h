@@ -11,11 +11,21 @@
 
 #include "pcx_rle.h"
 
+// The checks of a fuzz target carry no coverage hooks and no address
+// checks: both are for the code under test, and in these loops they would
+// cost most of its time.
+#if defined(__clang__)
+#define PCX_RULE_NO_COVERAGE __attribute__((no_sanitize("coverage", "address")))
+#else
+#define PCX_RULE_NO_COVERAGE
+#endif
+
 namespace pcx_rule {
 
 // Codes while the count is 64000 or less; a read past the end of the data
 // gives 255; a run is cut at the 64001st byte.
-inline std::vector<std::uint8_t> reference(std::span<const std::uint8_t> data) {
+PCX_RULE_NO_COVERAGE inline std::vector<std::uint8_t>
+reference(std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> out(tessera::pcx_rle::kDecodedBytes);
     std::size_t at = 0;
     auto next = [&] { return at < data.size() ? data[at++] : std::uint8_t{255}; };

@@ -116,6 +116,34 @@ TEST_F(DriveTest, SearchSurvivesChangesBetweenCalls) {
     EXPECT_EQ(names("*.*", 0x37), (V{"link.txt", "real.txt"}));
 }
 
+TEST_F(DriveTest, LinksBackToADirectoryOrItsAncestorsAreNoSubdirectories) {
+    dir("Sub/Deep");
+    dir("Other");
+    file("Other/x.txt", "x");
+    file("a.zip");
+    for (const auto& [target, name] : {std::pair{".", "l1"},
+                                       {".", "l2"},
+                                       {"..", "Sub/up"},
+                                       {"../Sub", "Sub/self"},
+                                       {"../..", "Sub/Deep/top"},
+                                       {"../Other", "Sub/other"},
+                                       {"Sub/Deep", "deep"},
+                                       {"../Sub", "Other/sub"}})
+        ASSERT_EQ(symlink(target, (root / name).c_str()), 0) << name;
+    // Only the links that lead elsewhere in the drive show, and resolve.
+    EXPECT_EQ(names("*.*", 0x10), (V{"Other", "Sub", "a.zip", "deep"}));
+    EXPECT_EQ(names("SUB\\*.*", 0x10), (V{".", "..", "Deep", "other"}));
+    EXPECT_EQ(names("SUB\\DEEP\\*.*", 0x10), (V{".", ".."}));
+    // Other/sub leads to Sub: listed in OTHER, but not in SUB\OTHER (a cycle).
+    EXPECT_EQ(names("OTHER\\*.*", 0x10), (V{".", "..", "sub", "x.txt"}));
+    EXPECT_EQ(names("SUB\\OTHER\\*.*", 0x10), (V{".", "..", "x.txt"}));
+    EXPECT_EQ(names("L1\\*.*", 0x10), V{});
+    EXPECT_EQ(names("SUB\\UP\\A.ZIP", 0), V{});
+    EXPECT_EQ(names("DEEP\\*.*", 0x10), (V{".", ".."}));
+    EXPECT_EQ(dos::fopen("L1\\A.ZIP", "rb"), nullptr);
+    EXPECT_EQ(dos::fopen("SUB\\SELF\\DEEP\\TOP\\A.ZIP", "rb"), nullptr);
+}
+
 TEST_F(DriveTest, LongNamesAppearAsAliasesInEveryCall) {
     file("My Long Document.text", "data");
     file("my long document 2.text", "data2");
@@ -142,17 +170,30 @@ TEST_F(DriveTest, TextStreamsByteForByte) {
     dos::fclose(f);
     EXPECT_EQ(slurp("OUT.TXT"), "one\r\ntwo\r\r\n3\r\nx\ny");
 
-    // Read in text mode: CR LF is LF, a lone CR stays, Ctrl-Z ends the file.
+    // Read in text mode: every CR is dropped, Ctrl-Z ends the file.
+    const std::pair<std::string, std::string> texts[] = {
+        {"AB\r\nCD\rEF\n", "AB\nCDEF\n"},
+        {"a\r\r\nb\r", "a\nb"},
+        {"\r\r\r", ""},
+        {"x\r\x1A\r\ny", "x"},
+    };
+    for (const auto& [bytes, text] : texts) {
+        file("CR.TXT", bytes);
+        f = dos::fopen("CR.TXT", "r");
+        ASSERT_NE(f, nullptr);
+        std::string got;
+        for (int c; (c = dos::getc(f)) != EOF;)
+            got += static_cast<char>(c);
+        EXPECT_EQ(got, text) << testing::PrintToString(bytes);
+        char block[32] = {};
+        dos::fseek(f, 0, SEEK_SET);
+        EXPECT_EQ(dos::fread(block, 1, sizeof block, f), text.size());
+        EXPECT_EQ(std::string(block, text.size()), text);
+        dos::fclose(f);
+    }
     file("IN.TXT", std::string("a\r\nb\rc\n\x1A"
                                "after",
                                13));
-    f = dos::fopen("in.txt", "r");
-    ASSERT_NE(f, nullptr);
-    std::string got;
-    for (int c; (c = dos::getc(f)) != EOF;)
-        got += static_cast<char>(c);
-    EXPECT_EQ(got, "a\nb\rc\n");
-    dos::fclose(f);
     f = dos::fopen("IN.TXT", "rb");
     char line[32];
     ASSERT_NE(dos::fgets(line, sizeof line, f), nullptr);

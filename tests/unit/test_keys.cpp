@@ -61,6 +61,13 @@ TEST(KeyScripts, KeysAndPauses) {
     const std::vector<std::pair<std::int64_t, std::uint16_t>> want = {
         {0, 0x1E61}, {500000, 0x1C0D}, {50000, 0x3C00}};
     EXPECT_EQ(got, want);
+
+    // A pause of more than an hour is no pause, however many digits it has.
+    const KeyScript big =
+        KeyScript::parse("3600000ms a 3600001ms 99999999999999999999ms Enter", &error);
+    EXPECT_EQ(error, "Bogus 3600001ms 99999999999999999999ms");
+    ASSERT_TRUE(big.pending());
+    EXPECT_EQ(big.front().pause_us, 3'600'000'000);
 }
 
 class BiosKeyboard : public MachineTest {};
@@ -106,7 +113,8 @@ TEST_F(BiosKeyboard, Int16hTakesAndLooks) {
 }
 
 TEST_F(BiosKeyboard, CtrlBreakDropsTheTypedKeysAndLeavesWordZero) {
-    for (int i = 0; i < 20; ++i) m->type(static_cast<std::uint16_t>(0x1E61)); // 15 wait, 5 in type-ahead
+    for (int i = 0; i < 20; ++i)
+        m->type(static_cast<std::uint16_t>(0x1E61)); // 15 wait, 5 in type-ahead
     m->ctrl_break();
     EXPECT_NE(*m->memory.at(0x40, 0x71) & 0x80, 0); // the BIOS break flag
     EXPECT_EQ(m->keyboard.pop(), 0x0000);

@@ -160,6 +160,32 @@ TEST(KeyDecoder, SequencesBecomeBiosKeyWords) {
     }
 }
 
+TEST(KeyDecoder, NumbersAndRunsOfAnyLengthStayBounded) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::uint16_t> words;
+    } const cases[] = {
+        {"\x1b[99999999999~a", {0x1E61}},                      // no such key, and no overflow
+        {"\x1b[3;99999999999~", {0x5300}},                     // a modifier of no meaning: Del
+        {"\x1b[" + std::string(100000, '1') + "~b", {0x3062}}, // far too long: dropped
+        {std::string(100000, '\x1b') + "[A", {0x9800}},        // Alt+Esc pairs, then Alt+Up
+        {"\x1bO" + std::string(1000, '5') + "Pc", {0x2E63}},
+    };
+    for (const Case& c : cases) {
+        term::KeyDecoder d;
+        d.feed(c.bytes);
+        std::vector<std::uint16_t> got;
+        while (const auto w = d.next())
+            got.push_back(*w);
+        d.expire();
+        while (const auto w = d.next())
+            got.push_back(*w);
+        std::erase(got, std::uint16_t{0x0100}); // Alt+Esc, from the pairs of ESC
+        EXPECT_EQ(got, c.words) << c.bytes.substr(0, 20);
+        EXPECT_FALSE(d.waiting());
+    }
+}
+
 TEST(KeyDecoder, LoneEscWaitsForItsTimeout) {
     term::KeyDecoder d;
     d.feed("\x1b");

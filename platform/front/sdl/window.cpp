@@ -2,10 +2,13 @@
 // text mode with the VGA 8x16 font, keys from the window into the BIOS
 // buffer (Ctrl+Pause as Ctrl-Break), Alt+Enter for full screen.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -211,6 +214,7 @@ class WindowFront final : public Front {
             *error = SDL_GetError();
             return false;
         }
+        x11_fd_ = x11_connection(window_);
         sdl_frames::choose_renderer();
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) {
@@ -263,12 +267,36 @@ class WindowFront final : public Front {
 
     bool delivers_keys() const override { return true; }
 
+    // Leaves the event for pump. Under X the wait is on the connection
+    // itself: SDL's own wait would send the window a wake-up message over a
+    // second connection, which the server may take only after the window is
+    // gone (a program that ends or leaves mode 13h right after a key), and
+    // the error that comes back ends the process.
     void wait_event(std::int64_t timeout_us) override {
-        const int ms = static_cast<int>((timeout_us + 999) / 1000);
-        SDL_WaitEventTimeout(nullptr, ms > 0 ? ms : 1); // leaves the event for pump
+        const int ms = std::max(1, static_cast<int>((timeout_us + 999) / 1000));
+        if (x11_fd_ < 0) {
+            SDL_WaitEventTimeout(nullptr, ms);
+            return;
+        }
+        SDL_PumpEvents(); // what the connection has delivered, into SDL's queue
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        pollfd p{x11_fd_, POLLIN, 0};
+        ::poll(&p, 1, ms);
     }
 
   private:
+    // The file descriptor of the window's X connection, or -1 (not X).
+    static int x11_connection(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+            return ConnectionNumber(info.info.x11.display);
+#endif
+        (void)window;
+        return -1;
+    }
+
     void handle(Machine& m, const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT:
@@ -369,6 +397,7 @@ class WindowFront final : public Front {
 
     bool shown_ = false;
     SDL_Window* window_ = nullptr;
+    int x11_fd_ = -1;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int tex_w_ = 0, tex_h_ = 0;

@@ -19,7 +19,12 @@ extern std::uint8_t* image_base;
 inline constexpr std::uint32_t kImageSize = 0x110000 + 16;
 // Builds the machine, as the first platform call of a program does.
 void first_access();
+// The machine is there before a program's first access to its memory,
+// however that comes: a far pointer read first thing in main, or while
+// static objects are initialised.
 inline std::uint8_t* linear(std::uint16_t seg, std::uint16_t off) {
+    if (!image_base) [[unlikely]]
+        first_access();
     return image_base + (static_cast<std::uint32_t>(seg) << 4) + off;
 }
 } // namespace hostpc::memory

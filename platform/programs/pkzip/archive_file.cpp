@@ -13,6 +13,7 @@
 #include "archive_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -39,6 +40,20 @@ char g_temp[4096];
 
 void remove_temp_on_signal() noexcept {
     if (g_temp[0]) ::unlink(g_temp);
+}
+
+// The name is known to the handler before the file exists, and a handler
+// that comes while it is being set sees no name or all of it: its first
+// byte goes in last.
+bool set_temp_name(const std::string& name) {
+    if (name.empty() || name.size() >= sizeof g_temp) return false;
+    g_temp[0] = '\0';
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(g_temp + 1, name.c_str() + 1, name.size());
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_temp[0] = name[0];
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return true;
 }
 
 struct Source {
@@ -173,11 +188,19 @@ zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cm
         return static_cast<zip_int64_t>(s.rpos);
     case ZIP_SOURCE_BEGIN_WRITE: {
         s.temp = s.path + kTempMark + std::to_string(::getpid());
+        // A name too long to be removed by the handler is not made at all.
+        if (!set_temp_name(s.temp)) {
+            s.temp.clear();
+            return fail(s, ZIP_ER_TMPOPEN);
+        }
         ::unlink(s.temp.c_str());
         s.wfd = ::open(s.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
                        s.exists ? (s.st.st_mode & 07777) : 0666);
-        if (s.wfd < 0) return fail(s, ZIP_ER_TMPOPEN);
-        if (s.temp.size() < sizeof g_temp) std::memcpy(g_temp, s.temp.c_str(), s.temp.size() + 1);
+        if (s.wfd < 0) {
+            g_temp[0] = '\0';
+            s.temp.clear();
+            return fail(s, ZIP_ER_TMPOPEN);
+        }
         s.wbuf.clear();
         s.wbuf.reserve(kFirstWrite);
         return 0;

@@ -5,7 +5,8 @@
 // name in upper case, without a path, and matched without regard to case.
 //
 // Exit levels, as PKZIP's:
-//   0  done             3  not a ZIP file       12  nothing to do
+//   0  done             3  not a ZIP file, or   12  nothing to do
+//                          damaged entries kept
 //   13 a FILE not found 14 cannot write         15 archive is read-only
 //   16 bad parameters   18 cannot open a file
 #include <cerrno>
@@ -28,6 +29,7 @@ namespace {
 enum Level : int {
     kDone = 0,
     kNotZip = 3,
+    kDamaged = 3, // PKZIP's "error in ZIP file"
     kNothingToDo = 12,
     kFileNotFound = 13,
     kCannotWrite = 14,
@@ -53,6 +55,37 @@ std::string entry_name(const std::string& arg) {
 bool has_extension(const std::string& arg) {
     const auto cut = arg.find_last_of("\\/:");
     return arg.find('.', cut == std::string::npos ? 0 : cut + 1) != std::string::npos;
+}
+
+// Warn of each entry whose data are damaged: read to its end, libzip
+// checks its CRC (and the deflate stream). An update copies such an entry
+// as it is; it was damaged before and is no more damaged after, but the
+// user must know. Entries that cannot be read for want of a password or a
+// method are not damaged.
+bool warn_of_damage(zip_t* za, const std::string& archive) {
+    bool damaged = false;
+    std::vector<char> buf(65536);
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_file_t* f = zip_fopen_index(za, index, 0);
+        int code = f ? ZIP_ER_OK : zip_error_code_zip(zip_get_error(za));
+        if (f) {
+            while (zip_fread(f, buf.data(), buf.size()) > 0) {
+            }
+            code = zip_error_code_zip(zip_file_get_error(f));
+            zip_fclose(f);
+        }
+        zip_error_clear(za);
+        if (code == ZIP_ER_OK || code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD ||
+            code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_MEMORY)
+            continue;
+        const char* name = zip_get_name(za, index, ZIP_FL_ENC_RAW);
+        dos::printf("pkzip: warning: %s in %s is damaged (%s); kept as it is\n", name ? name : "?",
+                    archive.c_str(), code == ZIP_ER_CRC ? "CRC error" : "bad data");
+        damaged = true;
+    }
+    return damaged;
 }
 
 int usage() {
@@ -124,6 +157,7 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
         return kCannotOpen;
     }
     zip_error_fini(&error);
+    const bool damaged = warn_of_damage(za, archive);
 
     int changed = 0;
     for (const Input& in : inputs) {
@@ -205,7 +239,7 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
         zip_discard(za);
         return sys == EROFS || sys == EACCES || sys == EPERM ? kReadOnly : kCannotWrite;
     }
-    return missing ? kFileNotFound : kDone;
+    return missing ? kFileNotFound : damaged ? kDamaged : kDone;
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+// The host files that the platform reads and writes on its own, named by
+// settings (the state file, the CMOS image, screenshots). A setting may
+// name anything: a missing file, a regular file, /dev/null, a FIFO, a
+// directory. Reading never blocks and takes a bounded number of bytes;
+// writing replaces only a regular file (a new file renamed over it, so it
+// is never half-written), writes a character device such as /dev/null in
+// place, and refuses everything else with a note: nothing that stands at
+// such a name is ever replaced.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace hostpc::host_files {
+
+// The file's bytes. Nothing, without a note, when nothing is there; an
+// empty text for a character device (/dev/null holds nothing to keep).
+// Nothing, with a note on standard error naming the file as what ("the
+// state file"), when it is no regular file, is longer than max_bytes or
+// cannot be read. *st, when given, is the file's status as read.
+std::optional<std::string> read(const std::string& path, std::size_t max_bytes, const char* what,
+                                struct stat* st = nullptr);
+
+// The file made to hold exactly bytes. False, with a note, when it
+// cannot be written or what is there may not be replaced.
+bool write(const std::string& path, std::string_view bytes, const char* what);
+
+} // namespace hostpc::host_files
