@@ -1,6 +1,7 @@
 """The installed suite: `cmake --install` into a scratch prefix and the
 Debian package unpacked into a scratch root, each program run from there."""
 
+import fcntl
 import glob
 import json
 import os
@@ -279,9 +280,15 @@ class InstalledPackages(InstalledPrograms, ConsumerBuilds, unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        # The packages go into the one system: a second run of the suite on
+        # this machine waits here until the first has removed them again.
+        lock_dir = "/run/lock" if os.path.isdir("/run/lock") else tempfile.gettempdir()
+        cls._lock = open(os.path.join(lock_dir, "tessera-suite-package-test"), "w")
+        fcntl.flock(cls._lock, fcntl.LOCK_EX)
         installed = subprocess.run(["dpkg-query", "-W", "-f", "${Status}", "tessera-suite"],
                                    capture_output=True, text=True).stdout
         if "install ok installed" in installed:
+            cls._lock.close()
             raise unittest.SkipTest("tessera-suite is installed on this machine already")
         cls._tmp = tempfile.TemporaryDirectory()
         cls.tmp = cls._tmp.name
@@ -290,12 +297,14 @@ class InstalledPackages(InstalledPrograms, ConsumerBuilds, unittest.TestCase):
         r = apt_get("install", "--no-install-recommends", *debs.values())
         if r.returncode != 0:
             cls._tmp.cleanup()
+            cls._lock.close()
             raise AssertionError("the packages do not install:\n" + r.stdout + r.stderr)
 
     @classmethod
     def tearDownClass(cls):
         r = apt_get("purge", "tessera-suite", "libtessera-dev")
         cls._tmp.cleanup()
+        cls._lock.close()
         if r.returncode != 0:
             raise AssertionError("the packages do not remove:\n" + r.stdout + r.stderr)
 
