@@ -5,6 +5,7 @@
 
 #include "bios/bios.h"
 #include "dos/host_notes.h"
+#include "front/audio.h"
 #include "front/render.h"
 #include "front/screenshot.h"
 #include "memory/memory_map.h"
@@ -17,7 +18,7 @@ using namespace memory_map;
 
 Machine::Machine(Config c)
     : config(std::move(c)), clock(config.clock), keyboard(memory), cmos(clock, config.cmos_file),
-      speaker(clock, config.audio), files(config) {
+      tone(tone_output(config)), speaker(clock, *tone), files(config) {
     bios::power_on(*this);
     std::string bad;
     key_script = KeyScript::parse(config.keys, &bad);

@@ -34,6 +34,7 @@ class Machine {
     KeyboardBuffer keyboard;
     KeyScript key_script;
     Cmos cmos;
+    std::unique_ptr<ToneOutput> tone; // where the speaker is heard
     Speaker speaker;
     Display display;
     // The console runtime's text attribute (textattr, textcolor, ...).
