@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "dos/paths.h"
-#include "runtime/config.h"
+#include "settings/config.h"
 #include "runtime/machine.h"
 
 namespace hostpc::dosfs {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "hardware/tone_output.h"
-#include "runtime/config.h"
+#include "settings/config.h"
 
 namespace hostpc {
 

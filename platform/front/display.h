@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "front/front.h"
-#include "runtime/config.h"
+#include "settings/config.h"
 
 namespace hostpc {
 

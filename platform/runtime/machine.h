@@ -16,7 +16,7 @@
 #include "hardware/speaker.h"
 #include "hardware/vga_dac.h"
 #include "memory/memory.h"
-#include "runtime/config.h"
+#include "settings/config.h"
 
 namespace hostpc {
 
