@@ -1,0 +1,83 @@
+cmake_minimum_required(VERSION 3.20)
+# The platform's folders, lowest first: a file may include headers from its
+# own folder and from folders below it, never from one above. Run as
+#   cmake -DPLATFORM=<source>/platform -P cmake/PlatformLayers.cmake
+# A header found under include/ is a declaration programs see (dos/...):
+# it belongs to the lowest layer, with text/.
+#
+#   text, include  the character set; the declarations of the classic calls
+#   memory         the memory image
+#   hardware       the devices: clock, CMOS, timer and speaker, VGA DAC
+#   settings       the host's settings (HOSTPC_..., hostpc.conf)
+#   bios           the BIOS services and its data area
+#   conio          the console: screen and keyboard as the console runtime sees them
+#   dos            the DOS: drives, files, streams, processes
+#   front          the window and the terminal the screen is shown on
+#   runtime        the machine that composes all of these, and the calls
+#                  programs make by their classic names
+set(layers text include memory hardware settings bios conio dos front runtime)
+
+# Includes that still reach the whole machine from below, each to be replaced
+# by the parts the code uses. The list only shrinks.
+set(reaching_up
+  bios/interrupts.cpp:runtime/machine.h
+  bios/palettes.cpp:runtime/machine.h
+  bios/system.cpp:runtime/machine.h
+  bios/video.cpp:runtime/machine.h
+  conio/conio.cpp:runtime/break.h
+  conio/conio.cpp:runtime/machine.h
+  conio/console.cpp:runtime/machine.h
+  dos/drives.cpp:runtime/machine.h
+  dos/interrupts.cpp:runtime/machine.h
+  dos/process.cpp:runtime/lifecycle.h
+  dos/process.cpp:runtime/machine.h
+  dos/process.cpp:runtime/state.h
+  dos/streams.cpp:runtime/break.h
+  dos/streams.cpp:runtime/lifecycle.h
+  dos/streams.cpp:runtime/machine.h
+  front/display.cpp:runtime/machine.h
+  front/render.cpp:runtime/machine.h
+  front/sdl/window.cpp:runtime/machine.h
+  front/sdl_plugin.cpp:runtime/machine.h
+  front/terminal.cpp:runtime/machine.h)
+
+set(faults "")
+foreach(folder ${layers})
+  if(folder STREQUAL "include")
+    continue()
+  endif()
+  list(FIND layers ${folder} rank)
+  file(GLOB_RECURSE sources RELATIVE ${PLATFORM} ${PLATFORM}/${folder}/*.h ${PLATFORM}/${folder}/*.cpp)
+  foreach(source ${sources})
+    file(STRINGS ${PLATFORM}/${source} includes REGEX "^#include \"[^\"]+\"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+      if(EXISTS ${PLATFORM}/include/${header})
+        set(target include)
+      elseif(header MATCHES "^([a-z_0-9]+)/")
+        set(target ${CMAKE_MATCH_1})
+      else()
+        continue() # beside the file, or a system header
+      endif()
+      list(FIND layers ${target} target_rank)
+      if(target_rank GREATER rank AND NOT "${source}:${header}" IN_LIST reaching_up)
+        string(APPEND faults "  ${source} includes ${header} (${target} is above ${folder})\n")
+      elseif(target_rank EQUAL -1 AND NOT target STREQUAL folder)
+        string(APPEND faults "  ${source} includes ${header} (${target} is no layer)\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+# An exception no longer needed goes from the list, so it cannot come back unseen.
+foreach(entry ${reaching_up})
+  string(REPLACE ":" ";" parts ${entry})
+  list(GET parts 0 source)
+  list(GET parts 1 header)
+  file(STRINGS ${PLATFORM}/${source} found REGEX "^#include \"${header}\"")
+  if(NOT found)
+    string(APPEND faults "  ${source} no longer includes ${header}: take it from the list\n")
+  endif()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Platform includes pointing up:\n${faults}")
+endif()
