@@ -21,7 +21,6 @@ set(layers text include memory hardware settings bios conio dos front runtime)
 # by the parts the code uses. The list only shrinks.
 set(reaching_up
   bios/interrupts.cpp:runtime/machine.h
-  bios/palettes.cpp:runtime/machine.h
   bios/system.cpp:runtime/machine.h
   bios/video.cpp:runtime/machine.h
   conio/conio.cpp:runtime/break.h
@@ -36,7 +35,6 @@ set(reaching_up
   dos/streams.cpp:runtime/lifecycle.h
   dos/streams.cpp:runtime/machine.h
   front/display.cpp:runtime/machine.h
-  front/render.cpp:runtime/machine.h
   front/sdl/window.cpp:runtime/machine.h
   front/sdl_plugin.cpp:runtime/machine.h
   front/terminal.cpp:runtime/machine.h)

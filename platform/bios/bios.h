@@ -7,7 +7,9 @@
 
 namespace hostpc {
 class Machine;
-}
+class Memory;
+class VgaDac;
+} // namespace hostpc
 
 namespace hostpc::bios {
 
@@ -28,11 +30,19 @@ void teletype(Machine& m, std::uint8_t ch, int page, std::uint8_t graphics_colou
 
 // INT 10h 00h.
 void set_video_mode(Machine& m, std::uint8_t mode);
-std::uint8_t video_mode(Machine& m);
+std::uint8_t video_mode(const Memory& memory);
+// The same, of a whole machine (anything with a memory).
+template <class WithMemory>
+requires requires(WithMemory& m) {
+    m.memory;
+}
+std::uint8_t video_mode(WithMemory& m) {
+    return video_mode(m.memory);
+}
 
 // The standard VGA palettes loaded by a mode set.
-void load_default_palette_256(Machine& m);
-void load_default_palette_text(Machine& m);
+void load_default_palette_256(VgaDac& dac);
+void load_default_palette_text(VgaDac& dac);
 // The DAC index that the attribute controller gives text colour c (0-15) after a mode set.
 std::uint8_t text_colour_dac_index(int c);
 

@@ -136,8 +136,8 @@ void scroll(Machine& m, bool up, int lines, std::uint8_t attr, int top, int left
 
 } // namespace
 
-std::uint8_t video_mode(Machine& m) {
-    return bda(m, kBdaVideoMode);
+std::uint8_t video_mode(const Memory& memory) {
+    return *memory.at(kBdaSeg, kBdaVideoMode);
 }
 
 void set_video_mode(Machine& m, std::uint8_t al) {
@@ -150,7 +150,7 @@ void set_video_mode(Machine& m, std::uint8_t al) {
         bda(m, kBdaRows) = 24;
         bda(m, kBdaCharHeight) = 8;
         if (!keep_memory) std::memset(m.memory.at(kVgaSeg, 0), 0, 0x10000);
-        load_default_palette_256(m);
+        load_default_palette_256(m.dac);
     } else {
         // Every other mode is shown as the 80 x 25 colour text mode 03h.
         bda(m, kBdaVideoMode) = 0x03;
@@ -167,7 +167,7 @@ void set_video_mode(Machine& m, std::uint8_t al) {
                 text[i + 1] = 0x07;
             }
         }
-        load_default_palette_text(m);
+        load_default_palette_text(m.dac);
     }
     for (int page = 0; page < 8; ++page)
         set_cursor(m, page, {0, 0});

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "dos/paths.h"
-#include "settings/config.h"
 #include "runtime/machine.h"
+#include "settings/config.h"
 
 namespace hostpc::dosfs {
 

@@ -140,7 +140,7 @@ std::uint32_t Machine::read_ticks() {
 void Machine::screenshot() {
     if (config.screenshot.empty()) return;
     Frame frame;
-    render_screen(*this, frame);
+    render_screen(memory, dac, frame);
     if (!write_png(config.screenshot, frame))
         std::fprintf(::stderr, "hostpc: cannot write the screenshot %s\n",
                      config.screenshot.c_str());

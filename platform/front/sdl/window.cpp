@@ -229,7 +229,7 @@ class WindowFront final : public Front {
             SDL_ShowWindow(window_);
             shown_ = true;
         }
-        render_screen(m, frame_);
+        render_screen(m.memory, m.dac, frame_);
         if (!texture_ || tex_w_ != frame_.width || tex_h_ != frame_.height) {
             if (texture_) SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, sdl_frames::kTextureFormat,
