@@ -2,13 +2,8 @@
 #include <cstdio>
 
 #include "bios/bios.h"
+#include "dos/interrupts.h"
 #include "runtime/machine.h"
-
-namespace hostpc {
-// Services that other parts of the platform provide (DOS, disk); each
-// returns false when it does not handle the interrupt.
-bool dos_interrupt(Machine& m, int intno, dos::REGS& r, dos::SREGS& s);
-} // namespace hostpc
 
 namespace dos {
 
@@ -28,7 +23,8 @@ int int86x(int intno, REGS* in, REGS* out, SREGS* segs) {
         break;
     default: {
         SREGS none{};
-        if (!hostpc::dos_interrupt(m, intno, r, segs ? *segs : none)) r.x.cflag = 1;
+        hostpc::DosParts dos{m.memory, m.files};
+        if (!hostpc::dos_interrupt(dos, intno, r, segs ? *segs : none)) r.x.cflag = 1;
         break;
     }
     }
