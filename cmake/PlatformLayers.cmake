@@ -25,7 +25,6 @@ set(reaching_up
   conio/conio.cpp:runtime/break.h
   conio/conio.cpp:runtime/machine.h
   conio/console.cpp:runtime/machine.h
-  dos/drives.cpp:runtime/machine.h
   dos/process.cpp:runtime/lifecycle.h
   dos/process.cpp:runtime/machine.h
   dos/process.cpp:runtime/state.h
