@@ -22,8 +22,6 @@ set(layers text include memory hardware settings bios conio dos front runtime)
 set(reaching_up
   bios/system.cpp:runtime/machine.h
   bios/video.cpp:runtime/machine.h
-  conio/conio.cpp:runtime/break.h
-  conio/conio.cpp:runtime/machine.h
   conio/console.cpp:runtime/machine.h
   dos/process.cpp:runtime/lifecycle.h
   dos/process.cpp:runtime/machine.h
