@@ -106,7 +106,7 @@ class Picture(TempDirTest):
     def test_corpus_pictures(self):
         folder = os.path.join(CORPUS, "pcx")
         if not os.path.isdir(folder):
-            self.skipTest("the shared PCX corpus is not here")
+            self.skipTest(f"needs PCX pictures in {folder} (configure with -DSUITE_CORPUS_DIR=<folder with pcx/>)")
         for name in sorted(os.listdir(folder)):
             if not name.endswith(".pcx"):
                 continue
