@@ -6,6 +6,8 @@
 #include "dos/dos.h"
 
 namespace hostpc {
+class BiosHost;
+class KeyboardBuffer;
 class Machine;
 class Memory;
 class VgaDac;
@@ -19,8 +21,8 @@ void power_on(Machine& m);
 
 // Register-level services; each gets the registers in and leaves the result in r.
 void int10_video(Machine& m, dos::REGS& r);
-void int15_system(Machine& m, dos::REGS& r);
-void int16_keyboard(Machine& m, dos::REGS& r);
+void int15_system(BiosHost& host, dos::REGS& r);
+void int16_keyboard(BiosHost& host, KeyboardBuffer& keyboard, dos::REGS& r);
 
 // INT 10h 0Eh: write a character as a teletype (CR, LF, BS, BEL; wrap; scroll).
 // With text_attr (0-255) the character's cell takes that attribute and a

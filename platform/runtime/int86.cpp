@@ -19,7 +19,7 @@ int int86x(int intno, REGS* in, REGS* out, SREGS* segs) {
         hostpc::bios::int15_system(m, r);
         break;
     case 0x16:
-        hostpc::bios::int16_keyboard(m, r);
+        hostpc::bios::int16_keyboard(m, m.keyboard, r);
         break;
     default: {
         SREGS none{};

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "bios/bios_host.h"
 #include "bios/keyboard.h"
 #include "dos/drives.h"
 #include "front/display.h"
@@ -20,7 +21,7 @@
 
 namespace hostpc {
 
-class Machine {
+class Machine final : public BiosHost {
   public:
     explicit Machine(Config config);
     ~Machine();
@@ -56,16 +57,16 @@ class Machine {
 
     // A platform call: take host events, type due scripted keys, and give
     // the front ends a frame if one is due.
-    void poll();
+    void poll() override;
     // Wait on the clock until machine time t, polling meanwhile; on the
     // real clock the process sleeps.
     void idle_until(std::int64_t t_us);
-    void idle_for(std::int64_t us) { idle_until(clock.now_us() + us); }
+    void idle_for(std::int64_t us) override { idle_until(clock.now_us() + us); }
 
     // INT 16h: the next key word, waiting for one when wait is set (nothing
     // is taken when it is not: that is a look). A wait that no source can
     // ever answer ends the program (see no_key_can_come).
-    std::optional<std::uint16_t> next_key(bool wait, bool take);
+    std::optional<std::uint16_t> next_key(bool wait, bool take) override;
     // Whether a key can still arrive: a scripted key, or a front end a person types into.
     bool key_source_alive() const;
     [[noreturn]] void no_key_can_come();
