@@ -8,30 +8,40 @@
 namespace hostpc {
 class BiosHost;
 class KeyboardBuffer;
-class Machine;
 class Memory;
 class VgaDac;
+
+// What the video services work on: the memory (BIOS data area, video
+// memory, character ROM), the DAC, the key buffer, and the host they tell
+// of a mode set.
+struct BiosParts {
+    Memory& memory;
+    VgaDac& dac;
+    KeyboardBuffer& keyboard;
+    BiosHost& host;
+};
+
 } // namespace hostpc
 
 namespace hostpc::bios {
 
 // The state after power-on: BIOS data area, character ROM, keyboard
 // buffer, and text mode 3 with its palette.
-void power_on(Machine& m);
+void power_on(BiosParts& m);
 
 // Register-level services; each gets the registers in and leaves the result in r.
-void int10_video(Machine& m, dos::REGS& r);
+void int10_video(BiosParts& m, dos::REGS& r);
 void int15_system(BiosHost& host, dos::REGS& r);
 void int16_keyboard(BiosHost& host, KeyboardBuffer& keyboard, dos::REGS& r);
 
 // INT 10h 0Eh: write a character as a teletype (CR, LF, BS, BEL; wrap; scroll).
 // With text_attr (0-255) the character's cell takes that attribute and a
 // line scrolled in is filled with it, as the console runtime writes.
-void teletype(Machine& m, std::uint8_t ch, int page, std::uint8_t graphics_colour,
+void teletype(BiosParts& m, std::uint8_t ch, int page, std::uint8_t graphics_colour,
               int text_attr = -1);
 
 // INT 10h 00h.
-void set_video_mode(Machine& m, std::uint8_t mode);
+void set_video_mode(BiosParts& m, std::uint8_t mode);
 std::uint8_t video_mode(const Memory& memory);
 // The same, of a whole machine (anything with a memory).
 template <class WithMemory>

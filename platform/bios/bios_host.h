@@ -16,6 +16,8 @@ class BiosHost {
     // The next key word; with wait, wait for one; with take, take it from
     // the buffer (without, it is a look).
     virtual std::optional<std::uint16_t> next_key(bool wait, bool take) = 0;
+    // The video mode was set (the front ends show the new mode).
+    virtual void video_mode_set(std::uint8_t mode) = 0;
 
   protected:
     ~BiosHost() = default;

@@ -16,7 +16,7 @@ void write(Machine& m, std::span<const std::uint8_t> bytes, int attr) {
     m.display.console_begin(m);
     const int page = *m.memory.at(kBdaSeg, kBdaActivePage);
     for (std::uint8_t b : bytes)
-        bios::teletype(m, b, page, 7, attr);
+        bios::teletype(m.bios_parts, b, page, 7, attr);
     m.display.console_bytes(bytes);
     m.poll();
 }
@@ -28,11 +28,11 @@ void clear(Machine& m, std::uint8_t attr) {
     r.h.bh = attr;
     r.h.dh = static_cast<std::uint8_t>(*m.memory.at(kBdaSeg, kBdaRows));
     r.h.dl = static_cast<std::uint8_t>(*m.memory.at(kBdaSeg, kBdaColumns) - 1);
-    bios::int10_video(m, r);
+    bios::int10_video(m.bios_parts, r);
     r.h.ah = 0x02;
     r.h.bh = *m.memory.at(kBdaSeg, kBdaActivePage);
     r.x.dx = 0;
-    bios::int10_video(m, r);
+    bios::int10_video(m.bios_parts, r);
     m.display.console_clear();
     m.poll();
 }

@@ -13,7 +13,7 @@ int int86x(int intno, REGS* in, REGS* out, SREGS* segs) {
     r.x.cflag = 0;
     switch (intno) {
     case 0x10:
-        hostpc::bios::int10_video(m, r);
+        hostpc::bios::int10_video(m.bios_parts, r);
         break;
     case 0x15:
         hostpc::bios::int15_system(m, r);

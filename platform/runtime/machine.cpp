@@ -19,7 +19,7 @@ using namespace memory_map;
 Machine::Machine(Config c)
     : config(std::move(c)), clock(config.clock), keyboard(memory), cmos(clock, config.cmos_file),
       tone(tone_output(config)), speaker(clock, *tone), files(config) {
-    bios::power_on(*this);
+    bios::power_on(bios_parts);
     std::string bad;
     key_script = KeyScript::parse(config.keys, &bad);
     if (!bad.empty())

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "bios/bios.h"
 #include "bios/bios_host.h"
 #include "bios/keyboard.h"
 #include "dos/drives.h"
@@ -33,6 +34,7 @@ class Machine final : public BiosHost {
     VgaDac dac;
     Clock clock;
     KeyboardBuffer keyboard;
+    BiosParts bios_parts{memory, dac, keyboard, *this}; // what the BIOS services work on
     KeyScript key_script;
     Cmos cmos;
     std::unique_ptr<ToneOutput> tone; // where the speaker is heard
@@ -67,6 +69,7 @@ class Machine final : public BiosHost {
     // is taken when it is not: that is a look). A wait that no source can
     // ever answer ends the program (see no_key_can_come).
     std::optional<std::uint16_t> next_key(bool wait, bool take) override;
+    void video_mode_set(std::uint8_t mode) override { display.mode_set(*this, mode); }
     // Whether a key can still arrive: a scripted key, or a front end a person types into.
     bool key_source_alive() const;
     [[noreturn]] void no_key_can_come();
