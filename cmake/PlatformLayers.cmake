@@ -20,7 +20,6 @@ set(layers text include memory hardware settings bios conio dos front runtime)
 # Includes that still reach the whole machine from below, each to be replaced
 # by the parts the code uses. The list only shrinks.
 set(reaching_up
-  conio/console.cpp:runtime/machine.h
   dos/process.cpp:runtime/lifecycle.h
   dos/process.cpp:runtime/machine.h
   dos/process.cpp:runtime/state.h

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bios/bios.h"
-#include "bios/bios_host.h"
 #include "bios/keyboard.h"
+#include "conio/console.h"
 #include "dos/drives.h"
 #include "front/display.h"
 #include "hardware/clock.h"
@@ -22,7 +22,7 @@
 
 namespace hostpc {
 
-class Machine final : public BiosHost {
+class Machine final : public ConsoleHost {
   public:
     explicit Machine(Config config);
     ~Machine();
@@ -70,6 +70,11 @@ class Machine final : public BiosHost {
     // ever answer ends the program (see no_key_can_come).
     std::optional<std::uint16_t> next_key(bool wait, bool take) override;
     void video_mode_set(std::uint8_t mode) override { display.mode_set(*this, mode); }
+    void console_begin() override { display.console_begin(*this); }
+    void console_bytes(std::span<const std::uint8_t> bytes) override {
+        display.console_bytes(bytes);
+    }
+    void console_clear() override { display.console_clear(); }
     // Whether a key can still arrive: a scripted key, or a front end a person types into.
     bool key_source_alive() const;
     [[noreturn]] void no_key_can_come();
