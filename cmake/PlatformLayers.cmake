@@ -25,11 +25,7 @@ set(reaching_up
   dos/process.cpp:runtime/state.h
   dos/streams.cpp:runtime/break.h
   dos/streams.cpp:runtime/lifecycle.h
-  dos/streams.cpp:runtime/machine.h
-  front/display.cpp:runtime/machine.h
-  front/sdl/window.cpp:runtime/machine.h
-  front/sdl_plugin.cpp:runtime/machine.h
-  front/terminal.cpp:runtime/machine.h)
+  dos/streams.cpp:runtime/machine.h)
 
 set(faults "")
 foreach(folder ${layers})

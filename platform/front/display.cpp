@@ -4,8 +4,6 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "runtime/machine.h"
-
 namespace hostpc {
 namespace {
 std::int64_t host_us() {
@@ -19,7 +17,7 @@ void Front::wait_event(std::int64_t timeout_us) {
     if (timeout_us > 0) usleep(static_cast<useconds_t>(timeout_us));
 }
 
-void Display::start(Machine& m) {
+void Display::start(FrontParts& m) {
     switch (m.config.video) {
     case VideoFrontKind::window: {
         std::string error;
@@ -40,7 +38,7 @@ void Display::start(Machine& m) {
     }
 }
 
-void Display::mode_set(Machine& m, std::uint8_t mode) {
+void Display::mode_set(FrontParts& m, std::uint8_t mode) {
     if (m.config.video != VideoFrontKind::automatic) {
         present(m, true);
         return;
@@ -65,7 +63,7 @@ void Display::mode_set(Machine& m, std::uint8_t mode) {
     present(m, true);
 }
 
-void Display::present(Machine& m, bool force) {
+void Display::present(FrontParts& m, bool force) {
     if (!window_ && !text_) return;
     const std::int64_t now = host_us();
     if (!force && now - last_present_us_ < kFrameUs) return;
@@ -74,7 +72,7 @@ void Display::present(Machine& m, bool force) {
     if (text_) text_->present(m);
 }
 
-void Display::pump(Machine& m) {
+void Display::pump(FrontParts& m) {
     if (window_) window_->pump(m);
     if (text_) text_->pump(m);
 }
@@ -92,7 +90,7 @@ void Display::wait_event(std::int64_t timeout_us) {
         usleep(static_cast<useconds_t>(timeout_us));
 }
 
-void Display::console_begin(Machine& m) {
+void Display::console_begin(FrontParts& m) {
     if (text_) text_->console_begin(m);
 }
 

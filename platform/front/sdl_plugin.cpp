@@ -12,7 +12,6 @@
 #include "dos/env.h"
 #include "front/audio.h"
 #include "front/front.h"
-#include "runtime/machine.h"
 
 namespace hostpc {
 namespace {
@@ -47,8 +46,8 @@ template <class Fn> Fn* entry(const Config& config, const char* name, std::strin
 
 } // namespace
 
-std::unique_ptr<Front> open_window(Machine& m, std::string* error) {
-    using OpenWindow = Front*(Machine*, std::string*);
+std::unique_ptr<Front> open_window(FrontParts& m, std::string* error) {
+    using OpenWindow = Front*(FrontParts*, std::string*);
     auto* open = entry<OpenWindow>(m.config, "hostpc_sdl_open_window", error);
     return std::unique_ptr<Front>(open ? open(&m, error)
                                        : nullptr); // the plug-in hands over ownership

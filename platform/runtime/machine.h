@@ -22,7 +22,7 @@
 
 namespace hostpc {
 
-class Machine final : public ConsoleHost {
+class Machine final : public ConsoleHost, public FrontHost {
   public:
     explicit Machine(Config config);
     ~Machine();
@@ -40,6 +40,9 @@ class Machine final : public ConsoleHost {
     std::unique_ptr<ToneOutput> tone; // where the speaker is heard
     Speaker speaker;
     Display display;
+    // What the front ends work on; a machine passed to them stands for it.
+    FrontParts front_parts{config, memory, dac, keyboard, *this};
+    operator FrontParts&() { return front_parts; }
     // The console runtime's text attribute (textattr, textcolor, ...).
     std::uint8_t console_attr = 0x07;
     // Platform calls so far (each poll counts), and the count when kbhit
@@ -52,10 +55,10 @@ class Machine final : public ConsoleHost {
     // A key typed on the host (window or terminal). It waits in the host's
     // type-ahead until the BIOS buffer has room, so keys typed faster than
     // the program reads them are never lost.
-    void type(std::uint16_t word);
+    void type(std::uint16_t word) override;
     // The host's Ctrl-Break: the keys typed ahead go with the BIOS buffer's
     // (see KeyboardBuffer::ctrl_break).
-    void ctrl_break();
+    void ctrl_break() override;
 
     // A platform call: take host events, type due scripted keys, and give
     // the front ends a frame if one is due.
@@ -93,7 +96,7 @@ class Machine final : public ConsoleHost {
     // Write the screenshot of HOSTPC_SCREENSHOT, if one is asked for.
     void screenshot();
     // Flush streams, save the state file, close the front ends. Idempotent.
-    void shutdown();
+    void shutdown() override;
 
   private:
     void drain_typeahead();

@@ -19,7 +19,6 @@
 #include "front/sdl/driver_libraries.h"
 #include "front/sdl/frames.h"
 #include "memory/memory_map.h"
-#include "runtime/machine.h"
 #include "text/cp437.h"
 
 namespace hostpc {
@@ -222,7 +221,7 @@ class WindowFront final : public Front {
         return true;
     }
 
-    void present(Machine& m) override {
+    void present(FrontParts& m) override {
         if (!changed(m)) return;
         if (!shown_) {
             // Mapped now, so that the frame drawn next lands on the screen.
@@ -254,7 +253,7 @@ class WindowFront final : public Front {
         SDL_RenderPresent(renderer_);
     }
 
-    void pump(Machine& m) override {
+    void pump(FrontParts& m) override {
         SDL_Event e;
         while (SDL_PollEvent(&e))
             handle(m, e);
@@ -269,7 +268,7 @@ class WindowFront final : public Front {
     }
 
   private:
-    void handle(Machine& m, const SDL_Event& e) {
+    void handle(FrontParts& m, const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT:
             // Closing the window ends the program as an exit would.
@@ -322,7 +321,7 @@ class WindowFront final : public Front {
         }
     }
 
-    void update_shift_state(Machine& m) {
+    void update_shift_state(FrontParts& m) {
         const SDL_Keymod mod = SDL_GetModState();
         std::uint8_t f = 0;
         if (mod & KMOD_RSHIFT) f |= 0x01;
@@ -337,7 +336,7 @@ class WindowFront final : public Front {
 
     // Whether the screen differs from the one last shown: the mode, the
     // DAC, the cursor and the video memory of the mode.
-    bool changed(Machine& m) {
+    bool changed(FrontParts& m) {
         const std::uint8_t mode = *m.memory.at(memory_map::kBdaSeg, memory_map::kBdaVideoMode);
         const bool graphics = mode == 0x13;
         const std::uint8_t* vram =
@@ -381,7 +380,7 @@ class WindowFront final : public Front {
 } // namespace hostpc
 
 // The plug-in's entry (see front/sdl_plugin.cpp): a new window, owned by the caller.
-extern "C" hostpc::Front* hostpc_sdl_open_window(hostpc::Machine*, std::string* error) {
+extern "C" hostpc::Front* hostpc_sdl_open_window(hostpc::FrontParts*, std::string* error) {
     auto w = std::make_unique<hostpc::WindowFront>();
     if (!w->open(error)) return nullptr;
     return w.release();
