@@ -6,26 +6,18 @@ cmake_minimum_required(VERSION 3.20)
 # it belongs to the lowest layer, with text/.
 #
 #   text, include  the character set; the declarations of the classic calls
+#   gen            the build's tool that makes the character ROM
 #   memory         the memory image
 #   hardware       the devices: clock, CMOS, timer and speaker, VGA DAC
 #   settings       the host's settings (HOSTPC_..., hostpc.conf)
 #   bios           the BIOS services and its data area
 #   conio          the console: screen and keyboard as the console runtime sees them
-#   dos            the DOS: drives, files, streams, processes
+#   dos            the DOS: drives, names, files, directories, disk sectors
 #   front          the window and the terminal the screen is shown on
 #   runtime        the machine that composes all of these, and the calls
 #                  programs make by their classic names
-set(layers text include memory hardware settings bios conio dos front runtime)
-
-# Includes that still reach the whole machine from below, each to be replaced
-# by the parts the code uses. The list only shrinks.
-set(reaching_up
-  dos/process.cpp:runtime/lifecycle.h
-  dos/process.cpp:runtime/machine.h
-  dos/process.cpp:runtime/state.h
-  dos/streams.cpp:runtime/break.h
-  dos/streams.cpp:runtime/lifecycle.h
-  dos/streams.cpp:runtime/machine.h)
+#   programs       the stand-ins for the outside programs the suite starts
+set(layers text include gen memory hardware settings bios conio dos front runtime programs)
 
 set(faults "")
 foreach(folder ${layers})
@@ -46,23 +38,13 @@ foreach(folder ${layers})
         continue() # beside the file, or a system header
       endif()
       list(FIND layers ${target} target_rank)
-      if(target_rank GREATER rank AND NOT "${source}:${header}" IN_LIST reaching_up)
+      if(target_rank GREATER rank)
         string(APPEND faults "  ${source} includes ${header} (${target} is above ${folder})\n")
       elseif(target_rank EQUAL -1 AND NOT target STREQUAL folder)
         string(APPEND faults "  ${source} includes ${header} (${target} is no layer)\n")
       endif()
     endforeach()
   endforeach()
-endforeach()
-# An exception no longer needed goes from the list, so it cannot come back unseen.
-foreach(entry ${reaching_up})
-  string(REPLACE ":" ";" parts ${entry})
-  list(GET parts 0 source)
-  list(GET parts 1 header)
-  file(STRINGS ${PLATFORM}/${source} found REGEX "^#include \"${header}\"")
-  if(NOT found)
-    string(APPEND faults "  ${source} no longer includes ${header}: take it from the list\n")
-  endif()
 endforeach()
 if(faults)
   message(FATAL_ERROR "Platform includes pointing up:\n${faults}")
