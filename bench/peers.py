@@ -57,6 +57,29 @@ def run(args, cwd, env=None, ok=(0,)):
     return wall, usage.ru_utime + usage.ru_stime
 
 
+def file_to_update(dirs, name, data):
+    """The file an archiver is to bring into its archives, written alike in
+    each of the dirs (ours and the peer's); returns a before_pair hook that
+    gives each copy a newer time at every pair, so that every run replaces
+    the entry in every archive."""
+    paths = [os.path.join(d, name) for d in dirs]
+    for path in paths:
+        with open(path, "wb") as f:
+            f.write(data)
+    base = time.time() - 3600
+
+    def newer(r):
+        for path in paths:
+            os.utime(path, (base + 10 * r, base + 10 * r))
+
+    return newer
+
+
+def archived(archive, member):
+    """The bytes of member in archive, as Info-ZIP's unzip reads them."""
+    return subprocess.run(["unzip", "-p", archive, member], capture_output=True, check=True).stdout
+
+
 def pairs(n, ours, peer, before_pair=None):
     """Runs ours and the peer n times each, taking turns (the order swapped
     every other pair), after one untimed pair that warms the caches. Each

@@ -17,6 +17,9 @@ import tempfile
 
 import peers
 
+sys.path.insert(0, os.path.join(peers.HERE, "../tests/support"))
+from pcx_pictures import write_pictures  # noqa: E402
+
 DECODES = 2000
 
 PILLOW = r"""
@@ -38,7 +41,6 @@ print("%.2f %.2f" % (wall[len(wall) // 2], cpu[len(cpu) // 2]))
 
 
 def make(directory):
-    from PIL import Image
     rnd = random.Random(1)
     palette = [v for i in range(256) for v in (i, 255 - i, (i * 5) % 256)]
     pixels = {
@@ -46,12 +48,7 @@ def make(directory):
         "NOISE.PCX": [rnd.randrange(256) for _ in range(64000)],
         "BANDS.PCX": [(y // 20) * 25 for y in range(200) for x in range(320)],
     }
-    for name, data in pixels.items():
-        im = Image.new("P", (320, 200))
-        im.putpalette(palette)
-        im.putdata(data)
-        im.save(os.path.join(directory, name))
-    return list(pixels)
+    return write_pictures(directory, palette, pixels)
 
 
 def decode(cmd):

@@ -10,8 +10,6 @@ Warm cache.
 
 import os
 import shutil
-import subprocess
-import time
 import zipfile
 
 import peers
@@ -29,21 +27,12 @@ def measure(bin_dir, n=5):
                 z.writestr("PART%02d.DAT" % i, os.urandom(10 * MB))
         shutil.copyfile(archive, os.path.join(peer_dir, "BIG.ZIP"))
         data = os.urandom(100_000)
-        for d in (ours_dir, peer_dir):
-            with open(os.path.join(d, "NEW.EXE"), "wb") as f:
-                f.write(data)
-        base = time.time() - 3600
-
-        def newer(r):
-            for d in (ours_dir, peer_dir):
-                os.utime(os.path.join(d, "NEW.EXE"), (base + 10 * r, base + 10 * r))
-
+        newer = peers.file_to_update((ours_dir, peer_dir), "NEW.EXE", data)
         env = dict(peers.suite_env(), HOSTPC_DRIVE_C=ours_dir)
         ours, peer = peers.pairs(n, lambda: peers.run([pkzip, "-u", "BIG.ZIP", "NEW.EXE"], ours_dir, env),
                                  lambda: peers.run(["zip", "-q", "-u", "BIG.ZIP", "NEW.EXE"], peer_dir),
                                  before_pair=newer)
-        got = subprocess.run(["unzip", "-p", archive, "NEW.EXE"], capture_output=True, check=True).stdout
-        if got != data or os.path.getsize(archive) < 200 * MB:
+        if peers.archived(archive, "NEW.EXE") != data or os.path.getsize(archive) < 200 * MB:
             raise SystemExit("BIG.ZIP does not hold the file and its old entries")
         return peers.Result("one file into a 200 MB archive", "pkzip -u BIG.ZIP NEW.EXE", ours,
                             "zip -u BIG.ZIP NEW.EXE", peer, "<= 1x wall", 1.0)

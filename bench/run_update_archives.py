@@ -10,14 +10,12 @@ entry in every archive. Warm cache.
 """
 
 import os
-import subprocess
-import time
 import zipfile
 
 import peers
 
 
-def make_tree(root, data):
+def make_tree(root):
     for a in range(10):
         for b in range(10):
             d = os.path.join(root, "A%d" % a, "B%d" % b)
@@ -25,8 +23,6 @@ def make_tree(root, data):
             for c in range(10):
                 with zipfile.ZipFile(os.path.join(d, "ARC%d.ZIP" % c), "w", zipfile.ZIP_DEFLATED) as z:
                     z.writestr("SEED.TXT", "seed " * 50)
-    with open(os.path.join(root, "new.exe"), "wb") as f:
-        f.write(data)
 
 
 def measure(bin_dir, n=5):
@@ -34,14 +30,9 @@ def measure(bin_dir, n=5):
     ours_root, peer_root = peers.scratch("bench-arch-u-"), peers.scratch("bench-arch-z-")
     try:
         data = os.urandom(4000)
-        make_tree(ours_root, data)
-        make_tree(peer_root, data)
-        base = time.time() - 3600
-
-        def newer(r):
-            for root in (ours_root, peer_root):
-                os.utime(os.path.join(root, "new.exe"), (base + 10 * r, base + 10 * r))
-
+        make_tree(ours_root)
+        make_tree(peer_root)
+        newer = peers.file_to_update((ours_root, peer_root), "new.exe", data)
         env = dict(peers.suite_env(), HOSTPC_DRIVE_C=ours_root)
         peer_file = os.path.join(peer_root, "new.exe")
         ours, peer = peers.pairs(
@@ -49,9 +40,7 @@ def measure(bin_dir, n=5):
             lambda: peers.run(["find", peer_root, "-iname", "*.zip", "-execdir", "zip", "-q", "-u", "{}",
                                peer_file, ";"], peer_root), before_pair=newer)
         for a, b, c in ((0, 0, 0), (9, 9, 9), (4, 7, 2)):
-            got = subprocess.run(["unzip", "-p", os.path.join(ours_root, "A%d" % a, "B%d" % b, "ARC%d.ZIP" % c),
-                                  "NEW.EXE"], capture_output=True, check=True).stdout
-            if got != data:
+            if peers.archived(os.path.join(ours_root, "A%d" % a, "B%d" % b, "ARC%d.ZIP" % c), "NEW.EXE") != data:
                 raise SystemExit("ARC%d.ZIP in A%d\\B%d does not hold the file" % (c, a, b))
         return peers.Result("UPDATE of one file in 1,000 archives", "update *.ZIP C:\\NEW.EXE", ours,
                             "find -iname '*.zip' -execdir zip -u", peer, "<= 2.5x wall", 2.5,

@@ -51,13 +51,9 @@ static void upper_case(char* s) {
         if (*s >= 'a' && *s <= 'z') *s = (char)(*s - 'a' + 'A');
 }
 
-int main(int argc, char* argv[]) {
-    char drive[MAXDRIVE], dir[MAXDIR], file[MAXFILE], ext[MAXEXT];
-    int start_drive, curdrive, retcode = 0;
-    char start_dir[MAXDIR];
-    int i;
-
-    for (i = 1; i < argc; ++i) {
+// /? shows the help screen, /x the arguments; either ends the program.
+static void take_switches(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
         if (argv[i][0] != '/' && argv[i][0] != '-') continue;
         if (argv[i][1] == '?') {
             clrscr();
@@ -74,7 +70,11 @@ int main(int argc, char* argv[]) {
             exit(0);
         }
     }
+}
 
+// The archive pattern into arg1 (in capitals) and the file into arg2, each
+// checked; a missing or too long one ends the program with its message.
+static void take_arguments(int argc, char* argv[]) {
     // An argument longer than its field is refused whole: cut short, it
     // would name a different archive pattern or file.
     const char* pattern = argc > 1 ? argv[1] : "";
@@ -113,6 +113,15 @@ int main(int argc, char* argv[]) {
                MAX_FILE);
         exit(0);
     }
+}
+
+int main(int argc, char* argv[]) {
+    char drive[MAXDRIVE], dir[MAXDIR], file[MAXFILE], ext[MAXEXT];
+    int start_drive, curdrive, retcode = 0;
+    char start_dir[MAXDIR];
+
+    take_switches(argc, argv);
+    take_arguments(argc, argv);
 
     setcbrk(1);
 

@@ -6,33 +6,55 @@
 #include "dos/dos.h"
 
 namespace hostpc {
-class Machine;
-}
+class BiosHost;
+class KeyboardBuffer;
+class Memory;
+class VgaDac;
+
+// What the video services work on: the memory (BIOS data area, video
+// memory, character ROM), the DAC, the key buffer, and the host they tell
+// of a mode set.
+struct BiosParts {
+    Memory& memory;
+    VgaDac& dac;
+    KeyboardBuffer& keyboard;
+    BiosHost& host;
+};
+
+} // namespace hostpc
 
 namespace hostpc::bios {
 
 // The state after power-on: BIOS data area, character ROM, keyboard
 // buffer, and text mode 3 with its palette.
-void power_on(Machine& m);
+void power_on(BiosParts& m);
 
 // Register-level services; each gets the registers in and leaves the result in r.
-void int10_video(Machine& m, dos::REGS& r);
-void int15_system(Machine& m, dos::REGS& r);
-void int16_keyboard(Machine& m, dos::REGS& r);
+void int10_video(BiosParts& m, dos::REGS& r);
+void int15_system(BiosHost& host, dos::REGS& r);
+void int16_keyboard(BiosHost& host, KeyboardBuffer& keyboard, dos::REGS& r);
 
 // INT 10h 0Eh: write a character as a teletype (CR, LF, BS, BEL; wrap; scroll).
 // With text_attr (0-255) the character's cell takes that attribute and a
 // line scrolled in is filled with it, as the console runtime writes.
-void teletype(Machine& m, std::uint8_t ch, int page, std::uint8_t graphics_colour,
+void teletype(BiosParts& m, std::uint8_t ch, int page, std::uint8_t graphics_colour,
               int text_attr = -1);
 
 // INT 10h 00h.
-void set_video_mode(Machine& m, std::uint8_t mode);
-std::uint8_t video_mode(Machine& m);
+void set_video_mode(BiosParts& m, std::uint8_t mode);
+std::uint8_t video_mode(const Memory& memory);
+// The same, of a whole machine (anything with a memory).
+template <class WithMemory>
+requires requires(WithMemory& m) {
+    m.memory;
+}
+std::uint8_t video_mode(WithMemory& m) {
+    return video_mode(m.memory);
+}
 
 // The standard VGA palettes loaded by a mode set.
-void load_default_palette_256(Machine& m);
-void load_default_palette_text(Machine& m);
+void load_default_palette_256(VgaDac& dac);
+void load_default_palette_text(VgaDac& dac);
 // The DAC index that the attribute controller gives text colour c (0-15) after a mode set.
 std::uint8_t text_colour_dac_index(int c);
 

@@ -2,7 +2,7 @@
 #include <array>
 
 #include "bios/bios.h"
-#include "runtime/machine.h"
+#include "hardware/vga_dac.h"
 
 namespace hostpc::bios {
 namespace {
@@ -49,24 +49,24 @@ constexpr int wheel_level(int hue, int rise_start) {
 
 } // namespace
 
-void load_default_palette_256(Machine& m) {
+void load_default_palette_256(VgaDac& dac) {
     for (int i = 0; i < 16; ++i)
-        m.dac.set_entry(i, kCgaColours[i]);
+        dac.set_entry(i, kCgaColours[i]);
     for (int i = 0; i < 16; ++i)
-        m.dac.set_entry(16 + i, {kGreys[i], kGreys[i], kGreys[i]});
+        dac.set_entry(16 + i, {kGreys[i], kGreys[i], kGreys[i]});
     for (int block = 0; block < 9; ++block)
         for (int hue = 0; hue < 24; ++hue) {
             const auto& lv = kWheelLevels[block];
             const std::uint8_t r = lv[wheel_level(hue, 0)];
             const std::uint8_t g = lv[wheel_level(hue, 8)];
             const std::uint8_t b = lv[wheel_level(hue, 16)];
-            m.dac.set_entry(32 + block * 24 + hue, {r, g, b});
+            dac.set_entry(32 + block * 24 + hue, {r, g, b});
         }
     for (int i = 248; i < 256; ++i)
-        m.dac.set_entry(i, {0, 0, 0});
+        dac.set_entry(i, {0, 0, 0});
 }
 
-void load_default_palette_text(Machine& m) {
+void load_default_palette_text(VgaDac& dac) {
     // The EGA's 64 colours: bits 0-2 the primary blue, green, red (2/3
     // intensity), bits 3-5 the secondary ones (1/3).
     for (int i = 0; i < 64; ++i) {
@@ -74,10 +74,10 @@ void load_default_palette_text(Machine& m) {
             return static_cast<std::uint8_t>(((i >> primary) & 1) * 42 +
                                              ((i >> secondary) & 1) * 21);
         };
-        m.dac.set_entry(i, {level(2, 5), level(1, 4), level(0, 3)});
+        dac.set_entry(i, {level(2, 5), level(1, 4), level(0, 3)});
     }
     for (int i = 64; i < 256; ++i)
-        m.dac.set_entry(i, {0, 0, 0});
+        dac.set_entry(i, {0, 0, 0});
 }
 
 std::uint8_t text_colour_dac_index(int c) {

@@ -3,9 +3,12 @@
 #include <cstring>
 
 #include "bios/bios.h"
+#include "bios/bios_host.h"
+#include "bios/keyboard.h"
 #include "bios/rom_fonts.h"
+#include "hardware/vga_dac.h"
+#include "memory/memory.h"
 #include "memory/memory_map.h"
-#include "runtime/machine.h"
 
 namespace hostpc::bios {
 
@@ -13,40 +16,40 @@ using namespace memory_map;
 
 namespace {
 
-std::uint8_t& bda(Machine& m, std::uint16_t off) {
+std::uint8_t& bda(BiosParts& m, std::uint16_t off) {
     return *m.memory.at(kBdaSeg, off);
 }
 
-bool graphics(Machine& m) {
+bool graphics(BiosParts& m) {
     return bda(m, kBdaVideoMode) == 0x13;
 }
 
 struct Cursor {
     std::uint8_t col, row;
 };
-Cursor cursor(Machine& m, int page) {
+Cursor cursor(BiosParts& m, int page) {
     return {bda(m, kBdaCursorPos + 2 * (page & 7)), bda(m, kBdaCursorPos + 2 * (page & 7) + 1)};
 }
-void set_cursor(Machine& m, int page, Cursor c) {
+void set_cursor(BiosParts& m, int page, Cursor c) {
     bda(m, kBdaCursorPos + 2 * (page & 7)) = c.col;
     bda(m, kBdaCursorPos + 2 * (page & 7) + 1) = c.row;
 }
 
-int columns(Machine& m) {
+int columns(BiosParts& m) {
     return bda(m, kBdaColumns) ? bda(m, kBdaColumns) : 80;
 }
-int rows(Machine& m) {
+int rows(BiosParts& m) {
     return bda(m, kBdaRows) + 1;
 }
 
-std::uint8_t* text_cell(Machine& m, int page, int row, int col) {
+std::uint8_t* text_cell(BiosParts& m, int page, int row, int col) {
     const std::uint16_t page_size = m.memory.read16(kBdaSeg, kBdaPageSize);
     return m.memory.at(kTextSeg,
                        static_cast<std::uint16_t>(page * page_size + (row * columns(m) + col) * 2));
 }
 
 // Draw an 8x8 character in mode 13h at a text cell (40 x 25 cells).
-void draw_graphics_char(Machine& m, int row, int col, std::uint8_t ch, std::uint8_t colour) {
+void draw_graphics_char(BiosParts& m, int row, int col, std::uint8_t ch, std::uint8_t colour) {
     const bool xor_mode = colour & 0x80;
     for (int y = 0; y < 8; ++y) {
         const std::uint8_t bits = ch < 128 ? rom::kFont8x8[ch * 8 + y] : 0;
@@ -64,7 +67,7 @@ void draw_graphics_char(Machine& m, int row, int col, std::uint8_t ch, std::uint
     }
 }
 
-void write_char(Machine& m, int page, std::uint8_t ch, std::uint8_t attr, std::uint16_t count,
+void write_char(BiosParts& m, int page, std::uint8_t ch, std::uint8_t attr, std::uint16_t count,
                 bool with_attr) {
     Cursor c = cursor(m, page);
     int col = c.col, row = c.row;
@@ -84,7 +87,7 @@ void write_char(Machine& m, int page, std::uint8_t ch, std::uint8_t attr, std::u
     }
 }
 
-void scroll(Machine& m, bool up, int lines, std::uint8_t attr, int top, int left, int bottom,
+void scroll(BiosParts& m, bool up, int lines, std::uint8_t attr, int top, int left, int bottom,
             int right) {
     if (graphics(m)) {
         // Mode 13h: 8 pixel rows per text line, 40 x 25 cells.
@@ -136,11 +139,11 @@ void scroll(Machine& m, bool up, int lines, std::uint8_t attr, int top, int left
 
 } // namespace
 
-std::uint8_t video_mode(Machine& m) {
-    return bda(m, kBdaVideoMode);
+std::uint8_t video_mode(const Memory& memory) {
+    return *memory.at(kBdaSeg, kBdaVideoMode);
 }
 
-void set_video_mode(Machine& m, std::uint8_t al) {
+void set_video_mode(BiosParts& m, std::uint8_t al) {
     const bool keep_memory = al & 0x80;
     const std::uint8_t mode = al & 0x7F;
     if (mode == 0x13) {
@@ -150,7 +153,7 @@ void set_video_mode(Machine& m, std::uint8_t al) {
         bda(m, kBdaRows) = 24;
         bda(m, kBdaCharHeight) = 8;
         if (!keep_memory) std::memset(m.memory.at(kVgaSeg, 0), 0, 0x10000);
-        load_default_palette_256(m);
+        load_default_palette_256(m.dac);
     } else {
         // Every other mode is shown as the 80 x 25 colour text mode 03h.
         bda(m, kBdaVideoMode) = 0x03;
@@ -167,15 +170,16 @@ void set_video_mode(Machine& m, std::uint8_t al) {
                 text[i + 1] = 0x07;
             }
         }
-        load_default_palette_text(m);
+        load_default_palette_text(m.dac);
     }
     for (int page = 0; page < 8; ++page)
         set_cursor(m, page, {0, 0});
     bda(m, kBdaActivePage) = 0;
-    m.display.mode_set(m, bda(m, kBdaVideoMode));
+    m.host.video_mode_set(bda(m, kBdaVideoMode));
 }
 
-void teletype(Machine& m, std::uint8_t ch, int page, std::uint8_t graphics_colour, int text_attr) {
+void teletype(BiosParts& m, std::uint8_t ch, int page, std::uint8_t graphics_colour,
+              int text_attr) {
     Cursor c = cursor(m, page);
     int col = c.col, row = c.row;
     switch (ch) {
@@ -215,7 +219,7 @@ void teletype(Machine& m, std::uint8_t ch, int page, std::uint8_t graphics_colou
     set_cursor(m, page, {static_cast<std::uint8_t>(col), static_cast<std::uint8_t>(row)});
 }
 
-void int10_video(Machine& m, dos::REGS& r) {
+void int10_video(BiosParts& m, dos::REGS& r) {
     const int page = r.h.bh & 7;
     switch (r.h.ah) {
     case 0x00:
@@ -287,7 +291,7 @@ void int10_video(Machine& m, dos::REGS& r) {
     }
 }
 
-void power_on(Machine& m) {
+void power_on(BiosParts& m) {
     m.keyboard.reset();
     std::memcpy(m.memory.at(kRomSeg, kRomFontOff), rom::kFont8x8.data(), rom::kFont8x8.size());
     m.memory.write16(kBdaSeg, kBdaCrtcBase, 0x3D4);

@@ -5,49 +5,49 @@
 #include <vector>
 
 #include "bios/bios.h"
+#include "memory/memory.h"
 #include "memory/memory_map.h"
-#include "runtime/machine.h"
 
 namespace hostpc::console {
 
 using namespace memory_map;
 
-void write(Machine& m, std::span<const std::uint8_t> bytes, int attr) {
-    m.display.console_begin(m);
+void write(ConsoleParts m, std::span<const std::uint8_t> bytes, int attr) {
+    m.host.console_begin();
     const int page = *m.memory.at(kBdaSeg, kBdaActivePage);
     for (std::uint8_t b : bytes)
-        bios::teletype(m, b, page, 7, attr);
-    m.display.console_bytes(bytes);
-    m.poll();
+        bios::teletype(m.bios_parts, b, page, 7, attr);
+    m.host.console_bytes(bytes);
+    m.host.poll();
 }
 
-void clear(Machine& m, std::uint8_t attr) {
+void clear(ConsoleParts m, std::uint8_t attr) {
     dos::REGS r{};
     r.h.ah = 0x06;
     r.h.al = 0;
     r.h.bh = attr;
     r.h.dh = static_cast<std::uint8_t>(*m.memory.at(kBdaSeg, kBdaRows));
     r.h.dl = static_cast<std::uint8_t>(*m.memory.at(kBdaSeg, kBdaColumns) - 1);
-    bios::int10_video(m, r);
+    bios::int10_video(m.bios_parts, r);
     r.h.ah = 0x02;
     r.h.bh = *m.memory.at(kBdaSeg, kBdaActivePage);
     r.x.dx = 0;
-    bios::int10_video(m, r);
-    m.display.console_clear();
-    m.poll();
+    bios::int10_video(m.bios_parts, r);
+    m.host.console_clear();
+    m.host.poll();
 }
 
 namespace {
-void echo(Machine& m, std::initializer_list<std::uint8_t> bytes) {
+void echo(ConsoleParts m, std::initializer_list<std::uint8_t> bytes) {
     write(m, {bytes.begin(), bytes.size()});
 }
 } // namespace
 
-std::size_t read_line(Machine& m, std::span<std::uint8_t> out) {
+std::size_t read_line(ConsoleParts m, std::span<std::uint8_t> out) {
     std::vector<std::uint8_t> line;
     std::vector<std::uint8_t> widths; // screen cells that each character's echo took
     for (;;) {
-        const std::uint16_t word = *m.next_key(true, true);
+        const std::uint16_t word = *m.host.next_key(true, true);
         const std::uint8_t c = word & 0xFF;
         if (c == 0 || c == 0xE0) continue; // editing keys of DOS are not offered
         if (c == '\r') {

@@ -3,21 +3,47 @@
 // it reads from the keyboard as a line.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "bios/bios.h"
+#include "bios/bios_host.h"
+
 namespace hostpc {
-class Machine;
-}
+
+// What the console asks of the machine beyond the BIOS's: the front ends
+// are told of console output as it is written.
+class ConsoleHost : public BiosHost {
+  public:
+    virtual void console_begin() = 0;
+    virtual void console_bytes(std::span<const std::uint8_t> bytes) = 0;
+    virtual void console_clear() = 0;
+
+  protected:
+    ~ConsoleHost() = default;
+};
+
+// What the console works on: the memory (BIOS data area), the BIOS's
+// video services, and the host. Made from a machine where one is passed.
+struct ConsoleParts {
+    template <std::derived_from<ConsoleHost> Whole>
+    ConsoleParts(Whole& m) : memory(m.memory), bios_parts(m.bios_parts), host(m) {}
+    Memory& memory;
+    BiosParts& bios_parts;
+    ConsoleHost& host;
+};
+
+} // namespace hostpc
 
 namespace hostpc::console {
 // Teletype the bytes on the active page (CR, LF, BS, BEL, wrap at the last
 // column, scroll at the last row) and hand them to the console front end.
 // With attr (0-255) the characters take that attribute, as conio writes them.
-void write(Machine& m, std::span<const std::uint8_t> bytes, int attr = -1);
+void write(ConsoleParts m, std::span<const std::uint8_t> bytes, int attr = -1);
 // Clear the text screen with attribute attr and home the cursor.
-void clear(Machine& m, std::uint8_t attr);
+void clear(ConsoleParts m, std::uint8_t attr);
 
 // DOS buffered line input from the keyboard, as a read of CON in cooked
 // mode does it: keys are echoed, Backspace takes back the last character,
@@ -25,5 +51,5 @@ void clear(Machine& m, std::uint8_t attr);
 // ends the line. At most kLineMax characters are taken (further keys
 // beep). The line goes into out with CR LF at its end; returns its length.
 inline constexpr std::size_t kLineMax = 127;
-std::size_t read_line(Machine& m, std::span<std::uint8_t> out);
+std::size_t read_line(ConsoleParts m, std::span<std::uint8_t> out);
 } // namespace hostpc::console

@@ -8,14 +8,9 @@
 #include <unistd.h>
 
 #include "dos/paths.h"
-#include "runtime/config.h"
-#include "runtime/machine.h"
+#include "settings/config.h"
 
 namespace hostpc::dosfs {
-
-FileSystem& fs() {
-    return machine().files;
-}
 
 FileSystem::FileSystem(const Config& config) : notes(config.notes && !config.started_by_program) {
     for (int d = 0; d < 26; ++d) {

@@ -7,9 +7,10 @@
 #include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/find.h"
+#include "dos/interrupts.h"
 #include "dos/paths.h"
 #include "dos/sectors.h"
-#include "runtime/machine.h"
+#include "memory/memory.h"
 
 namespace hostpc {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using namespace dosfs;
 
 // A zero-terminated text at seg:off, inside its segment (at most 128 bytes).
-std::string image_text(Machine& m, std::uint16_t seg, std::uint16_t off) {
+std::string image_text(DosParts& m, std::uint16_t seg, std::uint16_t off) {
     std::string s;
     for (std::uint32_t i = 0; i < 128 && off + i < 0x10000u; ++i) {
         const char c = static_cast<char>(*m.memory.at(seg, static_cast<std::uint16_t>(off + i)));
@@ -32,7 +33,7 @@ void fail(dos::REGS& r, int error) {
     r.x.ax = static_cast<std::uint16_t>(error);
 }
 
-bool int21(Machine& m, dos::REGS& r, dos::SREGS& s) {
+bool int21(DosParts& m, dos::REGS& r, dos::SREGS& s) {
     FileSystem& f = m.files;
     switch (r.h.ah) {
     case 0x0E: // select drive
@@ -116,7 +117,7 @@ bool int21(Machine& m, dos::REGS& r, dos::SREGS& s) {
 // DX the first sector and DS:BX the buffer. Errors: 8002h when the drive
 // is no sector drive (not ready), 0408h when a sector is past the end of
 // the image (not found), 000Ch when the buffer leaves its segment.
-bool int25(Machine& m, dos::REGS& r, dos::SREGS& s) {
+bool int25(DosParts& m, dos::REGS& r, dos::SREGS& s) {
     std::uint32_t first;
     std::uint16_t count, buf_off, buf_seg;
     if (r.x.cx == 0xFFFF) {
@@ -155,7 +156,7 @@ bool int25(Machine& m, dos::REGS& r, dos::SREGS& s) {
 
 } // namespace
 
-bool dos_interrupt(Machine& m, int intno, dos::REGS& r, dos::SREGS& s) {
+bool dos_interrupt(DosParts& m, int intno, dos::REGS& r, dos::SREGS& s) {
     switch (intno) {
     case 0x21:
         return int21(m, r, s);

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "dos/stdio.h"
 #include "dos/stdlib.h"
@@ -109,19 +110,130 @@ void store_integer(va_list& ap, int length, std::uint32_t v) {
     }
 }
 
-int vscan(Source& in, const char* fmt, va_list& ap) {
+// What a scan has done so far.
+struct Scan {
+    Source& in;
+    va_list& ap;
     int stored = 0;
     bool converted = false; // a conversion was attempted with input present
+};
+
+// One conversion: %[*][width][hh|h|l]conv.
+struct Directive {
+    bool suppress = false;
+    int width = 0;
+    int length = 0; // 'H' (hh), 'h', 'l' or 0
+    int conv = 0;
+};
+
+// The scan's result when a step ends it; empty when the scan goes on.
+using Outcome = std::optional<int>;
+
+int next_non_space(Source& in) {
+    int c;
+    do
+        c = in.get();
+    while (is_space(c));
+    return c;
+}
+
+// Reads the directive that starts just past its '%'; returns what follows it.
+const unsigned char* read_directive(const unsigned char* f, Directive& d) {
+    d.suppress = *f == '*';
+    if (d.suppress) ++f;
+    while (*f >= '0' && *f <= '9')
+        d.width = d.width * 10 + (*f++ - '0');
+    if (*f == 'h') {
+        d.length = f[1] == 'h' ? 'H' : 'h';
+        f += f[1] == 'h' ? 2 : 1;
+    } else if (*f == 'l') {
+        d.length = 'l';
+        ++f;
+    }
+    d.conv = *f ? *f++ : 0;
+    return f;
+}
+
+// %d %i %u %o %x %X.
+Outcome convert_integer(Scan& s, const Directive& d) {
+    const int base = d.conv == 'i'                      ? 0
+                     : d.conv == 'o'                    ? 8
+                     : (d.conv == 'x' || d.conv == 'X') ? 16
+                                                        : 10;
+    std::uint32_t v = 0;
+    s.converted = true;
+    if (!scan_integer(s.in, base, d.width, v)) return s.stored;
+    if (!d.suppress) {
+        store_integer(s.ap, d.length, v);
+        ++s.stored;
+    }
+    return std::nullopt;
+}
+
+// %c: width characters (1 without a width), white space included.
+Outcome convert_chars(Scan& s, const Directive& d) {
+    char* out = d.suppress ? nullptr : va_arg(s.ap, char*);
+    const int n = d.width > 0 ? d.width : 1;
+    for (int i = 0; i < n; ++i) {
+        const int c = s.in.get();
+        if (c == EOF) return s.converted || i > 0 ? s.stored : EOF;
+        if (out) out[i] = static_cast<char>(c);
+    }
+    s.converted = true;
+    if (out) ++s.stored;
+    return std::nullopt;
+}
+
+// The characters of a %[...] set, read from just past its '['; returns what
+// follows the closing ']'.
+const unsigned char* read_set(const unsigned char* f, bool (&set)[256]) {
+    const bool negate = *f == '^';
+    if (negate) ++f;
+    if (*f == ']') set[*f++] = true;
+    while (*f && *f != ']') {
+        if (f[1] == '-' && f[2] && f[2] != ']') {
+            for (int ch = f[0]; ch <= f[2]; ++ch)
+                set[ch] = true;
+            f += 3;
+        } else {
+            set[*f++] = true;
+        }
+    }
+    if (*f == ']') ++f;
+    if (negate)
+        for (bool& b : set)
+            b = !b;
+    return f;
+}
+
+// %s and %[...]: the longest run of characters in the set (up to width).
+Outcome convert_string(Scan& s, const Directive& d, const bool (&set)[256]) {
+    char* out = d.suppress ? nullptr : va_arg(s.ap, char*);
+    int n = 0;
+    int c = s.in.get();
+    while (c != EOF && set[c] && (d.width == 0 || n < d.width)) {
+        if (out) out[n] = static_cast<char>(c);
+        ++n;
+        c = s.in.get();
+    }
+    s.in.unget(c);
+    if (n == 0) return c == EOF && !s.converted ? EOF : s.stored;
+    s.converted = true;
+    if (out) {
+        out[n] = '\0';
+        ++s.stored;
+    }
+    return std::nullopt;
+}
+
+int vscan(Source& in, const char* fmt, va_list& ap) {
+    Scan s{in, ap};
     const auto* f = reinterpret_cast<const unsigned char*>(fmt);
     while (*f) {
         if (is_space(*f)) {
             while (is_space(*f))
                 ++f;
-            int c;
-            do
-                c = in.get();
-            while (is_space(c));
-            in.unget(c);
+            in.unget(next_non_space(in));
             continue;
         }
         if (*f != '%' || f[1] == '%') {
@@ -129,116 +241,52 @@ int vscan(Source& in, const char* fmt, va_list& ap) {
             const int c = in.get();
             if (c != *f) {
                 in.unget(c);
-                return c == EOF && !converted ? EOF : stored;
+                return c == EOF && !s.converted ? EOF : s.stored;
             }
             ++f;
             continue;
         }
-        ++f;
-        const bool suppress = *f == '*';
-        if (suppress) ++f;
-        int width = 0;
-        while (*f >= '0' && *f <= '9')
-            width = width * 10 + (*f++ - '0');
-        int length = 0;
-        if (*f == 'h') {
-            length = f[1] == 'h' ? 'H' : 'h';
-            f += f[1] == 'h' ? 2 : 1;
-        } else if (*f == 'l') {
-            length = 'l';
-            ++f;
-        }
-        const int conv = *f ? *f++ : 0;
-        if (conv == 'n') {
-            if (!suppress) store_integer(ap, length, static_cast<std::uint32_t>(in.consumed()));
+        Directive d;
+        f = read_directive(f + 1, d);
+        if (d.conv == 'n') {
+            if (!d.suppress) store_integer(ap, d.length, static_cast<std::uint32_t>(in.consumed()));
             continue;
         }
-        if (conv != 'c' && conv != '[') {
-            int c;
-            do
-                c = in.get();
-            while (is_space(c));
-            if (c == EOF) return converted ? stored : EOF;
+        if (d.conv != 'c' && d.conv != '[') {
+            const int c = next_non_space(in);
+            if (c == EOF) return s.converted ? s.stored : EOF;
             in.unget(c);
         }
-        switch (conv) {
+        Outcome end;
+        switch (d.conv) {
         case 'd':
         case 'i':
         case 'u':
         case 'o':
         case 'x':
-        case 'X': {
-            const int base = conv == 'i'                    ? 0
-                             : conv == 'o'                  ? 8
-                             : (conv == 'x' || conv == 'X') ? 16
-                                                            : 10;
-            std::uint32_t v = 0;
-            converted = true;
-            if (!scan_integer(in, base, width, v)) return stored;
-            if (!suppress) {
-                store_integer(ap, length, v);
-                ++stored;
-            }
+        case 'X':
+            end = convert_integer(s, d);
             break;
-        }
-        case 'c': {
-            char* out = suppress ? nullptr : va_arg(ap, char*);
-            const int n = width > 0 ? width : 1;
-            for (int i = 0; i < n; ++i) {
-                const int c = in.get();
-                if (c == EOF) return converted || i > 0 ? stored : EOF;
-                if (out) out[i] = static_cast<char>(c);
-            }
-            converted = true;
-            if (out) ++stored;
+        case 'c':
+            end = convert_chars(s, d);
             break;
-        }
         case 's':
         case '[': {
             bool set[256] = {};
-            if (conv == '[') {
-                const bool negate = *f == '^';
-                if (negate) ++f;
-                if (*f == ']') set[*f++] = true;
-                while (*f && *f != ']') {
-                    if (f[1] == '-' && f[2] && f[2] != ']') {
-                        for (int ch = f[0]; ch <= f[2]; ++ch)
-                            set[ch] = true;
-                        f += 3;
-                    } else {
-                        set[*f++] = true;
-                    }
-                }
-                if (*f == ']') ++f;
-                if (negate)
-                    for (bool& b : set)
-                        b = !b;
-            } else {
+            if (d.conv == '[')
+                f = read_set(f, set);
+            else
                 for (int ch = 0; ch < 256; ++ch)
                     set[ch] = !is_space(ch);
-            }
-            char* out = suppress ? nullptr : va_arg(ap, char*);
-            int n = 0;
-            int c = in.get();
-            while (c != EOF && set[c] && (width == 0 || n < width)) {
-                if (out) out[n] = static_cast<char>(c);
-                ++n;
-                c = in.get();
-            }
-            in.unget(c);
-            if (n == 0) return c == EOF && !converted ? EOF : stored;
-            converted = true;
-            if (out) {
-                out[n] = '\0';
-                ++stored;
-            }
+            end = convert_string(s, d, set);
             break;
         }
         default:
-            return stored;
+            return s.stored;
         }
+        if (end) return *end;
     }
-    return stored;
+    return s.stored;
 }
 
 } // namespace

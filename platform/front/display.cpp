@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "bios/bios.h"
-#include "runtime/machine.h"
 
 namespace hostpc {
 namespace {
@@ -21,7 +20,7 @@ void Front::wait_event(std::int64_t timeout_us) {
     if (timeout_us > 0) usleep(static_cast<useconds_t>(timeout_us));
 }
 
-void Display::start(Machine& m) {
+void Display::start(FrontParts& m) {
     switch (m.config.video) {
     case VideoFrontKind::window: {
         std::string error;
@@ -42,7 +41,7 @@ void Display::start(Machine& m) {
     }
 }
 
-void Display::mode_set(Machine& m, std::uint8_t mode) {
+void Display::mode_set(FrontParts& m, std::uint8_t mode) {
     if (m.config.video != VideoFrontKind::automatic) {
         present(m, true);
         return;
@@ -69,7 +68,7 @@ void Display::mode_set(Machine& m, std::uint8_t mode) {
     present(m, true);
 }
 
-void Display::present(Machine& m, bool force) {
+void Display::present(FrontParts& m, bool force) {
     if (!window_ && !text_) return;
     const std::int64_t now = host_us();
     if (!force && now - last_present_us_ < kFrameUs) return;
@@ -79,7 +78,7 @@ void Display::present(Machine& m, bool force) {
     if (text_ && !(window_ && bios::video_mode(m) == 0x13)) text_->present(m);
 }
 
-void Display::pump(Machine& m) {
+void Display::pump(FrontParts& m) {
     if (window_) window_->pump(m);
     if (text_) text_->pump(m);
 }
@@ -97,7 +96,7 @@ void Display::wait_event(std::int64_t timeout_us) {
         usleep(static_cast<useconds_t>(timeout_us));
 }
 
-void Display::console_begin(Machine& m) {
+void Display::console_begin(FrontParts& m) {
     if (text_) text_->console_begin(m);
 }
 

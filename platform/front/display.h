@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "front/front.h"
-#include "runtime/config.h"
+#include "settings/config.h"
 
 namespace hostpc {
 
@@ -14,15 +14,15 @@ class Display {
     // The frame interval of mode 13h (70 Hz): front ends get at most this many frames.
     static constexpr std::int64_t kFrameUs = 1'000'000 / 70;
 
-    void start(Machine& m);
+    void start(FrontParts& m);
     // INT 10h 00h has set a mode: in auto, a window opens for graphics and closes for text.
-    void mode_set(Machine& m, std::uint8_t mode);
+    void mode_set(FrontParts& m, std::uint8_t mode);
     // Present to every front end if a frame is due (or always when forced).
-    void present(Machine& m, bool force = false);
-    void pump(Machine& m);
+    void present(FrontParts& m, bool force = false);
+    void pump(FrontParts& m);
     bool delivers_keys() const;
     void wait_event(std::int64_t timeout_us);
-    void console_begin(Machine& m);
+    void console_begin(FrontParts& m);
     void console_bytes(std::span<const std::uint8_t> bytes);
     void console_clear();
     bool has_console_front() const { return text_ != nullptr; }

@@ -2,8 +2,9 @@
 
 #include "bios/bios.h"
 #include "bios/rom_fonts.h"
+#include "hardware/vga_dac.h"
+#include "memory/memory.h"
 #include "memory/memory_map.h"
-#include "runtime/machine.h"
 
 namespace hostpc {
 
@@ -17,22 +18,22 @@ void render_mode13(const std::uint8_t* vram, const std::array<std::uint32_t, 256
 
 namespace {
 
-void render_text(Machine& m, const std::array<std::uint32_t, 256>& dac, Frame& out) {
+void render_text(const Memory& memory, const std::array<std::uint32_t, 256>& dac, Frame& out) {
     out.width = 640;
     out.height = 400;
     out.argb.assign(static_cast<std::size_t>(out.width) * out.height, 0xFF000000u);
-    const std::uint8_t page = *m.memory.at(kBdaSeg, kBdaActivePage);
+    const std::uint8_t page = *memory.at(kBdaSeg, kBdaActivePage);
     const std::uint16_t base =
-        static_cast<std::uint16_t>(page * m.memory.read16(kBdaSeg, kBdaPageSize));
-    const bool blink = *m.memory.at(kBdaSeg, kBdaModeControl) & 0x20;
-    const std::uint8_t cur_col = *m.memory.at(kBdaSeg, kBdaCursorPos + 2 * page);
-    const std::uint8_t cur_row = *m.memory.at(kBdaSeg, kBdaCursorPos + 2 * page + 1);
-    const std::uint8_t cur_start = *m.memory.at(kBdaSeg, kBdaCursorShape + 1);
-    const std::uint8_t cur_end = *m.memory.at(kBdaSeg, kBdaCursorShape);
+        static_cast<std::uint16_t>(page * memory.read16(kBdaSeg, kBdaPageSize));
+    const bool blink = *memory.at(kBdaSeg, kBdaModeControl) & 0x20;
+    const std::uint8_t cur_col = *memory.at(kBdaSeg, kBdaCursorPos + 2 * page);
+    const std::uint8_t cur_row = *memory.at(kBdaSeg, kBdaCursorPos + 2 * page + 1);
+    const std::uint8_t cur_start = *memory.at(kBdaSeg, kBdaCursorShape + 1);
+    const std::uint8_t cur_end = *memory.at(kBdaSeg, kBdaCursorShape);
     for (int row = 0; row < 25; ++row)
         for (int col = 0; col < 80; ++col) {
             const std::uint8_t* cell =
-                m.memory.at(kTextSeg, static_cast<std::uint16_t>(base + (row * 80 + col) * 2));
+                memory.at(kTextSeg, static_cast<std::uint16_t>(base + (row * 80 + col) * 2));
             const std::uint8_t ch = cell[0], attr = cell[1];
             // Blinking characters are shown in their visible phase.
             const std::uint32_t fg = dac[bios::text_colour_dac_index(attr & 15)];
@@ -54,8 +55,8 @@ void render_text(Machine& m, const std::array<std::uint32_t, 256>& dac, Frame& o
             start *= 2;
             end = end * 2 + 1;
         }
-        const std::uint8_t attr = m.memory.at(
-            kTextSeg, static_cast<std::uint16_t>(base + (cur_row * 80 + cur_col) * 2))[1];
+        const std::uint8_t attr =
+            memory.at(kTextSeg, static_cast<std::uint16_t>(base + (cur_row * 80 + cur_col) * 2))[1];
         const std::uint32_t fg = dac[bios::text_colour_dac_index(attr & 15)];
         for (int y = start; y <= end && y < 16; ++y)
             for (int x = 0; x < 8; ++x)
@@ -65,17 +66,17 @@ void render_text(Machine& m, const std::array<std::uint32_t, 256>& dac, Frame& o
 
 } // namespace
 
-void render_screen(Machine& m, Frame& out) {
+void render_screen(const Memory& memory, const VgaDac& dac, Frame& out) {
     std::array<std::uint32_t, 256> palette;
-    m.dac.to_argb(palette);
-    if (bios::video_mode(m) == 0x13) {
+    dac.to_argb(palette);
+    if (bios::video_mode(memory) == 0x13) {
         out.width = 320;
         out.height = 200;
         out.argb.resize(320 * 200);
-        render_mode13(m.memory.at(kVgaSeg, 0), palette, out.argb.data());
+        render_mode13(memory.at(kVgaSeg, 0), palette, out.argb.data());
         return;
     }
-    render_text(m, palette, out);
+    render_text(memory, palette, out);
 }
 
 } // namespace hostpc

@@ -9,14 +9,15 @@
 
 namespace hostpc {
 
-class Machine;
+class Memory;
+class VgaDac;
 
 struct Frame {
     int width = 0, height = 0;
     std::vector<std::uint32_t> argb; // 0xAARRGGBB, row by row
 };
 
-void render_screen(Machine& m, Frame& out);
+void render_screen(const Memory& memory, const VgaDac& dac, Frame& out);
 // Mode 13h only: 64000 palette look-ups into out (320 x 200).
 void render_mode13(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette,
                    std::uint32_t* out);

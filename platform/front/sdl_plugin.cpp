@@ -12,7 +12,6 @@
 #include "dos/env.h"
 #include "front/audio.h"
 #include "front/front.h"
-#include "runtime/machine.h"
 
 namespace hostpc {
 namespace {
@@ -47,22 +46,35 @@ template <class Fn> Fn* entry(const Config& config, const char* name, std::strin
 
 } // namespace
 
-std::unique_ptr<Front> open_window(Machine& m, std::string* error) {
-    using OpenWindow = Front*(Machine*, std::string*);
+std::unique_ptr<Front> open_window(FrontParts& m, std::string* error) {
+    using OpenWindow = Front*(FrontParts*, std::string*);
     auto* open = entry<OpenWindow>(m.config, "hostpc_sdl_open_window", error);
     return std::unique_ptr<Front>(open ? open(&m, error)
                                        : nullptr); // the plug-in hands over ownership
 }
 
-std::unique_ptr<ToneOutput> open_audio(bool required) {
+std::unique_ptr<ToneOutput> open_audio(const Config& config, bool required) {
     using OpenAudio = ToneOutput*(bool);
     std::string error;
-    auto* open = entry<OpenAudio>(machine().config, "hostpc_sdl_open_audio", &error);
+    auto* open = entry<OpenAudio>(config, "hostpc_sdl_open_audio", &error);
     if (!open) {
         if (required) std::fprintf(::stderr, "hostpc: HOSTPC_AUDIO=sdl, but %s\n", error.c_str());
         return nullptr;
     }
     return std::unique_ptr<ToneOutput>(open(required));
+}
+
+void HostTone::set_tone(std::uint32_t divisor) {
+    if (divisor && !output_ && !failed_) {
+        output_ = open_audio(config_, required_);
+        failed_ = !output_;
+    }
+    if (output_) output_->set_tone(divisor);
+}
+
+std::unique_ptr<ToneOutput> tone_output(const Config& config) {
+    if (config.audio == AudioFrontKind::none) return std::make_unique<SilentTone>();
+    return std::make_unique<HostTone>(config, config.audio == AudioFrontKind::sdl);
 }
 
 } // namespace hostpc

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/config.h"
+#include "settings/config.h"
 
 struct HostpcChafaApi;
 struct HostpcChafaCanvas;

@@ -35,7 +35,6 @@
 #include "front/term_keys.h"
 #include "front/term_output.h"
 #include "memory/memory_map.h"
-#include "runtime/machine.h"
 
 namespace hostpc {
 namespace {
@@ -91,7 +90,7 @@ struct TextState {
     bool operator==(const TextState&) const = default;
 };
 
-TextState read_text(Machine& m) {
+TextState read_text(FrontParts& m) {
     TextState t{};
     const std::uint8_t page = *m.memory.at(kBdaSeg, kBdaActivePage) & 7;
     const std::uint16_t base =
@@ -105,14 +104,14 @@ TextState read_text(Machine& m) {
     return t;
 }
 
-std::uint16_t cursor_shape(Machine& m) {
+std::uint16_t cursor_shape(FrontParts& m) {
     return static_cast<std::uint16_t>(*m.memory.at(kBdaSeg, kBdaCursorShape + 1) << 8 |
                                       *m.memory.at(kBdaSeg, kBdaCursorShape));
 }
 
 class TerminalFront final : public Front {
   public:
-    TerminalFront(Machine& m, int out_fd, int in_fd)
+    TerminalFront(FrontParts& m, int out_fd, int in_fd)
         : m_(m), out_(out_fd), in_(in_fd), linux_console_(env_is("TERM", {"linux"})),
           writer_({env_is("COLORTERM", {"truecolor", "24bit"}), linux_console_}, cursor_shape(m)),
           start_shape_(cursor_shape(m)) {
@@ -165,7 +164,7 @@ class TerminalFront final : public Front {
         if (note_[0]) write_all(2, note_);
     }
 
-    void present(Machine& m) override {
+    void present(FrontParts& m) override {
         if (*m.memory.at(kBdaSeg, kBdaVideoMode) == 0x13) {
             present_graphics(m);
             return;
@@ -201,7 +200,7 @@ class TerminalFront final : public Front {
                                        static_cast<std::uint8_t>(shape), rows, cols));
     }
 
-    void console_begin(Machine& m) override {
+    void console_begin(FrontParts& m) override {
         if (mode_ == Mode::graphics) return;
         if (mode_ == Mode::teletype && !(read_text(m) == snapshot_)) enter_screen();
     }
@@ -238,7 +237,7 @@ class TerminalFront final : public Front {
         if (mode_ != Mode::graphics) enter_screen();
     }
 
-    void pump(Machine& m) override {
+    void pump(FrontParts& m) override {
         if (!unsent_.empty()) send_unsent();
         if (in_ < 0) return;
         char buf[256];
@@ -408,7 +407,7 @@ class TerminalFront final : public Front {
         remove_len_ = picture_->remove_text().size();
     }
 
-    void present_graphics(Machine& m) {
+    void present_graphics(FrontParts& m) {
         if (!picture_) start_graphics();
         if (mode_ != Mode::graphics) {
             mode_ = Mode::graphics;
@@ -467,7 +466,7 @@ class TerminalFront final : public Front {
         return {term::kRows, term::kColumns};
     }
 
-    Machine& m_;
+    FrontParts& m_;
     int out_, in_;
     bool linux_console_;
     term::ScreenWriter writer_;
@@ -495,7 +494,7 @@ class TerminalFront final : public Front {
 
 } // namespace
 
-std::unique_ptr<Front> open_terminal(Machine& m) {
+std::unique_ptr<Front> open_terminal(FrontParts& m) {
     // The terminal is standard output, or standard error when output is
     // redirected; keys come from standard input when it is a terminal.
     const int out = isatty(1) ? 1 : isatty(2) ? 2 : -1;

@@ -4,7 +4,7 @@
 
 namespace hostpc {
 
-Speaker::Speaker(const Clock& clock, AudioFrontKind audio) : clock_(clock), audio_kind_(audio) {}
+Speaker::Speaker(const Clock& clock, ToneOutput& output) : clock_(clock), output_(output) {}
 Speaker::~Speaker() = default;
 
 void Speaker::write_control(std::uint8_t value) {
@@ -60,11 +60,7 @@ void Speaker::changed() {
     last_on_ = on;
     last_divisor_ = divisor_;
     events_.push_back({clock_.now_us(), divisor_, on});
-    if (on && !output_ && !output_failed_ && audio_kind_ != AudioFrontKind::none) {
-        output_ = open_audio(audio_kind_ == AudioFrontKind::sdl);
-        output_failed_ = !output_;
-    }
-    if (output_) output_->set_tone(on ? (divisor_ ? divisor_ : 65536u) : 0u);
+    output_.set_tone(on ? (divisor_ ? divisor_ : 65536u) : 0u);
 }
 
 } // namespace hostpc

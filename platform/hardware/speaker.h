@@ -4,15 +4,13 @@
 //
 // Every change of what the speaker plays is recorded with the machine time,
 // so tests can check notes and durations on the virtual clock; the sound
-// itself goes to the audio front end, opened at the first tone.
+// itself goes to the tone output the machine hands over.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "front/audio.h"
-#include "runtime/config.h"
+#include "hardware/tone_output.h"
 
 namespace hostpc {
 
@@ -31,7 +29,7 @@ class Speaker {
         double hz() const { return on ? double(kPitHz) / (divisor ? divisor : 65536) : 0.0; }
     };
 
-    Speaker(const Clock& clock, AudioFrontKind audio);
+    Speaker(const Clock& clock, ToneOutput& output);
     ~Speaker();
 
     void write_control(std::uint8_t value); // port 43h
@@ -48,9 +46,7 @@ class Speaker {
     void changed();
 
     const Clock& clock_;
-    AudioFrontKind audio_kind_;
-    std::unique_ptr<ToneOutput> output_;
-    bool output_failed_ = false;
+    ToneOutput& output_;
     std::uint8_t gate_ = 0;
     std::uint16_t divisor_ = 0;
     std::uint16_t latch_ = 0;

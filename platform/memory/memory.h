@@ -19,6 +19,9 @@ class Memory {
     Memory& operator=(const Memory&) = delete;
 
     std::uint8_t* at(std::uint16_t seg, std::uint16_t off) { return memory::linear(seg, off); }
+    const std::uint8_t* at(std::uint16_t seg, std::uint16_t off) const {
+        return memory::linear(seg, off);
+    }
     std::uint8_t* linear(std::uint32_t addr) { return bytes_.get() + addr; }
     std::uint16_t read16(std::uint16_t seg, std::uint16_t off) const;
     std::uint32_t read32(std::uint16_t seg, std::uint16_t off) const;

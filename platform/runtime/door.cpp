@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "dos/env.h"
-#include "runtime/config.h"
+#include "settings/config.h"
 
 #ifndef SUITE_VERSION
 #error "SUITE_VERSION is set by the build"

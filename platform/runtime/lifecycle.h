@@ -9,7 +9,7 @@ namespace hostpc {
 void install_exit_handlers();
 // Every signal the platform may catch (those above; SIGINT is also the one
 // a program's break handler takes): what a child must set back to its
-// default before it runs a program (dos/process.cpp).
+// default before it runs a program (runtime/process.cpp).
 std::span<const int> caught_signals();
 // A routine the fatal-signal handler runs first (before the front ends are
 // restored): it may use only async-signal-safe calls. Up to four.

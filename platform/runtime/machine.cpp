@@ -6,6 +6,7 @@
 
 #include "bios/bios.h"
 #include "dos/host_notes.h"
+#include "front/audio.h"
 #include "front/render.h"
 #include "front/screenshot.h"
 #include "memory/memory_map.h"
@@ -18,8 +19,8 @@ using namespace memory_map;
 
 Machine::Machine(Config c)
     : config(std::move(c)), clock(config.clock), keyboard(memory), cmos(clock, config.cmos_file),
-      speaker(clock, config.audio), files(config) {
-    bios::power_on(*this);
+      tone(tone_output(config)), speaker(clock, *tone), files(config) {
+    bios::power_on(bios_parts);
     std::string bad;
     key_script = KeyScript::parse(config.keys, &bad);
     if (!bad.empty())
@@ -140,7 +141,7 @@ std::uint32_t Machine::read_ticks() {
 void Machine::screenshot() {
     if (config.screenshot.empty()) return;
     Frame frame;
-    render_screen(*this, frame);
+    render_screen(memory, dac, frame);
     write_png(config.screenshot, frame); // a file that cannot be written is noted there
 }
 

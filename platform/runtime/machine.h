@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "bios/bios.h"
 #include "bios/keyboard.h"
+#include "conio/console.h"
 #include "dos/drives.h"
 #include "front/display.h"
 #include "hardware/clock.h"
@@ -16,11 +18,11 @@
 #include "hardware/speaker.h"
 #include "hardware/vga_dac.h"
 #include "memory/memory.h"
-#include "runtime/config.h"
+#include "settings/config.h"
 
 namespace hostpc {
 
-class Machine {
+class Machine final : public ConsoleHost, public FrontHost {
   public:
     explicit Machine(Config config);
     ~Machine();
@@ -32,10 +34,15 @@ class Machine {
     VgaDac dac;
     Clock clock;
     KeyboardBuffer keyboard;
+    BiosParts bios_parts{memory, dac, keyboard, *this}; // what the BIOS services work on
     KeyScript key_script;
     Cmos cmos;
+    std::unique_ptr<ToneOutput> tone; // where the speaker is heard
     Speaker speaker;
     Display display;
+    // What the front ends work on; a machine passed to them stands for it.
+    FrontParts front_parts{config, memory, dac, keyboard, *this};
+    operator FrontParts&() { return front_parts; }
     // The console runtime's text attribute (textattr, textcolor, ...).
     std::uint8_t console_attr = 0x07;
     // Platform calls so far (each poll counts), and the count when kbhit
@@ -51,23 +58,29 @@ class Machine {
     // A key typed on the host (window or terminal). It waits in the host's
     // type-ahead until the BIOS buffer has room, so keys typed faster than
     // the program reads them are never lost.
-    void type(std::uint16_t word);
+    void type(std::uint16_t word) override;
     // The host's Ctrl-Break: the keys typed ahead go with the BIOS buffer's
     // (see KeyboardBuffer::ctrl_break).
-    void ctrl_break();
+    void ctrl_break() override;
 
     // A platform call: take host events, type due scripted keys, and give
     // the front ends a frame if one is due.
-    void poll();
+    void poll() override;
     // Wait on the clock until machine time t, polling meanwhile; on the
     // real clock the process sleeps.
     void idle_until(std::int64_t t_us);
-    void idle_for(std::int64_t us) { idle_until(clock.now_us() + us); }
+    void idle_for(std::int64_t us) override { idle_until(clock.now_us() + us); }
 
     // INT 16h: the next key word, waiting for one when wait is set (nothing
     // is taken when it is not: that is a look). A wait that no source can
     // ever answer ends the program (see no_key_can_come).
-    std::optional<std::uint16_t> next_key(bool wait, bool take);
+    std::optional<std::uint16_t> next_key(bool wait, bool take) override;
+    void video_mode_set(std::uint8_t mode) override { display.mode_set(*this, mode); }
+    void console_begin() override { display.console_begin(*this); }
+    void console_bytes(std::span<const std::uint8_t> bytes) override {
+        display.console_bytes(bytes);
+    }
+    void console_clear() override { display.console_clear(); }
     // Whether a key can still arrive: a scripted key, or a front end a person types into.
     bool key_source_alive() const;
     [[noreturn]] void no_key_can_come();
@@ -86,7 +99,7 @@ class Machine {
     // Write the screenshot of HOSTPC_SCREENSHOT, if one is asked for.
     void screenshot();
     // Flush streams, save the state file, close the front ends. Idempotent.
-    void shutdown();
+    void shutdown() override;
 
   private:
     void drain_typeahead();

@@ -130,7 +130,9 @@ class VolspyCommandLine(unittest.TestCase):
             self.assertEqual(volspy("Q:")[1], "\n\nDrive Q\n-------\n\nOEM name and version ID: \n")
 
 
-@unittest.skipUnless(CORPUS and os.path.isdir(os.path.join(CORPUS, "fat")), "no FAT corpus (SUITE_CORPUS/fat)")
+@unittest.skipUnless(CORPUS and os.path.isdir(os.path.join(CORPUS, "fat")),
+                     f"needs FAT images in {os.path.join(CORPUS or '$SUITE_CORPUS', 'fat')}"
+                     " (configure with -DSUITE_CORPUS_DIR=<folder with fat/>)")
 class VolspyOnCorpus(unittest.TestCase):
     def image(self, name):
         path = os.path.join(CORPUS, "fat", name)

@@ -5,11 +5,15 @@ import os
 import random
 import shutil
 import subprocess
+import sys
 import unittest
 
 from PIL import Image
 
 from suite import CORPUS, SHARE, TempDirTest, expected_rgb, program, run
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../support"))
+from pcx_pictures import write_pictures  # noqa: E402
 
 VUEPIC = program("vuepic")
 HELP_TAIL = b"\nUSAGE: VUEPIC {filename}\n\n\nPCX file MUST be 320x200x256 format!\n\n"
@@ -27,12 +31,7 @@ def make_pictures(directory):
         "NOISE.PCX": [rnd.randrange(256) for _ in range(320 * 200)],
         "BANDS.PCX": [(y // 10) * 13 % 256 for y in range(200) for x in range(320)],
     }
-    for name, pixels in pictures.items():
-        im = Image.new("P", (320, 200))
-        im.putpalette(palette)
-        im.putdata(pixels)
-        im.save(os.path.join(directory, name))
-    return list(pictures)
+    return write_pictures(directory, palette, pictures)
 
 
 class Texts(TempDirTest):
@@ -106,7 +105,7 @@ class Picture(TempDirTest):
     def test_corpus_pictures(self):
         folder = os.path.join(CORPUS, "pcx")
         if not os.path.isdir(folder):
-            self.skipTest("the shared PCX corpus is not here")
+            self.skipTest(f"needs PCX pictures in {folder} (configure with -DSUITE_CORPUS_DIR=<folder with pcx/>)")
         for name in sorted(os.listdir(folder)):
             if not name.endswith(".pcx"):
                 continue

@@ -212,4 +212,40 @@ TEST(IntegerReaders, ScanfOtherConversions) {
     EXPECT_EQ(dos::sscanf("7 q", "%d %u", &a, &b), 1);
 }
 
+// Sets, characters and literals: what each stores and where the scan ends.
+TEST(IntegerReaders, ScanfSetsCharsAndLiterals) {
+    struct Case {
+        const char* text;
+        const char* format; // one %s-like field into out, then %n
+        int fields;
+        const char* out;
+        int used; // -1: %n not reached
+    } const cases[] = {
+        {"abc-9z", "%[^0-9]%n", 1, "abc-", 4},
+        {"]]a", "%[]a]%n", 1, "]]a", 3},
+        {"b-d", "%[a-c-]%n", 1, "b-", 2},
+        {"xyz", "%2[x-z]%n", 1, "xy", 2},
+        {"9", "%[a-z]%n", 0, "", -1},
+        {"", "%[a-z]%n", -1, "", -1},
+        {"  ab", "%2c%n", 1, "  ", 2},
+        {"", "%c%n", -1, "", -1},
+        {"   ", "%s%n", -1, "", -1},
+        {"50%x", "50%%%s%n", 1, "x", 4},
+        {"5x", "6%s%n", 0, "", -1},
+        {"ab cd", "%*s %s%n", 1, "cd", 5},
+    };
+    for (const Case& c : cases) {
+        char out[8] = "";
+        int used = -1;
+        EXPECT_EQ(dos::sscanf(c.text, c.format, out, &used), c.fields) << c.format << " " << c.text;
+        EXPECT_STREQ(out, c.out) << c.format << " " << c.text;
+        EXPECT_EQ(used, c.used) << c.format << " " << c.text;
+    }
+    signed char small = 0;
+    long big = 0;
+    EXPECT_EQ(dos::sscanf("300 -70000", "%hhd %ld", &small, &big), 2);
+    EXPECT_EQ(small, 44); // 300 in 8 bits
+    EXPECT_EQ(big, -70000);
+}
+
 } // namespace

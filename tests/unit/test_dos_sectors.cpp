@@ -118,7 +118,8 @@ TEST_F(DriveTest, LabelsOfFatVolumes) {
 TEST_F(DriveTest, LabelsOfCorpusImages) {
     const char* corpus = std::getenv("SUITE_CORPUS");
     if (!corpus || !std::filesystem::exists(std::string(corpus) + "/fat"))
-        GTEST_SKIP() << "no FAT corpus (SUITE_CORPUS/fat)";
+        GTEST_SKIP() << "needs FAT images in " << (corpus ? corpus : "$SUITE_CORPUS") << "/fat"
+                     << " (configure with -DSUITE_CORPUS_DIR=<folder with fat/>)";
     const std::string dir = std::string(corpus) + "/fat/";
     struct Case {
         std::string file;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/config.h"
+#include "settings/config.h"
 
 using hostpc::Config;
 

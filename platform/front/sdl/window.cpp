@@ -22,7 +22,6 @@
 #include "front/sdl/driver_libraries.h"
 #include "front/sdl/frames.h"
 #include "memory/memory_map.h"
-#include "runtime/machine.h"
 #include "text/cp437.h"
 
 namespace hostpc {
@@ -226,14 +225,14 @@ class WindowFront final : public Front {
         return true;
     }
 
-    void present(Machine& m) override {
+    void present(FrontParts& m) override {
         if (!changed(m)) return;
         if (!shown_) {
             // Mapped now, so that the frame drawn next lands on the screen.
             SDL_ShowWindow(window_);
             shown_ = true;
         }
-        render_screen(m, frame_);
+        render_screen(m.memory, m.dac, frame_);
         if (!texture_ || tex_w_ != frame_.width || tex_h_ != frame_.height) {
             if (texture_) SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, sdl_frames::kTextureFormat,
@@ -258,7 +257,7 @@ class WindowFront final : public Front {
         SDL_RenderPresent(renderer_);
     }
 
-    void pump(Machine& m) override {
+    void pump(FrontParts& m) override {
         SDL_Event e;
         while (SDL_PollEvent(&e))
             handle(m, e);
@@ -297,7 +296,7 @@ class WindowFront final : public Front {
         return -1;
     }
 
-    void handle(Machine& m, const SDL_Event& e) {
+    void handle(FrontParts& m, const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT:
             // Closing the window ends the program as an exit would.
@@ -350,7 +349,7 @@ class WindowFront final : public Front {
         }
     }
 
-    void update_shift_state(Machine& m) {
+    void update_shift_state(FrontParts& m) {
         const SDL_Keymod mod = SDL_GetModState();
         std::uint8_t f = 0;
         if (mod & KMOD_RSHIFT) f |= 0x01;
@@ -365,7 +364,7 @@ class WindowFront final : public Front {
 
     // Whether the screen differs from the one last shown: the mode, the
     // DAC, the cursor and the video memory of the mode.
-    bool changed(Machine& m) {
+    bool changed(FrontParts& m) {
         const std::uint8_t mode = *m.memory.at(memory_map::kBdaSeg, memory_map::kBdaVideoMode);
         const bool graphics = mode == 0x13;
         const std::uint8_t* vram =
@@ -410,7 +409,7 @@ class WindowFront final : public Front {
 } // namespace hostpc
 
 // The plug-in's entry (see front/sdl_plugin.cpp): a new window, owned by the caller.
-extern "C" hostpc::Front* hostpc_sdl_open_window(hostpc::Machine*, std::string* error) {
+extern "C" hostpc::Front* hostpc_sdl_open_window(hostpc::FrontParts*, std::string* error) {
     auto w = std::make_unique<hostpc::WindowFront>();
     if (!w->open(error)) return nullptr;
     return w.release();

@@ -229,11 +229,16 @@ bool copy_into(const std::vector<Source>& sources, const std::string& target, bo
     return wrote_any || appending;
 }
 
-} // namespace
+// A name of COPY's and the /A or /B that holds for it (0: neither).
+struct CopyItem {
+    std::string name;
+    char mode;
+};
 
-void cmd_copy(const std::string& tail) {
-    // Names, '+' between those to be joined, and /A /B after a name (for
-    // it and those that follow) or before all of them.
+// COPY's names in groups: the sources joined by '+', then the destination.
+// /A and /B after a name hold for it and those that follow, before all of
+// them for all. False (and the complaint shown) for an unknown switch.
+bool read_copy_names(const std::string& tail, std::vector<std::vector<CopyItem>>& groups) {
     std::string spaced;
     for (char c : tail) {
         if (c == '+') {
@@ -244,11 +249,6 @@ void cmd_copy(const std::string& tail) {
             spaced += c;
         }
     }
-    struct Item {
-        std::string name;
-        char mode;
-    };
-    std::vector<std::vector<Item>> groups;
     char mode = 0;
     bool join = false;
     for (const std::string& word : hostpc::cmdline::split(spaced)) {
@@ -263,7 +263,7 @@ void cmd_copy(const std::string& tail) {
                 if (!groups.empty()) groups.back().back().mode = c;
             } else if (c != 'V' || word.size() != 2) {
                 dos::printf("Invalid switch - %s\n", word.c_str());
-                return;
+                return false;
             }
             continue;
         }
@@ -273,19 +273,15 @@ void cmd_copy(const std::string& tail) {
             groups.push_back({{word, mode}});
         join = false;
     }
-    if (groups.empty()) {
-        dos::printf("Required parameter missing\n");
-        return;
-    }
-    if (groups.size() > 2 || (groups.size() == 2 && groups[1].size() > 1)) {
-        dos::printf("Too many parameters\n");
-        return;
-    }
-    const bool joined = groups[0].size() > 1;
-    const char default_mode = joined ? 'A' : 'B';
+    return true;
+}
+
+// The files a group of source names stands for: a directory for all its
+// files, a pattern for its matches. wild tells whether a pattern was among them.
+std::vector<Source> copy_sources(const std::vector<CopyItem>& group, char default_mode,
+                                 bool& wild) {
     std::vector<Source> sources;
-    bool wild = false;
-    for (const Item& item : groups[0]) {
+    for (const CopyItem& item : group) {
         const bool ascii = (item.mode ? item.mode : default_mode) == 'A';
         std::string pattern = item.name;
         if (device_of(pattern) == Device::none && !has_wildcards(pattern) && is_directory(pattern))
@@ -299,6 +295,34 @@ void cmd_copy(const std::string& tail) {
             sources.push_back({pattern, ascii});
         }
     }
+    return sources;
+}
+
+// Where one source goes when each is copied on its own.
+std::string copy_target(const Source& s, const std::string& dest, bool dest_is_file) {
+    const std::string base = base_part(s.name);
+    if (dest.empty()) return base;
+    if (has_wildcards(dest)) return dir_part(dest) + apply_pattern(base, base_part(dest));
+    if (dest_is_file) return dest;
+    return dest + (dest.back() == '\\' || dest.back() == ':' ? "" : "\\") + base;
+}
+
+} // namespace
+
+void cmd_copy(const std::string& tail) {
+    std::vector<std::vector<CopyItem>> groups;
+    if (!read_copy_names(tail, groups)) return;
+    if (groups.empty()) {
+        dos::printf("Required parameter missing\n");
+        return;
+    }
+    if (groups.size() > 2 || (groups.size() == 2 && groups[1].size() > 1)) {
+        dos::printf("Too many parameters\n");
+        return;
+    }
+    const bool joined = groups[0].size() > 1;
+    bool wild = false;
+    const std::vector<Source> sources = copy_sources(groups[0], joined ? 'A' : 'B', wild);
     if (sources.empty()) {
         dos::printf("File not found - %s\n", groups[0][0].name.c_str());
         dos::printf("%9d file(s) copied\n", 0);
@@ -321,20 +345,9 @@ void cmd_copy(const std::string& tail) {
                                    : all[0].ascii && device_of(target) == Device::none;
         if (copy_into(all, target, ascii_end, joined || wild)) count = 1;
     } else {
-        for (const Source& s : sources) {
-            const std::string base = base_part(s.name);
-            std::string target;
-            if (dest.empty())
-                target = base;
-            else if (has_wildcards(dest))
-                target = dir_part(dest) + apply_pattern(base, base_part(dest));
-            else if (dest_is_file)
-                target = dest;
-            else
-                target = dest + (dest.back() == '\\' || dest.back() == ':' ? "" : "\\") + base;
-            const bool ascii_end = groups.size() > 1 && groups[1][0].mode == 'A';
-            if (copy_into({s}, target, ascii_end, wild)) ++count;
-        }
+        const bool ascii_end = groups.size() > 1 && groups[1][0].mode == 'A';
+        for (const Source& s : sources)
+            if (copy_into({s}, copy_target(s, dest, dest_is_file), ascii_end, wild)) ++count;
     }
     dos::printf("%9d file(s) copied\n", count);
 }

@@ -2,13 +2,8 @@
 #include <cstdio>
 
 #include "bios/bios.h"
+#include "dos/interrupts.h"
 #include "runtime/machine.h"
-
-namespace hostpc {
-// Services that other parts of the platform provide (DOS, disk); each
-// returns false when it does not handle the interrupt.
-bool dos_interrupt(Machine& m, int intno, dos::REGS& r, dos::SREGS& s);
-} // namespace hostpc
 
 namespace dos {
 
@@ -18,17 +13,18 @@ int int86x(int intno, REGS* in, REGS* out, SREGS* segs) {
     r.x.cflag = 0;
     switch (intno) {
     case 0x10:
-        hostpc::bios::int10_video(m, r);
+        hostpc::bios::int10_video(m.bios_parts, r);
         break;
     case 0x15:
         hostpc::bios::int15_system(m, r);
         break;
     case 0x16:
-        hostpc::bios::int16_keyboard(m, r);
+        hostpc::bios::int16_keyboard(m, m.keyboard, r);
         break;
     default: {
         SREGS none{};
-        if (!hostpc::dos_interrupt(m, intno, r, segs ? *segs : none)) r.x.cflag = 1;
+        hostpc::DosParts dos{m.memory, m.files};
+        if (!hostpc::dos_interrupt(dos, intno, r, segs ? *segs : none)) r.x.cflag = 1;
         break;
     }
     }

@@ -32,7 +32,7 @@ int rows(hostpc::Machine& m) {
 }
 
 void video(hostpc::Machine& m, REGS& r) {
-    hostpc::bios::int10_video(m, r);
+    hostpc::bios::int10_video(m.bios_parts, r);
 }
 
 } // namespace

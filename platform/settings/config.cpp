@@ -1,4 +1,4 @@
-#include "runtime/config.h"
+#include "settings/config.h"
 
 #include <algorithm>
 #include <cstdarg>
