@@ -26,10 +26,13 @@
 #include <vector>
 
 #include "dos/paths.h"
+#include "host/files.h"
 #include "runtime/lifecycle.h"
 
 namespace pkzip {
 namespace {
+
+using hostpc::host_files::write_all;
 
 constexpr char kTempMark[] = ".~pk";
 constexpr std::size_t kBuffer = 1 << 20;
@@ -85,19 +88,6 @@ struct Source {
 zip_int64_t fail(Source& s, int zip_code) {
     zip_error_set(&s.error, zip_code, errno);
     return -1;
-}
-
-bool write_all(int fd, const char* p, std::size_t left) {
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Writes the pending bytes.
