@@ -34,6 +34,7 @@
 #include "front/term_graphics.h"
 #include "front/term_keys.h"
 #include "front/term_output.h"
+#include "host/files.h"
 #include "memory/memory_map.h"
 
 namespace hostpc {
@@ -66,13 +67,9 @@ std::int64_t process_cpu_us() {
 // A cell when the terminal tells no size: the VGA's 8 x 16.
 constexpr int kDefaultCellW = 8, kDefaultCellH = 16;
 
+// Sent whole; what a terminal that takes no more refuses is dropped.
 void write_all(int fd, std::string_view s) {
-    while (!s.empty()) {
-        const ssize_t n = ::write(fd, s.data(), s.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        s.remove_prefix(static_cast<std::size_t>(n));
-    }
+    host_files::write_all(fd, s.data(), s.size());
 }
 
 bool env_is(const char* name, std::initializer_list<const char*> values) {

@@ -10,21 +10,23 @@
 namespace hostpc::host_files {
 namespace {
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 void note(const char* what, const std::string& path, const char* why) {
     std::fprintf(::stderr, "hostpc: %s %s %s\n", what, path.c_str(), why);
 }
 
 } // namespace
+
+bool write_all(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 std::optional<std::string> read(const std::string& path, std::size_t max_bytes, const char* what,
                                 struct stat* st_out) {
@@ -69,7 +71,7 @@ bool write(const std::string& path, std::string_view bytes, const char* what) {
         if (S_ISCHR(st.st_mode)) {
             // Written in place (/dev/null takes it, /dev/full says it is full).
             const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-            const bool ok = fd >= 0 && write_all(fd, bytes);
+            const bool ok = fd >= 0 && write_all(fd, bytes.data(), bytes.size());
             if (fd >= 0 && ::close(fd) != 0 && ok) return false;
             if (!ok) note(what, path, "cannot be written");
             return ok;
@@ -85,7 +87,7 @@ bool write(const std::string& path, std::string_view bytes, const char* what) {
     const std::string tmp = target + ".tmp" + std::to_string(::getpid());
     ::unlink(tmp.c_str());
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    bool ok = fd >= 0 && write_all(fd, bytes);
+    bool ok = fd >= 0 && write_all(fd, bytes.data(), bytes.size());
     if (fd >= 0 && ::close(fd) != 0) ok = false;
     if (ok && ::rename(tmp.c_str(), target.c_str()) == 0) return true;
     if (fd >= 0) ::unlink(tmp.c_str());

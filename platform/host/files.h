@@ -24,6 +24,11 @@ namespace hostpc::host_files {
 std::optional<std::string> read(const std::string& path, std::size_t max_bytes, const char* what,
                                 struct stat* st = nullptr);
 
+// All size bytes from data written to fd, a write cut short by a signal
+// resumed. False when the file takes no more (an error, or a write that
+// writes nothing).
+bool write_all(int fd, const void* data, std::size_t size);
+
 // The file made to hold exactly bytes. False, with a note, when it
 // cannot be written or what is there may not be replaced.
 bool write(const std::string& path, std::string_view bytes, const char* what);

@@ -17,6 +17,7 @@
 #include "dos/paths.h"
 #include "dos/standard_streams.h"
 #include "dos/stdio.h"
+#include "host/files.h"
 #include "runtime/break.h"
 #include "runtime/lifecycle.h"
 #include "runtime/machine.h"
@@ -75,25 +76,12 @@ void ensure_standard(FILE* f) {
     if (f->fd == 0) f->flags |= kText;
 }
 
-bool write_all(int fd, const std::uint8_t* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 int flush_write(FILE* f) {
     if (!(f->flags & kLastWasWrite) || f->len == 0) {
         f->len = 0;
         return 0;
     }
-    const bool ok = write_all(f->fd, f->buf, f->len);
+    const bool ok = hostpc::host_files::write_all(f->fd, f->buf, f->len);
     f->len = 0;
     if (!ok) {
         f->error = true;

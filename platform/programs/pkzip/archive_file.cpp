@@ -26,10 +26,13 @@
 #include <vector>
 
 #include "dos/paths.h"
+#include "host/files.h"
 #include "runtime/lifecycle.h"
 
 namespace pkzip {
 namespace {
+
+using hostpc::host_files::write_all;
 
 constexpr char kTempMark[] = ".~pk";
 constexpr std::size_t kBuffer = 1 << 20;
@@ -87,19 +90,6 @@ zip_int64_t fail(Source& s, int zip_code) {
     return -1;
 }
 
-bool write_all(int fd, const char* p, std::size_t left) {
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Writes the pending bytes.
 bool flush_writes(Source& s) {
     if (s.wbuf.empty()) return true;
@@ -140,129 +130,172 @@ zip_int64_t read_at(Source& s, char* out, zip_uint64_t len) {
     return static_cast<zip_int64_t>(done);
 }
 
+zip_int64_t supports() {
+    return zip_source_make_command_bitmap(
+        ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+        ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE,
+        ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+        ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+}
+
+zip_int64_t stat_archive(Source& s, void* data, zip_uint64_t len) {
+    if (!s.exists) {
+        errno = ENOENT;
+        return fail(s, ZIP_ER_READ);
+    }
+    auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s.error);
+    if (!st) return -1;
+    zip_stat_init(st);
+    st->size = static_cast<zip_uint64_t>(s.st.st_size);
+    st->mtime = s.st.st_mtime;
+    st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+    return sizeof *st;
+}
+
+zip_int64_t open_for_reading(Source& s) {
+    if (s.rfd < 0) {
+        s.rfd = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (s.rfd < 0) return fail(s, ZIP_ER_OPEN);
+        // The size of the file opened, for seeks from its end: this
+        // run does not change it, and libzip seeks often.
+        struct stat st {};
+        if (::fstat(s.rfd, &st) != 0) return fail(s, ZIP_ER_OPEN);
+        s.rsize = static_cast<zip_uint64_t>(st.st_size);
+    }
+    s.rpos = 0;
+    return 0;
+}
+
+zip_int64_t seek_read(Source& s, void* data, zip_uint64_t len) {
+    const zip_int64_t to = zip_source_seek_compute_offset(s.rpos, s.rsize, data, len, &s.error);
+    if (to < 0) return -1;
+    s.rpos = static_cast<zip_uint64_t>(to);
+    return 0;
+}
+
+// The temporary made, its name given to the signal handler before it exists.
+zip_int64_t begin_write(Source& s) {
+    s.temp = s.path + kTempMark + std::to_string(::getpid());
+    // A name too long to be removed by the handler is not made at all.
+    if (!set_temp_name(s.temp)) {
+        s.temp.clear();
+        return fail(s, ZIP_ER_TMPOPEN);
+    }
+    ::unlink(s.temp.c_str());
+    s.wfd = ::open(s.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                   s.exists ? (s.st.st_mode & 07777) : 0666);
+    if (s.wfd < 0) {
+        g_temp[0] = '\0';
+        s.temp.clear();
+        return fail(s, ZIP_ER_TMPOPEN);
+    }
+    s.wbuf.clear();
+    s.wbuf.reserve(kFirstWrite);
+    return 0;
+}
+
+// Small writes gather in the buffer; one of a whole buffer or more goes straight to the file.
+zip_int64_t write_data(Source& s, const void* data, zip_uint64_t len) {
+    const auto* p = static_cast<const char*>(data);
+    if (s.wbuf.size() + len > kBuffer && !flush_writes(s)) return fail(s, ZIP_ER_WRITE);
+    if (len >= kBuffer) {
+        if (!write_all(s.wfd, p, len)) return fail(s, ZIP_ER_WRITE);
+    } else {
+        s.wbuf.insert(s.wbuf.end(), p, p + len);
+    }
+    return static_cast<zip_int64_t>(len);
+}
+
+zip_int64_t seek_write(Source& s, void* data, zip_uint64_t len) {
+    auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &s.error);
+    if (!args) return -1;
+    if (!flush_writes(s)) return fail(s, ZIP_ER_WRITE);
+    return ::lseek(s.wfd, args->offset, args->whence) < 0 ? fail(s, ZIP_ER_SEEK) : 0;
+}
+
+zip_int64_t tell_write(Source& s) {
+    const off_t at = ::lseek(s.wfd, 0, SEEK_CUR);
+    if (at < 0) return fail(s, ZIP_ER_TELL);
+    return at + static_cast<zip_int64_t>(s.wbuf.size());
+}
+
+// Complete, then in place of the old archive in one rename.
+zip_int64_t commit_write(Source& s) {
+    if (!flush_writes(s) || ::close(s.wfd) != 0) {
+        s.wfd = -1;
+        return fail(s, ZIP_ER_WRITE);
+    }
+    s.wfd = -1;
+    if (::rename(s.temp.c_str(), s.path.c_str()) != 0) return fail(s, ZIP_ER_RENAME);
+    g_temp[0] = '\0';
+    s.temp.clear();
+    if (s.rfd >= 0) ::close(s.rfd);
+    s.rfd = -1;
+    s.rbuf_len = 0;
+    s.exists = ::stat(s.path.c_str(), &s.st) == 0;
+    return 0;
+}
+
+zip_int64_t rollback_write(Source& s) {
+    s.wbuf.clear();
+    if (s.wfd >= 0) ::close(s.wfd);
+    s.wfd = -1;
+    if (!s.temp.empty()) ::unlink(s.temp.c_str());
+    g_temp[0] = '\0';
+    s.temp.clear();
+    return 0;
+}
+
+zip_int64_t remove_archive(Source& s) {
+    if (::unlink(s.path.c_str()) != 0 && errno != ENOENT) return fail(s, ZIP_ER_REMOVE);
+    s.exists = false;
+    return 0;
+}
+
+zip_int64_t free_source(Source& s) {
+    if (s.rfd >= 0) ::close(s.rfd);
+    if (s.wfd >= 0) ::close(s.wfd);
+    if (!s.temp.empty()) ::unlink(s.temp.c_str());
+    g_temp[0] = '\0';
+    delete &s; // libzip's source owned it
+    return 0;
+}
+
 zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     Source& s = *static_cast<Source*>(ud);
     switch (cmd) {
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(
-            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
-            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE,
-            ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE,
-            ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
-    case ZIP_SOURCE_STAT: {
-        if (!s.exists) {
-            errno = ENOENT;
-            return fail(s, ZIP_ER_READ);
-        }
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s.error);
-        if (!st) return -1;
-        zip_stat_init(st);
-        st->size = static_cast<zip_uint64_t>(s.st.st_size);
-        st->mtime = s.st.st_mtime;
-        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-        return sizeof *st;
-    }
+        return supports();
+    case ZIP_SOURCE_STAT:
+        return stat_archive(s, data, len);
     case ZIP_SOURCE_OPEN:
-        if (s.rfd < 0) {
-            s.rfd = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (s.rfd < 0) return fail(s, ZIP_ER_OPEN);
-            // The size of the file opened, for seeks from its end: this
-            // run does not change it, and libzip seeks often.
-            struct stat st {};
-            if (::fstat(s.rfd, &st) != 0) return fail(s, ZIP_ER_OPEN);
-            s.rsize = static_cast<zip_uint64_t>(st.st_size);
-        }
-        s.rpos = 0;
-        return 0;
+        return open_for_reading(s);
     case ZIP_SOURCE_READ:
         return read_at(s, static_cast<char*>(data), len);
     case ZIP_SOURCE_CLOSE:
         return 0;
-    case ZIP_SOURCE_SEEK: {
-        const zip_int64_t to = zip_source_seek_compute_offset(s.rpos, s.rsize, data, len, &s.error);
-        if (to < 0) return -1;
-        s.rpos = static_cast<zip_uint64_t>(to);
-        return 0;
-    }
+    case ZIP_SOURCE_SEEK:
+        return seek_read(s, data, len);
     case ZIP_SOURCE_TELL:
         return static_cast<zip_int64_t>(s.rpos);
-    case ZIP_SOURCE_BEGIN_WRITE: {
-        s.temp = s.path + kTempMark + std::to_string(::getpid());
-        // A name too long to be removed by the handler is not made at all.
-        if (!set_temp_name(s.temp)) {
-            s.temp.clear();
-            return fail(s, ZIP_ER_TMPOPEN);
-        }
-        ::unlink(s.temp.c_str());
-        s.wfd = ::open(s.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
-                       s.exists ? (s.st.st_mode & 07777) : 0666);
-        if (s.wfd < 0) {
-            g_temp[0] = '\0';
-            s.temp.clear();
-            return fail(s, ZIP_ER_TMPOPEN);
-        }
-        s.wbuf.clear();
-        s.wbuf.reserve(kFirstWrite);
-        return 0;
-    }
-    case ZIP_SOURCE_WRITE: {
-        const auto* p = static_cast<const char*>(data);
-        if (s.wbuf.size() + len > kBuffer && !flush_writes(s)) return fail(s, ZIP_ER_WRITE);
-        if (len >= kBuffer) {
-            if (!write_all(s.wfd, p, len)) return fail(s, ZIP_ER_WRITE);
-        } else {
-            s.wbuf.insert(s.wbuf.end(), p, p + len);
-        }
-        return static_cast<zip_int64_t>(len);
-    }
-    case ZIP_SOURCE_SEEK_WRITE: {
-        auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &s.error);
-        if (!args) return -1;
-        if (!flush_writes(s)) return fail(s, ZIP_ER_WRITE);
-        return ::lseek(s.wfd, args->offset, args->whence) < 0 ? fail(s, ZIP_ER_SEEK) : 0;
-    }
-    case ZIP_SOURCE_TELL_WRITE: {
-        const off_t at = ::lseek(s.wfd, 0, SEEK_CUR);
-        if (at < 0) return fail(s, ZIP_ER_TELL);
-        return at + static_cast<zip_int64_t>(s.wbuf.size());
-    }
-    case ZIP_SOURCE_COMMIT_WRITE: {
-        // Complete, then in place of the old archive in one rename.
-        if (!flush_writes(s) || ::close(s.wfd) != 0) {
-            s.wfd = -1;
-            return fail(s, ZIP_ER_WRITE);
-        }
-        s.wfd = -1;
-        if (::rename(s.temp.c_str(), s.path.c_str()) != 0) return fail(s, ZIP_ER_RENAME);
-        g_temp[0] = '\0';
-        s.temp.clear();
-        if (s.rfd >= 0) ::close(s.rfd);
-        s.rfd = -1;
-        s.rbuf_len = 0;
-        s.exists = ::stat(s.path.c_str(), &s.st) == 0;
-        return 0;
-    }
+    case ZIP_SOURCE_BEGIN_WRITE:
+        return begin_write(s);
+    case ZIP_SOURCE_WRITE:
+        return write_data(s, data, len);
+    case ZIP_SOURCE_SEEK_WRITE:
+        return seek_write(s, data, len);
+    case ZIP_SOURCE_TELL_WRITE:
+        return tell_write(s);
+    case ZIP_SOURCE_COMMIT_WRITE:
+        return commit_write(s);
     case ZIP_SOURCE_ROLLBACK_WRITE:
-        s.wbuf.clear();
-        if (s.wfd >= 0) ::close(s.wfd);
-        s.wfd = -1;
-        if (!s.temp.empty()) ::unlink(s.temp.c_str());
-        g_temp[0] = '\0';
-        s.temp.clear();
-        return 0;
+        return rollback_write(s);
     case ZIP_SOURCE_REMOVE:
-        if (::unlink(s.path.c_str()) != 0 && errno != ENOENT) return fail(s, ZIP_ER_REMOVE);
-        s.exists = false;
-        return 0;
+        return remove_archive(s);
     case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&s.error, data, len);
     case ZIP_SOURCE_FREE:
-        if (s.rfd >= 0) ::close(s.rfd);
-        if (s.wfd >= 0) ::close(s.wfd);
-        if (!s.temp.empty()) ::unlink(s.temp.c_str());
-        g_temp[0] = '\0';
-        delete &s; // libzip's source owned it
-        return 0;
+        return free_source(s);
     default:
         zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
         return -1;

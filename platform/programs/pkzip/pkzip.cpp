@@ -10,6 +10,7 @@
 //   13 a FILE not found 14 cannot write         15 archive is read-only
 //   16 bad parameters   18 cannot open a file
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,33 +100,37 @@ struct Input {
     struct stat st {};
 };
 
-int update(const std::string& archive_arg, const std::vector<std::string>& file_args) {
-    const std::string archive = has_extension(archive_arg) ? archive_arg : archive_arg + ".ZIP";
-    const auto host = hostpc::dosfs::host_path(archive);
-    if (!host) {
+// The archive's host path in *host; the exit level when it cannot be opened.
+std::optional<int> find_archive(const std::string& archive, std::string* host) {
+    const auto found = hostpc::dosfs::host_path(archive);
+    if (!found) {
         dos::printf("pkzip: cannot open %s\n", archive.c_str());
         return kCannotOpen;
     }
     struct stat ast {};
-    const bool exists = ::stat(host->c_str(), &ast) == 0;
+    const bool exists = ::stat(found->c_str(), &ast) == 0;
     if (exists && !S_ISREG(ast.st_mode)) {
         dos::printf("pkzip: cannot open %s: not a file\n", archive.c_str());
         return kCannotOpen;
     }
-    if (exists && ::access(host->c_str(), R_OK) != 0) {
+    if (exists && ::access(found->c_str(), R_OK) != 0) {
         dos::printf("pkzip: cannot open %s\n", archive.c_str());
         return kCannotOpen;
     }
-    pkzip::remove_stale_temporaries(*host);
+    *host = *found;
+    return std::nullopt;
+}
 
-    bool missing = false;
-    std::vector<Input> inputs;
+// The files to be archived that are there, in *inputs; each one that is
+// not is named and sets *missing. The exit level when one cannot be read.
+std::optional<int> find_inputs(const std::vector<std::string>& file_args,
+                               std::vector<Input>* inputs, bool* missing) {
     for (const std::string& arg : file_args) {
         Input in{arg, {}, {}};
         const auto h = hostpc::dosfs::host_path(arg);
         if (!h || ::stat(h->c_str(), &in.st) != 0 || !S_ISREG(in.st.st_mode)) {
             dos::printf("pkzip: file not found: %s\n", arg.c_str());
-            missing = true;
+            *missing = true;
             continue;
         }
         if (::access(h->c_str(), R_OK) != 0) {
@@ -133,18 +138,19 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
             return kCannotOpen;
         }
         in.host = *h;
-        inputs.push_back(std::move(in));
+        inputs->push_back(std::move(in));
     }
-    if (inputs.empty()) {
-        dos::printf("pkzip: nothing to do\n");
-        return missing ? kFileNotFound : kNothingToDo;
-    }
+    return std::nullopt;
+}
 
+// The archive opened (or begun, when there is none yet) in *za; the exit
+// level when it is no ZIP file or cannot be read.
+std::optional<int> open_archive(const std::string& host, const std::string& archive, zip_t** za) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* src = pkzip::archive_source(*host, &error);
-    zip_t* za = src ? zip_open_from_source(src, ZIP_CREATE, &error) : nullptr;
-    if (!za) {
+    zip_source_t* src = pkzip::archive_source(host, &error);
+    *za = src ? zip_open_from_source(src, ZIP_CREATE, &error) : nullptr;
+    if (!*za) {
         const int code = zip_error_code_zip(&error);
         if (src) zip_source_free(src);
         if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS || code == ZIP_ER_CRC) {
@@ -157,88 +163,160 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
         return kCannotOpen;
     }
     zip_error_fini(&error);
-    const bool damaged = warn_of_damage(za, archive);
+    return std::nullopt;
+}
 
+// What the update does with one file: keep its entry (up to date), replace
+// the entry at found, or add one (found < 0).
+struct Plan {
+    bool keep = false;
+    zip_int64_t found = -1;
+    bool stored_before = false; // the entry replaced was stored uncompressed
+};
+
+Plan plan_entry(zip_t* za, const Input& in, const std::string& name) {
+    Plan plan;
+    plan.found = zip_name_locate(za, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+    if (plan.found >= 0) {
+        zip_stat_t zs;
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(plan.found), 0, &zs) == 0 &&
+            (zs.valid & ZIP_STAT_MTIME) &&
+            !hostpc::dostime::entry_is_older(hostpc::dostime::from_host(zs.mtime),
+                                             in.st.st_mtime)) {
+            plan.keep = true;
+            return plan;
+        }
+        plan.stored_before = (zs.valid & ZIP_STAT_COMP_METHOD) && zs.comp_method == ZIP_CM_STORE;
+    }
+    return plan;
+}
+
+// The file's data for its entry, and the method they take. Nothing when
+// the file cannot be opened.
+struct EntryData {
+    zip_source_t* source = nullptr;
+    zip_int32_t method = ZIP_CM_DEFLATE;
+};
+
+EntryData entry_data(zip_t* za, const Input& in, const Plan& plan) {
+    // A small file is compressed here (member_source.h), a large one by
+    // libzip. A file that replaces an entry stored uncompressed goes to
+    // libzip too: it is most likely no more compressible now, and
+    // libzip cannot be told to keep such an entry stored (it would
+    // deflate it again).
+    bool here =
+        static_cast<std::uint64_t>(in.st.st_size) <= pkzip::kSmallMember && !plan.stored_before;
+    pkzip::SmallMember small;
+    if (here) {
+        small = pkzip::small_member(za, in.host, kNormalCompression);
+        here = small.source || errno != EFBIG; // grown meanwhile: libzip's after all
+    }
+    zip_source_t* data = here ? small.source : zip_source_file(za, in.host.c_str(), 0, -1);
+    // PKZIP's normal compression, deflate level 6 (libzip's own default
+    // is 9). A small file comes compressed already, or stored where
+    // deflate would not make it smaller; one that replaces a stored
+    // entry takes libzip's default method, which deflates it where that
+    // makes it smaller and else stores it again.
+    const zip_int32_t method = here                 ? small.method
+                               : plan.stored_before ? ZIP_CM_DEFAULT
+                                                    : ZIP_CM_DEFLATE;
+    return {data, method};
+}
+
+// The data in place of the entry at plan.found, or in a new entry: its
+// index, or -1 (the data freed) when libzip refuses it.
+zip_int64_t put_entry(zip_t* za, const std::string& name, zip_source_t* data, const Plan& plan) {
+    if (plan.found >= 0) {
+        const auto found = static_cast<zip_uint64_t>(plan.found);
+        if (zip_file_replace(za, found, data, 0) != 0) {
+            zip_source_free(data);
+            return -1;
+        }
+        if (zip_get_name(za, found, ZIP_FL_ENC_RAW) != name)
+            zip_file_rename(za, found, name.c_str(), ZIP_FL_ENC_CP437);
+        dos::printf("  Updating: %s\n", name.c_str());
+        return plan.found;
+    }
+    const zip_int64_t index = zip_file_add(za, name.c_str(), data, ZIP_FL_ENC_CP437);
+    if (index < 0) {
+        zip_source_free(data);
+        return -1;
+    }
+    dos::printf("  Adding: %s\n", name.c_str());
+    return index;
+}
+
+// The entry's DOS time, method and attributes, from its file.
+void set_entry_details(zip_t* za, zip_uint64_t i, const Input& in, zip_int32_t method) {
+    const std::uint32_t file_dos = hostpc::dostime::from_host(in.st.st_mtime);
+    zip_file_set_dostime(za, i, hostpc::dostime::time_of(file_dos),
+                         hostpc::dostime::date_of(file_dos), 0);
+    zip_set_file_compression(za, i, method, kNormalCompression);
+    const std::uint32_t dos_attr = 0x20u | ((in.st.st_mode & S_IWUSR) ? 0u : 0x01u);
+    zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_DOS, dos_attr);
+}
+
+enum class Staged { kKept, kChanged, kCannotOpen };
+
+// One file's entry, planned and handed to libzip; nothing is written yet.
+Staged stage_entry(zip_t* za, const Input& in) {
+    const std::string name = entry_name(in.arg);
+    const Plan plan = plan_entry(za, in, name);
+    if (plan.keep) return Staged::kKept;
+    const EntryData data = entry_data(za, in, plan);
+    if (!data.source) {
+        dos::printf("pkzip: cannot open %s\n", in.arg.c_str());
+        return Staged::kCannotOpen;
+    }
+    const zip_int64_t index = put_entry(za, name, data.source, plan);
+    if (index < 0) return Staged::kKept;
+    set_entry_details(za, static_cast<zip_uint64_t>(index), in, data.method);
+    return Staged::kChanged;
+}
+
+// The new archive written (to its temporary, then renamed over the old
+// one: archive_file.h) and closed; the exit level of a write that fails.
+std::optional<int> write_archive(zip_t* za, const std::string& archive) {
+    if (zip_close(za) == 0) return std::nullopt;
+    zip_error_t* e = zip_get_error(za);
+    const int sys = zip_error_code_system(e);
+    dos::printf("pkzip: cannot write %s: %s\n", archive.c_str(), zip_error_strerror(e));
+    zip_discard(za);
+    return sys == EROFS || sys == EACCES || sys == EPERM ? kReadOnly : kCannotWrite;
+}
+
+int update(const std::string& archive_arg, const std::vector<std::string>& file_args) {
+    const std::string archive = has_extension(archive_arg) ? archive_arg : archive_arg + ".ZIP";
+    std::string host;
+    if (const auto level = find_archive(archive, &host)) return *level;
+    pkzip::remove_stale_temporaries(host);
+
+    bool missing = false;
+    std::vector<Input> inputs;
+    if (const auto level = find_inputs(file_args, &inputs, &missing)) return *level;
+    if (inputs.empty()) {
+        dos::printf("pkzip: nothing to do\n");
+        return missing ? kFileNotFound : kNothingToDo;
+    }
+
+    zip_t* za = nullptr;
+    if (const auto level = open_archive(host, archive, &za)) return *level;
+    const bool damaged = warn_of_damage(za, archive);
     int changed = 0;
     for (const Input& in : inputs) {
-        const std::string name = entry_name(in.arg);
-        const std::uint32_t file_dos = hostpc::dostime::from_host(in.st.st_mtime);
-        const zip_int64_t found = zip_name_locate(za, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
-        bool stored_before = false;
-        if (found >= 0) {
-            zip_stat_t zs;
-            if (zip_stat_index(za, static_cast<zip_uint64_t>(found), 0, &zs) == 0 &&
-                (zs.valid & ZIP_STAT_MTIME) &&
-                !hostpc::dostime::entry_is_older(hostpc::dostime::from_host(zs.mtime),
-                                                 in.st.st_mtime))
-                continue; // up to date
-            stored_before = (zs.valid & ZIP_STAT_COMP_METHOD) && zs.comp_method == ZIP_CM_STORE;
-        }
-        // A small file is compressed here (member_source.h), a large one by
-        // libzip. A file that replaces an entry stored uncompressed goes to
-        // libzip too: it is most likely no more compressible now, and
-        // libzip cannot be told to keep such an entry stored (it would
-        // deflate it again).
-        bool here =
-            static_cast<std::uint64_t>(in.st.st_size) <= pkzip::kSmallMember && !stored_before;
-        pkzip::SmallMember small;
-        if (here) {
-            small = pkzip::small_member(za, in.host, kNormalCompression);
-            here = small.source || errno != EFBIG; // grown meanwhile: libzip's after all
-        }
-        zip_source_t* data = here ? small.source : zip_source_file(za, in.host.c_str(), 0, -1);
-        if (!data) {
-            dos::printf("pkzip: cannot open %s\n", in.arg.c_str());
+        const Staged staged = stage_entry(za, in);
+        if (staged == Staged::kCannotOpen) {
             zip_discard(za);
             return kCannotOpen;
         }
-        zip_int64_t index = found;
-        if (found >= 0) {
-            if (zip_file_replace(za, static_cast<zip_uint64_t>(found), data, 0) != 0) {
-                zip_source_free(data);
-                continue;
-            }
-            if (zip_get_name(za, static_cast<zip_uint64_t>(found), ZIP_FL_ENC_RAW) != name)
-                zip_file_rename(za, static_cast<zip_uint64_t>(found), name.c_str(),
-                                ZIP_FL_ENC_CP437);
-            dos::printf("  Updating: %s\n", name.c_str());
-        } else {
-            index = zip_file_add(za, name.c_str(), data, ZIP_FL_ENC_CP437);
-            if (index < 0) {
-                zip_source_free(data);
-                continue;
-            }
-            dos::printf("  Adding: %s\n", name.c_str());
-        }
-        const auto i = static_cast<zip_uint64_t>(index);
-        zip_file_set_dostime(za, i, hostpc::dostime::time_of(file_dos),
-                             hostpc::dostime::date_of(file_dos), 0);
-        // PKZIP's normal compression, deflate level 6 (libzip's own default
-        // is 9). A small file comes compressed already, or stored where
-        // deflate would not make it smaller; one that replaces a stored
-        // entry takes libzip's default method, which deflates it where that
-        // makes it smaller and else stores it again.
-        zip_set_file_compression(za, i,
-                                 here            ? small.method
-                                 : stored_before ? ZIP_CM_DEFAULT
-                                                 : ZIP_CM_DEFLATE,
-                                 kNormalCompression);
-        const std::uint32_t dos_attr = 0x20u | ((in.st.st_mode & S_IWUSR) ? 0u : 0x01u);
-        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_DOS, dos_attr);
-        ++changed;
+        if (staged == Staged::kChanged) ++changed;
     }
     if (changed == 0) {
         zip_discard(za);
         dos::printf("pkzip: nothing to do\n");
         return missing ? kFileNotFound : kNothingToDo;
     }
-    if (zip_close(za) != 0) {
-        zip_error_t* e = zip_get_error(za);
-        const int sys = zip_error_code_system(e);
-        dos::printf("pkzip: cannot write %s: %s\n", archive.c_str(), zip_error_strerror(e));
-        zip_discard(za);
-        return sys == EROFS || sys == EACCES || sys == EPERM ? kReadOnly : kCannotWrite;
-    }
+    if (const auto level = write_archive(za, archive)) return *level;
     return missing ? kFileNotFound : damaged ? kDamaged : kDone;
 }
 
