@@ -179,6 +179,7 @@ Plan plan_entry(zip_t* za, const Input& in, const std::string& name) {
     plan.found = zip_name_locate(za, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
     if (plan.found >= 0) {
         zip_stat_t zs;
+        zip_stat_init(&zs); // nothing valid when the entry's status cannot be read
         if (zip_stat_index(za, static_cast<zip_uint64_t>(plan.found), 0, &zs) == 0 &&
             (zs.valid & ZIP_STAT_MTIME) &&
             !hostpc::dostime::entry_is_older(hostpc::dostime::from_host(zs.mtime),
