@@ -38,6 +38,8 @@ import termios
 from PIL import Image
 from Xlib import X, display as xdisplay
 
+import run_window
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 BIN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "../build/bin"))
 SHARE = os.path.join(os.path.dirname(BIN), "share")
@@ -126,16 +128,6 @@ def frames_per_kind(work):
                                                                      worst_kb))
 
 
-def start_xvfb():
-    r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-br", "-noreset", "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    with os.fdopen(r) as f:
-        return proc, ":" + f.readline().strip()
-
-
 def demo_share(disp):
     print("The demo's processor share at 70 frames a second, 5 s, medians of %d runs" % PAIRS)
     demo = os.path.join(BIN, "demo")
@@ -215,7 +207,7 @@ def start_to_picture(disp, work):
 def main():
     with tempfile.TemporaryDirectory() as work:
         frames_per_kind(work)
-        xvfb, disp = start_xvfb()
+        xvfb, disp = run_window.start_xvfb()
         try:
             demo_share(disp)
             start_to_picture(disp, work)
