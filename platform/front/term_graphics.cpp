@@ -36,6 +36,17 @@ bool all_of(std::string_view s, const char* chars) {
     return s.find_first_not_of(chars) == std::string_view::npos;
 }
 
+// A cell's size in pixels as the terminal answers it: digits only, and no
+// cell is 10,000 pixels or more; 0 (no answer) otherwise, so a number of
+// any length stays bounded.
+int cell_pixels(std::string_view digits) {
+    if (digits.empty() || digits.size() > 4 || !all_of(digits, "0123456789")) return 0;
+    int n = 0;
+    for (const char c : digits)
+        n = n * 10 + (c - '0');
+    return n;
+}
+
 } // namespace
 
 void AnswerReader::feed(std::string_view bytes) {
@@ -93,8 +104,8 @@ void AnswerReader::feed(std::string_view bytes) {
                 const std::string_view hw = s.substr(4, end - 4);
                 const std::size_t semi = hw.find(';');
                 if (semi != std::string_view::npos && semi > 0 && all_of(hw, "0123456789;")) {
-                    cell_h = std::atoi(std::string(hw.substr(0, semi)).c_str());
-                    cell_w = std::atoi(std::string(hw.substr(semi + 1)).c_str());
+                    cell_h = cell_pixels(hw.substr(0, semi));
+                    cell_w = cell_pixels(hw.substr(semi + 1));
                     m = Match::yes;
                     len = end + 1;
                 }

@@ -29,6 +29,8 @@ TEST(TermAnswers, AnswersAreTakenOutAndKeysKeptInOrder) {
         {{"\x1b_Gi=31;ENOENT:no\x1b\\\x1b[?1;2c"}, false, false, true, 0, 0, ""},
         // 4 as a part of another number is not sixel.
         {{"\x1b[?64;44;14c"}, false, false, true, 0, 0, ""},
+        // A cell size of too many digits is taken out, and no size.
+        {{"\x1b[6;99999999999;10t"}, false, false, false, 10, 0, ""},
         // Keys that look like the start of an answer stay keys.
         {{"\x1b[6;2~\x1b[A\x1bx"}, false, false, false, 0, 0, "\x1b[6;2~\x1b[A\x1bx"},
         // Nothing answered: an ESC held back is a key once no more comes.
