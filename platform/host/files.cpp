@@ -10,8 +10,8 @@
 namespace hostpc::host_files {
 namespace {
 
-void note(const char* what, const std::string& path, const char* why) {
-    std::fprintf(::stderr, "hostpc: %s %s %s\n", what, path.c_str(), why);
+void note(const char* what, const std::string& path, const char* why, std::FILE* out = ::stderr) {
+    if (out) std::fprintf(out, "hostpc: %s %s %s\n", what, path.c_str(), why);
 }
 
 } // namespace
@@ -29,30 +29,31 @@ bool write_all(int fd, const void* data, std::size_t size) {
 }
 
 std::optional<std::string> read(const std::string& path, std::size_t max_bytes, const char* what,
-                                struct stat* st_out) {
+                                struct stat* st_out, std::FILE* notes) {
     // Without blocking: a FIFO with no writer would hold the program at its start.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        if (errno != ENOENT && errno != ENOTDIR) note(what, path, "cannot be read; ignored");
+        if (errno != ENOENT && errno != ENOTDIR) note(what, path, "cannot be read; ignored", notes);
         return std::nullopt;
     }
     struct stat st {};
     std::optional<std::string> text;
     if (::fstat(fd, &st) != 0) {
-        note(what, path, "cannot be read; ignored");
+        note(what, path, "cannot be read; ignored", notes);
     } else if (S_ISCHR(st.st_mode)) {
         text.emplace();
     } else if (!S_ISREG(st.st_mode)) {
-        note(what, path, "is not a regular file; ignored");
+        note(what, path, "is not a regular file; ignored", notes);
     } else if (static_cast<std::size_t>(st.st_size) > max_bytes) {
-        note(what, path, "is too large; ignored");
+        note(what, path, "is too large; ignored", notes);
     } else {
         text.emplace();
         char buf[4096];
         for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 || text->size() + static_cast<std::size_t>(n) > max_bytes) {
-                note(what, path, n < 0 ? "cannot be read; ignored" : "is too large; ignored");
+                note(what, path, n < 0 ? "cannot be read; ignored" : "is too large; ignored",
+                     notes);
                 text.reset();
                 break;
             }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,9 +21,10 @@ namespace hostpc::host_files {
 // empty text for a character device (/dev/null holds nothing to keep).
 // Nothing, with a note on standard error naming the file as what ("the
 // state file"), when it is no regular file, is longer than max_bytes or
-// cannot be read. *st, when given, is the file's status as read.
+// cannot be read. *st, when given, is the file's status as read. Notes
+// go to notes (none when it is null).
 std::optional<std::string> read(const std::string& path, std::size_t max_bytes, const char* what,
-                                struct stat* st = nullptr);
+                                struct stat* st = nullptr, std::FILE* notes = stderr);
 
 // All size bytes from data written to fd, a write cut short by a signal
 // resumed. False when the file takes no more (an error, or a write that

@@ -4,10 +4,12 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <unistd.h>
 #include <utility>
+
+#include "host/files.h"
 
 extern char** environ;
 
@@ -202,6 +204,8 @@ class Reports {
         va_end(args);
         std::fputc('\n', out_);
     }
+    // Where notes of another kind go: nowhere when these are not given.
+    std::FILE* out() const { return quiet_ ? nullptr : out_; }
 
   private:
     std::FILE* out_;
@@ -235,9 +239,15 @@ std::string_view trim(std::string_view s) {
 // A settings file: NAME=value lines; blank lines and lines beginning with
 // '#' say nothing; blanks around the name and the value do not count, nor
 // one pair of quotes around the value. A later line overrides an earlier.
+// Read as every file a setting names is: never blocking, within a bound,
+// and only when it is a regular file (anything else gets a note).
+constexpr std::size_t kMaxSettingsFileBytes = 1 << 20;
+
 void read_file(Config& c, const std::string& path, Reports& report) {
-    std::ifstream in(path);
-    if (!in) return;
+    const auto text =
+        host_files::read(path, kMaxSettingsFileBytes, "the settings file", nullptr, report.out());
+    if (!text) return;
+    std::istringstream in(*text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         const std::string_view l = trim(line);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "settings/config.h"
@@ -136,3 +137,20 @@ TEST(HostSettingsFiles, TheSystemsThenTheUsersUnderXdgConfigHome) {
 }
 
 } // namespace
+
+TEST_F(HostSettings, ASettingsFileThatIsNoRegularFileNeitherBlocksNorCounts) {
+    const std::string fifo = (dir / "fifo.conf").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string file = write("hostpc.conf", "HOSTPC_KEYS=x\n");
+    const Config c = read({fifo, file, dir.string()}, {});
+    EXPECT_EQ(c.keys, "x");
+    const std::vector<std::string> expected = {
+        "hostpc: the settings file " + fifo + " is not a regular file; ignored",
+        "hostpc: the settings file " + dir.string() + " is not a regular file; ignored",
+    };
+    EXPECT_EQ(said(), expected);
+    // A program started by a program is not told again.
+    const Config child = read({fifo}, {"HOSTPC_DOS_DRIVE=C"});
+    EXPECT_TRUE(child.started_by_program);
+    EXPECT_EQ(said(), expected);
+}
