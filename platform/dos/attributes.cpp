@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include "dos/drives.h"
 #include "dos/paths.h"
@@ -74,6 +76,24 @@ std::uint8_t attributes_from(const FileSystem& fs, const std::string& path, cons
     std::uint8_t a = dir ? dir : 0x20;
     if (!(st.st_mode & S_IWUSR)) a |= 0x01;
     return a;
+}
+
+bool read_only(const FileSystem& fs, const std::string& path, const struct stat& st, int fd) {
+    if (S_ISLNK(st.st_mode)) return false;
+    std::optional<std::uint8_t> stored;
+    if (fd >= 0) {
+        std::uint8_t buf[256];
+        const ssize_t n = fgetxattr(fd, kName, buf, sizeof buf);
+        if (n > 0) stored = parse_dosattrib({buf, static_cast<std::size_t>(n)});
+    } else {
+        stored = stored_attributes(path);
+    }
+    if (attributes_from(fs, path, st, stored) & 0x01) return true;
+    if (!(st.st_mode & S_IWUSR)) return true;
+    // The user's own permission (a file of another owner, or a group's).
+    const std::string self = fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : path;
+    return faccessat(AT_FDCWD, self.c_str(), W_OK, AT_EACCESS) != 0 &&
+           (errno == EACCES || errno == EROFS);
 }
 
 std::uint8_t attributes_of(FileSystem& fs, const std::string& path, const struct stat& st) {

@@ -25,6 +25,13 @@ std::optional<std::uint8_t> stored_attributes(const std::string& path);
 // The attributes of the file at path with status st and that stored byte.
 std::uint8_t attributes_from(const FileSystem& fs, const std::string& path, const struct stat& st,
                              std::optional<std::uint8_t> stored);
+// Whether a file may not be changed (written, emptied, renamed or
+// removed): read-only to DOS (its attributes, as above), or to the host
+// (its owner may not write it, or the user may not). fd, when not -1, is
+// the file open: its own attributes are read, through any link that led
+// to it; else path names the entry itself. A symbolic link, which has no
+// permissions of its own, is never read-only.
+bool read_only(const FileSystem& fs, const std::string& path, const struct stat& st, int fd = -1);
 // Set them (the directory bit follows the file itself). 0 or a DOS error.
 int set_attributes(FileSystem& fs, const std::string& path, std::uint8_t attrib);
 

@@ -63,7 +63,7 @@ int remove_file(std::string_view name) {
     if (!open_parent(r, p)) return kPathNotFound;
     struct stat st {};
     if (fstatat(p.fd.get(), p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return kFileNotFound;
-    if (attributes_of(f, host_of(r, r.rel), st) & dos::FA_RDONLY) return kAccessDenied;
+    if (read_only(f, host_of(r, r.rel), st)) return kAccessDenied;
     const int rc = unlinkat(p.fd.get(), p.name.c_str(), 0);
     const int e = errno;
     changed(f, r);
@@ -80,6 +80,10 @@ int rename_entry(std::string_view from, std::string_view to) {
     if (b.dos.empty() || b.exists) return kAccessDenied;
     Parent pa, pb;
     if (!open_parent(a, pa) || !open_parent(b, pb)) return kPathNotFound;
+    // A read-only file keeps its name (a directory's attribute does not hold it).
+    struct stat st {};
+    if (fstatat(pa.fd.get(), pa.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return kFileNotFound;
+    if (!S_ISDIR(st.st_mode) && read_only(f, host_of(a, a.rel), st)) return kAccessDenied;
     const int rc =
         renameat2(pa.fd.get(), pa.name.c_str(), pb.fd.get(), pb.name.c_str(), RENAME_NOREPLACE);
     const int e = errno;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dos/attributes.h"
 #include "dos/drives.h"
 #include "dos/host_notes.h"
 #include "dos/names.h"
@@ -191,6 +192,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
         out.dos.push_back(upper(e->dos));
         out.shown.push_back(e->dos);
         bool dir = e->type == DT_DIR;
+        bool special = e->type != DT_DIR && e->type != DT_REG;
         if (e->type == DT_UNKNOWN || e->type == DT_LNK) {
             // A link counts only when it leads to something inside the drive.
             const int fd = open_beneath(d->fd.get(), rel, O_PATH);
@@ -199,14 +201,20 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             fstat(fd, &st);
             ::close(fd);
             dir = S_ISDIR(st.st_mode);
+            special = !dir && !S_ISREG(st.st_mode);
             if (dir && loops_back(d->fd.get(), out.parent_rel, st))
                 return final ? kFileNotFound : kPathNotFound;
         }
         out.is_dir = dir;
+        out.special = special;
     }
     out.rel = rel;
     if (by_host && joined_length(out.dos, out.dos.size()) > kMaxFilePath) return kPathNotFound;
     return 0;
+}
+
+std::string host_of_entry(const Resolved& r) {
+    return r.rel.empty() ? r.d->host : r.d->host + "/" + r.rel;
 }
 
 bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& target) {
@@ -262,7 +270,7 @@ std::optional<std::string> host_path(std::string_view name, int* error) {
         if (error) *error = e;
         return std::nullopt;
     }
-    return r.rel.empty() ? r.d->host : r.d->host + "/" + r.rel;
+    return host_of_entry(r);
 }
 
 int open_file(std::string_view name, int oflags, int* error) {
@@ -271,17 +279,40 @@ int open_file(std::string_view name, int oflags, int* error) {
     int e = resolve(f, name, r);
     if (!e && r.dos.empty()) e = kAccessDenied; // the root itself
     if (!e && !r.exists && !(oflags & O_CREAT)) e = kFileNotFound;
+    if (!e && r.exists && r.special) e = kAccessDenied; // not even opened: no device is touched
+    auto fail = [&](int why) {
+        if (error) *error = why;
+        errno = why == kAccessDenied ? EACCES : why == kPathNotFound ? ENOTDIR : ENOENT;
+        return -1;
+    };
     if (e) {
         if (e != kAccessDenied) note_not_found(f, name);
-        if (error) *error = e;
-        return -1;
+        return fail(e);
     }
-    const int fd = open_beneath(r.d->fd.get(), r.rel, oflags, 0666);
+    // Without waiting (a FIFO put there since the listing was read opens at
+    // once, and is refused below), and emptied only once it may be.
+    const int flags = (oflags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY;
+    bool made = false;
+    int fd = -ENOENT;
+    if (!r.exists && (oflags & O_CREAT)) {
+        fd = open_beneath(r.d->fd.get(), r.rel, flags | O_EXCL, 0666);
+        made = fd >= 0;
+    }
+    if (!made) fd = open_beneath(r.d->fd.get(), r.rel, flags, 0666);
     if (fd < 0) {
         if (fd == -ENOENT) note_not_found(f, name);
-        if (error)
-            *error = fd == -ENOENT ? kFileNotFound : fd == -ENOTDIR ? kPathNotFound : kAccessDenied;
-        return -1;
+        return fail(fd == -ENOENT ? kFileNotFound : fd == -ENOTDIR ? kPathNotFound : kAccessDenied);
+    }
+    struct stat st {};
+    const bool writes = (oflags & O_ACCMODE) != O_RDONLY;
+    const bool ok =
+        fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
+        !(writes && !made && read_only(f, host_of_entry(r), st, fd)) &&
+        !((oflags & O_TRUNC) && ftruncate(fd, 0) != 0) &&
+        ((oflags & O_NONBLOCK) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0);
+    if (!ok) {
+        ::close(fd);
+        return fail(kAccessDenied);
     }
     return fd;
 }

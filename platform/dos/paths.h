@@ -58,6 +58,9 @@ struct Resolved {
     std::string rel; // host path of the entry (the name to create when it is missing)
     bool exists = false;
     bool is_dir = false;
+    // Neither a regular file nor a directory (a FIFO, socket or device
+    // node), which DOS has no file for.
+    bool special = false;
 };
 
 enum class Last {
@@ -78,6 +81,8 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last = La
 // inside the drive lead where they lead.
 bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& target);
 
+// The host path of a resolved entry.
+std::string host_of_entry(const Resolved& r);
 // The host path of a DOS file name, or the DOS error when it has none.
 std::optional<std::string> host_path(std::string_view dos_name, int* error = nullptr);
 
@@ -88,12 +93,17 @@ std::vector<bool> present_in_directory(std::string_view dir, std::span<const std
 // found them, or nothing when it has not been read.
 std::optional<std::vector<std::string>> listed_host_names(const std::string& host_dir);
 // Open a DOS file with host open flags (O_CREAT makes a missing file under
-// its upper-case DOS name). The fd, or -1 and the DOS error.
+// its upper-case DOS name). Only a regular file or a directory opens, and
+// the open never waits (a FIFO, a socket or a device node is access
+// denied); a file that is read-only (attributes.h) is not opened for
+// writing, and nothing is emptied before that is known. The fd, or -1 and
+// the DOS error (errno ENOENT, ENOTDIR or EACCES, as the C library's open).
 int open_file(std::string_view dos_name, int oflags, int* error = nullptr);
 
 // Changes to the names of a file drive (DOS functions 41h, 56h, 39h,
-// 3Ah): 0 or the DOS error. A read-only file is not removed; a rename
-// never replaces an entry and stays on its drive; a directory is removed
+// 3Ah): 0 or the DOS error. A read-only file (attributes.h) is neither
+// removed nor renamed; a rename never replaces an entry and stays on its
+// drive; a directory is removed
 // only when it is empty and no drive's current directory is in it.
 int remove_file(std::string_view name);
 int rename_entry(std::string_view from, std::string_view to);

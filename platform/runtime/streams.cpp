@@ -259,6 +259,7 @@ FILE* fopen(const char* name, const char* mode) {
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
+        errno = EISDIR;
         return nullptr;
     }
     Stream& s = open_streams().emplace_back();

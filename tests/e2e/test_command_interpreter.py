@@ -4,6 +4,8 @@ suite's programs, batch files, and names that try to reach outside the drive."""
 import os
 import pathlib
 import shutil
+import socket
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -404,6 +406,74 @@ class Confinement(Drive):
         self.assertFalse((self.root.parent / "ESCAPE").exists())
         self.assertFalse((self.root.parent / "PLANTED.TXT").exists())
         self.assertEqual(self.names(), ["LINK", "LOOP.BAT", "NOTE.TXT", "OTHER.TXT", "SECRET.TXT", "SUB"])
+
+
+class FilesDosKeeps(Drive):
+    """A read-only file (to DOS or to the host) and anything that is no
+    regular file or directory: "Access denied", and nothing changes."""
+
+    def test_read_only_files_are_kept(self):
+        (self.root / "N.TXT").write_bytes(b"new\r\n")
+        kinds = [("the DOS attribute", lambda p: os.setxattr(p, "user.DOSATTRIB", b"0x21")),
+                 ("the host mode", lambda p: os.chmod(p, 0o444))]
+        table = [
+            ("copy N.TXT RO.TXT", "Access denied\n        0 file(s) copied\n"),
+            ("copy N.TXT+NOTE.TXT RO.TXT", "N.TXT\nAccess denied\n        0 file(s) copied\n"),
+            ("copy RO.TXT+N.TXT", "RO.TXT\nN.TXT\nAccess denied\n        0 file(s) copied\n"),
+            ("echo x > RO.TXT", "Access denied\n"),
+            ("echo x >> RO.TXT", "Access denied\n"),
+            ("del RO.TXT", "Access denied - RO.TXT\n"),
+            ("ren RO.TXT R2.TXT", "Duplicate file name or file not found\n"),
+            ("ren N.TXT RO.TXT", "Duplicate file name or file not found\n"),
+        ]
+        for how, make in kinds:
+            for line, want in table:
+                with self.subTest(how=how, line=line):
+                    ro = self.root / "RO.TXT"
+                    if ro.exists():
+                        os.chmod(ro, 0o644)
+                        ro.unlink()
+                    ro.write_bytes(b"keep\r\n")
+                    make(ro)
+                    self.assertEqual(self.run_cmd(line)[0], want)
+                    self.assertEqual(ro.read_bytes(), b"keep\r\n")
+                    self.assertEqual(self.names(), ["N.TXT", "NOTE.TXT", "OTHER.TXT", "RO.TXT", "SUB"])
+        # Read as ever, and copied from.
+        self.assertEqual(self.run_cmd("type RO.TXT")[0], "keep\r\n")
+        self.assertEqual(self.run_cmd("copy RO.TXT COPY.TXT")[0], "        1 file(s) copied\n")
+
+    def test_fifos_sockets_and_devices_are_access_denied(self):
+        os.mkfifo(self.root / "FIFO.TXT")
+        specials = ["FIFO.TXT"]
+        try:
+            os.mknod(self.root / "ZERO.DEV", 0o666 | stat.S_IFCHR, os.makedev(1, 5))  # /dev/zero's numbers
+            specials.append("ZERO.DEV")
+        except PermissionError:
+            pass
+        sock = socket.socket(socket.AF_UNIX)
+        self.addCleanup(sock.close)
+        sock.bind(str(self.root / "SOCK.TXT"))
+        specials.append("SOCK.TXT")
+        before = self.names()
+        for name in specials:
+            table = [
+                ("type %s" % name, "Access denied - %s\n" % name),
+                ("copy %s B.TXT" % name, "Access denied - %s\n        0 file(s) copied\n" % name),
+                ("copy NOTE.TXT %s" % name, "Access denied\n        0 file(s) copied\n"),
+                ("echo x > %s" % name, "Access denied\n"),
+                ("echo x >> %s" % name, "Access denied\n"),
+                ("more < %s" % name, "Access denied\n"),
+            ]
+            for line, want in table:
+                with self.subTest(line):
+                    self.assertEqual(self.run_cmd(line)[0], want)
+                    self.assertEqual(self.names(), before)
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.root / "FIFO.TXT").st_mode))
+        # The DOS devices keep their meaning.
+        self.assertEqual(self.run_cmd("echo x > NUL")[0], "")
+        self.assertEqual(self.run_cmd("copy NOTE.TXT NUL")[0], "        1 file(s) copied\n")
+        self.assertEqual(self.run_cmd("copy NOTE.TXT CON")[0], "hello\r\n        1 file(s) copied\n")
+        self.assertEqual(self.names(), before)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -11,6 +15,7 @@
 #include "dos/dir.h"
 #include "dos/dos.h"
 #include "dos/names.h"
+#include "dos/ofstream.h"
 #include "dos/paths.h"
 #include "dos/stdio.h"
 #include "dosfs_test.h"
@@ -290,7 +295,9 @@ TEST_F(DriveTest, NamesChangeAsDosChangesThem) {
     EXPECT_FALSE(std::filesystem::exists(root / "Sub/Inner.txt"));
     EXPECT_EQ(dos::remove("SUB\\INNER.TXT"), -1); // seen gone at once
 
-    // A rename replaces nothing and stays on its drive; it may move a file.
+    // A rename replaces nothing and stays on its drive; it may move a file
+    // (one that is no longer read-only).
+    ASSERT_EQ(chmod((root / "Keep.txt").c_str(), 0644), 0);
     EXPECT_EQ(rename_entry("KEEP.TXT", "SUB\\MOVED.TXT"), 0);
     EXPECT_EQ(slurp("Sub/MOVED.TXT"), "k");
     file("Other.txt", "o");
@@ -323,4 +330,133 @@ TEST_F(DriveTest, NamesChangeAsDosChangesThem) {
     EXPECT_GT(df.total_clusters, 0u);
     EXPECT_LE(df.avail_clusters, df.total_clusters);
     EXPECT_EQ(dos::_dos_getdiskfree(5, &df), static_cast<unsigned>(kInvalidDrive)); // E:
+}
+
+namespace {
+
+// Whether a stream opened with mode (and closed again at once).
+bool opens(const char* name, const char* mode) {
+    dos::FILE* f = dos::fopen(name, mode);
+    if (f) dos::fclose(f);
+    return f != nullptr;
+}
+
+// The fd of open_file, closed again; -1 and the DOS error in *error otherwise.
+int opened(const char* name, int flags, int* error) {
+    const int fd = open_file(name, flags, error);
+    if (fd >= 0) ::close(fd);
+    return fd;
+}
+
+} // namespace
+
+TEST_F(DriveTest, ReadOnlyFilesAreNeverChanged) {
+    // Read-only to DOS (the attribute, whatever the host mode says) or to
+    // the host (no write permission, whatever the attribute says).
+    const struct {
+        const char* how;
+        unsigned attrib;
+        mode_t mode;
+    } kinds[] = {{"DOS attribute", 0x21, 0644}, {"host mode", 0x20, 0444}};
+    // Every way a program changes a file, each true when it did.
+    const struct {
+        const char* what;
+        std::function<bool()> change;
+    } changes[] = {
+        {"fopen w", [] { return opens("RO.TXT", "w"); }},
+        {"fopen wb", [] { return opens("RO.TXT", "wb"); }},
+        {"fopen a", [] { return opens("RO.TXT", "a"); }},
+        {"fopen ab", [] { return opens("RO.TXT", "ab"); }},
+        {"fopen r+", [] { return opens("RO.TXT", "r+"); }},
+        {"ofstream",
+         [] {
+             dos::ofstream out;
+             out.open("RO.TXT");
+             out << "new";
+             out.close();
+             return !out.fail();
+         }},
+        {"open O_TRUNC",
+         [] {
+             int e = 0;
+             return opened("RO.TXT", O_WRONLY | O_TRUNC, &e) >= 0 || e != kAccessDenied;
+         }},
+        {"open O_CREAT", [] { return opened("RO.TXT", O_RDWR | O_CREAT, nullptr) >= 0; }},
+        {"remove", [] { return dos::remove("RO.TXT") == 0; }},
+        {"rename", [] { return rename_entry("RO.TXT", "NEW.TXT") != kAccessDenied; }},
+        {"rename onto", [] { return rename_entry("OTHER.TXT", "RO.TXT") != kAccessDenied; }},
+    };
+    for (const auto& k : kinds)
+        for (const auto& c : changes) {
+            std::filesystem::remove(root / "RO.TXT");
+            file("RO.TXT", "keep");
+            file("OTHER.TXT", "other");
+            ASSERT_EQ(dos::_dos_setfileattr("RO.TXT", k.attrib), 0u);
+            ASSERT_EQ(chmod((root / "RO.TXT").c_str(), k.mode), 0);
+            errno = 0;
+            EXPECT_FALSE(c.change()) << k.how << ": " << c.what;
+            EXPECT_EQ(slurp("RO.TXT"), "keep") << k.how << ": " << c.what;
+            EXPECT_FALSE(std::filesystem::exists(root / "NEW.TXT")) << k.how << ": " << c.what;
+            EXPECT_EQ(slurp("OTHER.TXT"), "other") << k.how << ": " << c.what;
+            // Read as ever.
+            EXPECT_TRUE(opens("RO.TXT", "rb")) << k.how << ": " << c.what;
+            ASSERT_EQ(chmod((root / "RO.TXT").c_str(), 0644), 0);
+            ASSERT_EQ(dos::_dos_setfileattr("RO.TXT", 0x20), 0u);
+        }
+    // The error is DOS's access denied, and errno the C library's.
+    ASSERT_EQ(dos::_dos_setfileattr("RO.TXT", 0x21), 0u);
+    int e = 0;
+    errno = 0;
+    EXPECT_EQ(open_file("RO.TXT", O_WRONLY, &e), -1);
+    EXPECT_EQ(e, kAccessDenied);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(remove_file("RO.TXT"), kAccessDenied);
+    // Once writable, every change is made.
+    ASSERT_EQ(dos::_dos_setfileattr("RO.TXT", 0x20), 0u);
+    EXPECT_TRUE(opens("RO.TXT", "a"));
+    EXPECT_EQ(rename_entry("RO.TXT", "NEW.TXT"), 0);
+    EXPECT_EQ(dos::remove("NEW.TXT"), 0);
+    // A file this open makes is written, whatever the mode it is given.
+    EXPECT_TRUE(opens("MADE.TXT", "w"));
+}
+
+TEST_F(DriveTest, OnlyRegularFilesAndDirectoriesOpen) {
+    // A FIFO without a writer or reader, a socket, a character device: none
+    // opens, and none makes the open wait.
+    ASSERT_EQ(mkfifo((root / "FIFO.TXT").c_str(), 0666), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sock_path = (root / "SOCK.TXT").string();
+    ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sock_path.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::vector<const char*> names{"FIFO.TXT", "SOCK.TXT"};
+    // /dev/zero's numbers: an endless read if it were opened (a node needs the right to make it).
+    if (mknod((root / "ZERO.DEV").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0)
+        names.push_back("ZERO.DEV");
+    ASSERT_EQ(symlink("FIFO.TXT", (root / "LINK.TXT").c_str()), 0);
+    names.push_back("LINK.TXT");
+    for (const char* name : names) {
+        for (const char* mode : {"rb", "r", "wb", "ab", "r+"})
+            EXPECT_FALSE(opens(name, mode)) << name << " " << mode;
+        for (const int flags : {O_RDONLY, O_WRONLY | O_CREAT | O_TRUNC, O_RDWR | O_APPEND}) {
+            int e = 0;
+            errno = 0;
+            EXPECT_EQ(opened(name, flags, &e), -1) << name << " " << flags;
+            EXPECT_EQ(e, kAccessDenied) << name << " " << flags;
+            EXPECT_EQ(errno, EACCES) << name << " " << flags;
+        }
+    }
+    ::close(sock);
+    // Nothing was made in their place.
+    struct stat st {};
+    ASSERT_EQ(lstat((root / "FIFO.TXT").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // Files and directories open as before.
+    file("PLAIN.TXT", "x");
+    dir("SUB");
+    EXPECT_TRUE(opens("PLAIN.TXT", "rb"));
+    EXPECT_GE(opened("SUB", O_RDONLY | O_DIRECTORY, nullptr), 0);
 }

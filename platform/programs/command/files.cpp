@@ -1,6 +1,7 @@
 // The internal commands on files: COPY, DEL/ERASE, REN/RENAME, MD/MKDIR,
 // RD/RMDIR and TYPE. Every name goes through the drive map (the DOS
 // services of the platform); devices are NUL, CON and PRN.
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -98,8 +99,8 @@ class Sink {
     }
     bool open(bool append) {
         if (device_ != Device::none || fd_ >= 0) return true;
-        fd_ = hostpc::dosfs::open_file(name_, O_CREAT | O_CLOEXEC |
-                                                  (append ? O_RDWR : O_WRONLY | O_TRUNC));
+        fd_ = hostpc::dosfs::open_file(
+            name_, O_CREAT | O_CLOEXEC | (append ? O_RDWR : O_WRONLY | O_TRUNC), &error_);
         if (fd_ < 0) return false;
         if (append) {
             // Appended text goes in place of the Ctrl-Z that ends the file.
@@ -124,11 +125,16 @@ class Sink {
         return true;
     }
     int fd() const { return fd_; }
+    // DOS's message for an open that failed.
+    const char* refusal() const {
+        return error_ == hostpc::dosfs::kAccessDenied ? "Access denied" : "File creation error";
+    }
 
   private:
     std::string name_;
     Device device_;
     int fd_ = -1;
+    int error_ = 0;
 };
 
 struct Source {
@@ -162,7 +168,12 @@ bool copy_into(const std::vector<Source>& sources, const std::string& target, bo
         }
         int in = -1;
         if (!from_con && !from_null) {
-            in = hostpc::dosfs::open_file(s.name, O_RDONLY | O_CLOEXEC);
+            int error = 0;
+            in = hostpc::dosfs::open_file(s.name, O_RDONLY | O_CLOEXEC, &error);
+            if (error == hostpc::dosfs::kAccessDenied) {
+                dos::printf("Access denied - %s\n", s.name.c_str());
+                continue;
+            }
             struct stat st {};
             if (in >= 0 && (fstat(in, &st) != 0 || S_ISDIR(st.st_mode))) {
                 ::close(in);
@@ -176,7 +187,7 @@ bool copy_into(const std::vector<Source>& sources, const std::string& target, bo
         if (!opened) {
             if (!sink.open(appending)) {
                 if (in >= 0) ::close(in);
-                dos::printf("File creation error\n");
+                dos::printf("%s\n", sink.refusal());
                 return false;
             }
             opened = true;
@@ -218,7 +229,13 @@ bool copy_into(const std::vector<Source>& sources, const std::string& target, bo
         ++copied;
         wrote_any = true;
     }
-    if (!opened && appending && sink.open(true)) opened = true;
+    if (!opened && appending) {
+        if (!sink.open(true)) {
+            dos::printf("%s\n", sink.refusal());
+            return false;
+        }
+        opened = true;
+    }
     if (!opened) return false;
     if (dest_ascii) sink.write("\x1a", 1);
     // A file copied alone keeps its time, as DOS copies a directory entry's.
@@ -448,7 +465,8 @@ void cmd_type(const std::string& tail) {
     if (device_of(name) != Device::none) return; // NUL and PRN give nothing; CON is not read here
     dos::FILE* f = has_wildcards(name) ? nullptr : dos::fopen(name.c_str(), "rb");
     if (!f) {
-        dos::printf("File not found - %s\n", name.c_str());
+        dos::printf(errno == EACCES ? "Access denied - %s\n" : "File not found - %s\n",
+                    name.c_str());
         return;
     }
     char buf[4096];

@@ -50,7 +50,7 @@ bool Redirection::handle_to(int handle, int fd, bool console) {
 }
 
 bool Redirection::input_from(const std::string& name) {
-    int fd = -1;
+    int fd = -1, error = 0;
     switch (device_of(name)) {
     case Device::con: {
         const hostpc::SavedHandle* con = outermost(shell_, 0);
@@ -61,11 +61,11 @@ bool Redirection::input_from(const std::string& name) {
         fd = open_null(O_RDONLY);
         break;
     case Device::none:
-        fd = hostpc::dosfs::open_file(name, O_RDONLY | O_CLOEXEC);
+        fd = hostpc::dosfs::open_file(name, O_RDONLY | O_CLOEXEC, &error);
         break;
     }
     if (fd < 0) {
-        dos::printf("File not found\n");
+        dos::printf(error == hostpc::dosfs::kAccessDenied ? "Access denied\n" : "File not found\n");
         return false;
     }
     const bool ok = handle_to(0, fd);
@@ -74,7 +74,7 @@ bool Redirection::input_from(const std::string& name) {
 }
 
 bool Redirection::output_to(const std::string& name, bool append) {
-    int fd = -1;
+    int fd = -1, error = 0;
     switch (device_of(name)) {
     case Device::con: {
         const hostpc::SavedHandle* con = outermost(shell_, 1);
@@ -85,13 +85,14 @@ bool Redirection::output_to(const std::string& name, bool append) {
         fd = open_null(O_WRONLY);
         break;
     case Device::none:
-        fd = hostpc::dosfs::open_file(name, O_CREAT | O_CLOEXEC |
-                                                (append ? O_RDWR | O_APPEND : O_WRONLY | O_TRUNC));
+        fd = hostpc::dosfs::open_file(
+            name, O_CREAT | O_CLOEXEC | (append ? O_RDWR | O_APPEND : O_WRONLY | O_TRUNC), &error);
         if (fd >= 0 && append) drop_end_of_file_mark(fd);
         break;
     }
     if (fd < 0) {
-        dos::printf("File creation error\n");
+        dos::printf(error == hostpc::dosfs::kAccessDenied ? "Access denied\n"
+                                                          : "File creation error\n");
         return false;
     }
     const bool ok = handle_to(1, fd);
