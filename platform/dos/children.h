@@ -22,8 +22,11 @@ struct Program {
 // is taken as it is; a bare name is looked for in the current directory,
 // then in each PATH entry in turn. A name without an extension is also
 // tried as NAME.COM and NAME.EXE. PATH entries beginning with '/' are host
-// directories (the suite's own programs live in one); every other entry is
-// a DOS path. With batch_files (the command interpreter), NAME.BAT is
+// directories: one inside a drive is searched as that drive's directory,
+// the suite's own programs' directory as it is, and any other only with
+// HOSTPC_HOST_PROGRAMS (Config::host_programs); every other entry is a
+// DOS path. A host path given whole ('/' first, as COMSPEC names the
+// interpreter) is run as named. With batch_files (the command interpreter), NAME.BAT is
 // tried after NAME.EXE in each DOS directory, and a name ending in .BAT
 // is found as a plain file: a batch file is read, not executed.
 std::optional<Program> find_program(std::string_view name, bool batch_files = false);

@@ -213,6 +213,12 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
     return 0;
 }
 
+bool inside_a_drive(FileSystem& fs, std::string_view host_path) {
+    int drive = 0;
+    std::vector<std::string> names;
+    return host_form(fs, host_path, drive, names);
+}
+
 std::string host_of_entry(const Resolved& r) {
     return r.rel.empty() ? r.d->host : r.d->host + "/" + r.rel;
 }

@@ -81,6 +81,9 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last = La
 // inside the drive lead where they lead.
 bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& target);
 
+// Whether an absolute host path is a file drive's host directory or lies
+// below one (what DOS reaches through that drive).
+bool inside_a_drive(FileSystem& fs, std::string_view host_path);
 // The host path of a resolved entry.
 std::string host_of_entry(const Resolved& r);
 // The host path of a DOS file name, or the DOS error when it has none.

@@ -97,6 +97,7 @@ std::optional<Program> in_host_dir(const std::string& dir, const std::vector<std
     return std::nullopt;
 }
 
+// dir is a DOS directory, or a host directory inside a drive ('/' first).
 std::optional<Program> in_dos_dir(const std::string& dir, std::string_view name, bool batch_files) {
     const std::vector<std::string> names = candidates(name, batch_files);
     const std::vector<bool> present = dosfs::present_in_directory(dir, names);
@@ -104,7 +105,7 @@ std::optional<Program> in_dos_dir(const std::string& dir, std::string_view name,
         if (!present[i]) continue;
         std::string dos = dir;
         if (!dos.empty() && dos.back() != '\\' && dos.back() != '/' && dos.back() != ':')
-            dos += '\\';
+            dos += dir.front() == '/' ? '/' : '\\';
         dos += names[i];
         if (const auto host = dosfs::host_path(dos); host && is_runnable(*host, dos, batch_files))
             return Program{*host, dos};
@@ -230,10 +231,14 @@ std::optional<Program> find_program(std::string_view name, bool batch_files) {
     if (auto p = in_dos_dir(".", name, batch_files)) return p;
     const std::vector<std::string> entries = dosenv::path_entries();
     const std::vector<std::string> in_host = host_names(name);
+    const bool host_programs = machine().config.host_programs;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (std::find(entries.begin(), it, *it) != it) continue; // searched already
-        auto p =
-            it->front() == '/' ? in_host_dir(*it, in_host) : in_dos_dir(*it, name, batch_files);
+        std::optional<Program> p;
+        if (it->front() != '/' || dosfs::inside_a_drive(dosfs::fs(), *it))
+            p = in_dos_dir(*it, name, batch_files);
+        else if (*it == dosenv::programs_dir() || host_programs)
+            p = in_host_dir(*it, in_host); // the suite's own, or what the setting lets in
         if (p) return p;
     }
     return std::nullopt;

@@ -130,6 +130,11 @@ constexpr Setting kSettings[] = {
          return pick(v, c.notes, {{"1", true}, {"0", false}});
      },
      "0: no notes when a name given is not found"},
+    {"HOSTPC_HOST_PROGRAMS",
+     [](Config& c, std::size_t, std::string_view v) {
+         return pick(v, c.host_programs, {{"0", false}, {"1", true}});
+     },
+     ""},
     {"HOSTPC_DOS_DRIVE",
      [](Config& c, std::size_t, std::string_view v) {
          if (v.empty())

@@ -407,6 +407,25 @@ class Confinement(Drive):
         self.assertFalse((self.root.parent / "PLANTED.TXT").exists())
         self.assertEqual(self.names(), ["LINK", "LOOP.BAT", "NOTE.TXT", "OTHER.TXT", "SECRET.TXT", "SUB"])
 
+    def test_host_programs_outside_the_drives_do_not_run_by_name(self):
+        planted = self.outside / "planted"
+        host_path = {"PATH": "/usr/bin:/bin"}  # where sh, cat and touch are
+        for line in ["SH -c touch${IFS}%s" % planted, "sh -c 'touch %s'" % planted,
+                     "CAT /etc/hostname", "cat secret.txt", "touch %s" % planted]:
+            for where in ["", "SUB\\"]:
+                with self.subTest(line=line, where=where):
+                    self.batch("RUN.BAT", ["@" + line])
+                    self.assertEqual(self.run_cmd(where + line, env=host_path),
+                                     ("Bad command or file name\n", 0))
+                    self.assertEqual(self.run_cmd("RUN", env=host_path)[0], "Bad command or file name\n")
+                    self.assertFalse(planted.exists())
+        # The suite's own programs are found all the same, and with
+        # HOSTPC_HOST_PROGRAMS=1 the host's as well.
+        self.assertIn("Usage: pkzip", self.run_cmd("PKZIP", env=host_path)[0])
+        out, _ = self.run_cmd("sh -c echo${IFS}from${IFS}the${IFS}host",
+                              env=dict(host_path, HOSTPC_HOST_PROGRAMS="1"))
+        self.assertEqual(out, "from the host\n")
+
 
 class FilesDosKeeps(Drive):
     """A read-only file (to DOS or to the host) and anything that is no

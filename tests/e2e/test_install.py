@@ -166,16 +166,34 @@ class PrefixInstall(ScratchPrefix, InstalledPrograms, unittest.TestCase):
                              f"{moved}/libexec/tessera/pkzip -u OLD.ZIP C:\\NEW.TXT")
 
     def test_a_users_own_pkzip_comes_first(self):
-        user_bin = self.work()
-        marker = os.path.join(self.tmp, "users-marker")
-        write_script(os.path.join(user_bin, "pkzip"), f'echo "$*" > "{marker}"\n')
-        top = self.work()
-        make_archive_tree(top)
-        r = run_installed(self.prefix, "tessera-update", ["*.ZIP", "C:\\NEW.TXT"], cwd=top,
-                          env={"PATH": f"{user_bin}:/usr/bin:/bin"})
-        self.assertEqual(r.returncode, 0, r.stderr)
-        with open(marker) as f:
-            self.assertEqual(f.read().strip(), "-u OLD.ZIP C:\\NEW.TXT")
+        # A pkzip of one's own in a directory of the drive comes first; one
+        # outside every drive only when HOSTPC_HOST_PROGRAMS lets host
+        # programs in, and otherwise the suite's own updates the archive.
+        # (where the user's pkzip is, the setting, whether it is the one run)
+        cases = [("drive", None, True), ("outside", "1", True), ("outside", None, False)]
+        for where, setting, users in cases:
+            with self.subTest(where=where, setting=setting):
+                top = self.work()
+                make_archive_tree(top)
+                user_bin = os.path.join(top, "BIN") if where == "drive" else self.work()
+                os.makedirs(user_bin, exist_ok=True)
+                marker = os.path.join(self.tmp, "users-marker")
+                if os.path.exists(marker):
+                    os.unlink(marker)
+                write_script(os.path.join(user_bin, "pkzip"), f'echo "$*" > "{marker}"\n')
+                env = {"PATH": f"{user_bin}:/usr/bin:/bin"}
+                if setting:
+                    env["HOSTPC_HOST_PROGRAMS"] = setting
+                r = run_installed(self.prefix, "tessera-update", ["*.ZIP", "C:\\NEW.TXT"], cwd=top,
+                                  env=env)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(os.path.exists(marker), users)
+                if users:
+                    with open(marker) as f:
+                        self.assertEqual(f.read().strip(), "-u OLD.ZIP C:\\NEW.TXT")
+                else:
+                    with zipfile.ZipFile(os.path.join(top, "SUB", "OLD.ZIP")) as z:
+                        self.assertEqual(sorted(z.namelist()), ["A.TXT", "NEW.TXT"])
 
 
 def make_packages(out):

@@ -173,6 +173,7 @@ TEST_F(ProcessTest, PutenvReplacesAndRemoves) {
 }
 
 TEST_F(ProcessTest, PathSearchTakesTheFirstMatchInOrder) {
+    m->config.host_programs = true; // the host directories here are outside every drive
     TempDir a, b;
     b.program("tool");
     a.program("tool.exe");
@@ -207,11 +208,52 @@ TEST_F(ProcessTest, SystemRunsTheInterpreterWithSlashC) {
     EXPECT_NE(dos::system(nullptr), 0);
 
     // spawnlp passes the arguments as they are and gives the exit code.
+    m->config.host_programs = true; // d is outside every drive
     dos::putenv(("PATH=" + d.path.string()).c_str());
     EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "SHELL", "SHELL", "a b", "$HOME", nullptr), 7);
     EXPECT_EQ(d.read("log"), "a b\n$HOME\n");
     EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "nothere", "nothere", nullptr), -1);
     unsetenv("LOG");
+}
+
+TEST_F(ProcessTest, BareNamesAreFoundInsideTheDrivesAndAmongTheSuitesOwn) {
+    TempDir outside, drive;
+    outside.program("tool");
+    fs::create_directory(drive.path / "bin");
+    drive.program("bin/intool");
+    ASSERT_TRUE(m->files.map(3, drive.path.string())); // D:
+    const std::string programs(dosenv::programs_dir());
+    // (PATH, name, where it is found: "" for nowhere)
+    const struct {
+        std::string path;
+        const char* name;
+        std::string found;
+    } cases[] = {
+        // Host directories outside every drive: the host's own programs too.
+        {outside.path.string(), "TOOL", ""},
+        {outside.path.string(), "tool", ""},
+        {"/usr/bin;/bin", "SH", ""},
+        {"/usr/bin;/bin", "cat", ""},
+        // A host directory inside a drive is that drive's directory, as a DOS one is.
+        {(drive.path / "bin").string(), "INTOOL", (drive.path / "bin/intool").string()},
+        {"D:\\BIN", "intool", (drive.path / "bin/intool").string()},
+        {"/usr/bin;D:\\BIN", "INTOOL", (drive.path / "bin/intool").string()},
+        // The suite's own programs, in their directory outside the drives.
+        {"/usr/bin;" + programs, "hostcmd", programs + "/hostcmd"},
+        {"/usr/bin;" + programs, "PKZIP", programs + "/pkzip"},
+    };
+    for (const auto& c : cases) {
+        dos::putenv(("PATH=" + c.path).c_str());
+        const auto p = process::find_program(c.name, true);
+        EXPECT_EQ(p ? p->host_path : "", c.found) << c.path << " " << c.name;
+    }
+    dos::putenv(("PATH=" + outside.path.string()).c_str());
+    EXPECT_EQ(dos::spawnlp(dos::P_WAIT, "TOOL", "TOOL", nullptr), -1);
+    // HOSTPC_HOST_PROGRAMS lets the host's directories in.
+    m->config.host_programs = true;
+    const auto p = process::find_program("TOOL");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->host_path, (outside.path / "tool").string());
 }
 
 TEST_F(ProcessTest, ChildGetsTheDriveMapOnlyWhereItDiffersFromItsDefault) {
