@@ -27,6 +27,8 @@ std::uint32_t le(std::span<const std::uint8_t> v, std::size_t at, int bytes) {
 } // namespace
 
 std::optional<std::uint8_t> parse_dosattrib(std::span<const std::uint8_t> v) {
+    // One byte: the attribute byte itself, as `setfattr -v 0x21` writes it.
+    if (v.size() == 1) return v[0];
     // The ASCII form "0x20", with or without a terminator (and, from
     // Samba 4, a binary blob after it).
     if (v.size() >= 3 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {

@@ -1,6 +1,6 @@
 // DOS attributes of host files: the user.DOSATTRIB extended attribute
-// (written as ASCII "0x21", read in that form and in Samba's binary
-// forms), otherwise derived from the file: directory 10h, file 20h, plus
+// (written as ASCII "0x21", read in that form, in Samba's binary forms and
+// as a single byte), otherwise derived from the file: directory 10h, file 20h, plus
 // read-only 01h when the owner may not write.
 #pragma once
 

@@ -434,6 +434,7 @@ class FilesDosKeeps(Drive):
     def test_read_only_files_are_kept(self):
         (self.root / "N.TXT").write_bytes(b"new\r\n")
         kinds = [("the DOS attribute", lambda p: os.setxattr(p, "user.DOSATTRIB", b"0x21")),
+                 ("the attribute byte", lambda p: os.setxattr(p, "user.DOSATTRIB", b"\x21")),  # setfattr -v 0x21
                  ("the host mode", lambda p: os.chmod(p, 0o444))]
         table = [
             ("copy N.TXT RO.TXT", "Access denied\n        0 file(s) copied\n"),

@@ -145,6 +145,9 @@ TEST(DosAttributes, ReadsTheForms) {
         {{'0', 'x', '2', '1'}, 0x21},
         {{'0', 'x', '2', '\0'}, 0x02},
         {{'0', 'X', '6'}, 0x06},
+        // The byte alone (setfattr -v 0x21).
+        {{0x21}, 0x21},
+        {{0x01}, 0x01},
         // Samba 4: empty hex text, version 5, DosInfo5 with flags 11h, attrib 22h.
         {{0, 0, 5, 0, 5, 0, 0, 0, 0x11, 0, 0, 0, 0x22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0x22},
         // Version 1: a 16-bit attribute.
