@@ -4,8 +4,10 @@ suite's programs, batch files, and names that try to reach outside the drive."""
 import os
 import pathlib
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 BIN = os.environ.get("SUITE_BIN", "")
@@ -351,6 +353,23 @@ class Batch(Drive):
         self.batch("WAIT.BAT", ["@pause", "@echo after"])
         out, _ = self.run_cmd("wait", env={"HOSTPC_KEYS": "500ms Ctrl+C Y"})
         self.assertEqual(out, "Press any key to continue . . .^C\nTerminate batch job (Y/N)? Y\n")
+
+    def test_ctrl_c_ends_a_batch_loop_when_no_answer_can_come(self):
+        # Standard input is at its end: the question gets no answer, and the
+        # job ends instead of looping on.
+        self.batch("LOOP.BAT", ["@echo x > STARTED.TXT", ":loop", "@goto loop"])
+        out, level = self.run_cmd("loop", env={"HOSTPC_KEYS": "Ctrl+C"})
+        self.assertEqual((out, level), ("Terminate batch job (Y/N)? \n", 0))
+        # The terminal's interrupt, sent once the loop runs.
+        p = subprocess.Popen([HOSTCMD, "/c", "loop"], cwd=self.root, env=self.env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE)
+        self.addCleanup(p.kill)
+        while not (self.root / "STARTED.TXT").exists():
+            self.assertIsNone(p.poll())
+            time.sleep(0.01)
+        p.send_signal(signal.SIGINT)
+        out, _ = p.communicate(timeout=60)
+        self.assertEqual((out, p.returncode), (b"Terminate batch job (Y/N)? \n", 0))
 
 
 class Confinement(Drive):

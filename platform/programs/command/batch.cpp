@@ -94,7 +94,9 @@ void run_batches(Shell& shell, std::size_t depth) {
         hostpc::check_break(m);
         if (g_break) {
             g_break = false;
-            if (ask_yes_no("Terminate batch job (Y/N)? ")) {
+            // With no answer to come (standard input at its end), the job
+            // ends: a loop would otherwise never stop.
+            if (ask_yes_no("Terminate batch job (Y/N)? ", true)) {
                 shell.batches.clear(); // every batch file, the callers too
                 break;
             }

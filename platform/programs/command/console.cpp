@@ -102,13 +102,13 @@ int read_key() {
     return c == EOF ? -1 : c;
 }
 
-bool ask_yes_no(const char* question) {
+bool ask_yes_no(const char* question, bool at_end) {
     dos::printf("%s", question);
     for (;;) {
         const int k = read_key();
         if (k < 0) {
             dos::printf("\n");
-            return false;
+            return at_end;
         }
         if (k == 'y' || k == 'Y' || k == 'n' || k == 'N') {
             dos::printf("%c\n", k);

@@ -131,8 +131,9 @@ int pipe_file();
 bool read_line(std::string& line, bool echo_script = false);
 // One key (as DOS function 08h gives it), or -1 when no key can come.
 int read_key();
-// Asks question and reads Y or N; true for Y.
-bool ask_yes_no(const char* question);
+// Asks question and reads Y or N; true for Y. At the end of the input,
+// when no answer can come, the answer is at_end.
+bool ask_yes_no(const char* question, bool at_end = false);
 // The machine's date and time, from the CMOS clock (internal.cpp).
 std::tm clock_time();
 // The prompt of PROMPT (default $p$g), filled in; $t and $d from the clock.
