@@ -327,6 +327,22 @@ class Batch(Drive):
         ])
         self.assertEqual(level, 13)
 
+    def test_the_environment_is_bounded_as_on_dos(self):
+        # X doubles 20 times from one character: 2, 4, ... 16384; the
+        # fifteenth would pass 32 KB and each from there finds no room, and
+        # the batch file goes on.
+        self.batch("GROW.BAT", ["@echo off", "set X=a"] + ["set X=%X%%X%"] * 20 +
+                   ["set > ENV.TXT", "echo done"])
+        out, level = self.run_cmd("grow")
+        self.assertEqual((out, level), ("Out of environment space\n" * 6 + "done\n", 0))
+        settings = (self.root / "ENV.TXT").read_bytes().split(b"\n")
+        self.assertIn(b"X=" + b"a" * 16384, settings)
+        self.assertLessEqual(sum(len(s) + 1 for s in settings if s) + 1, 32768)
+        # What makes it no larger is taken: X shrinks, and room is there again.
+        self.batch("SHRINK.BAT", ["@echo off", "set X=a"] + ["set X=%X%%X%"] * 15 +
+                   ["set X=b", "set Y=%X%", "echo %X%%Y%"])
+        self.assertEqual(self.run_cmd("shrink"), ("Out of environment space\nbb\n", 0))
+
     def test_echo_on_shows_each_line_with_the_prompt(self):
         self.batch("SHOW.BAT", ["echo first", "@echo hidden", ":label", "echo off", "echo last"])
         out, _ = self.run_cmd("SHOW.BAT")

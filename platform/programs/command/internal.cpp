@@ -37,6 +37,11 @@ void cmd_cd(const std::string& tail) {
     if (dos::chdir(arg.c_str()) != 0) dos::printf("Invalid directory\n");
 }
 
+// A setting into the environment; DOS's message when it has no room.
+void set_variable(const std::string& setting) {
+    if (dos::putenv(setting.c_str()) != 0) dos::printf("Out of environment space\n");
+}
+
 void cmd_set(const std::string& tail) {
     const std::string arg = trim(tail);
     if (arg.empty()) {
@@ -49,7 +54,7 @@ void cmd_set(const std::string& tail) {
         dos::printf("Syntax error\n");
         return;
     }
-    dos::putenv((upper(trim(arg.substr(0, eq))) + "=" + arg.substr(eq + 1)).c_str());
+    set_variable(upper(trim(arg.substr(0, eq))) + "=" + arg.substr(eq + 1));
 }
 
 void cmd_path(const std::string& tail) {
@@ -64,13 +69,13 @@ void cmd_path(const std::string& tail) {
         return;
     }
     if (arg == ";") arg.clear();
-    dos::putenv(("PATH=" + upper(arg)).c_str());
+    set_variable("PATH=" + upper(arg));
 }
 
 void cmd_prompt(const std::string& tail) {
     const std::string arg = trim(tail);
     // The text as typed after the one delimiter that follows PROMPT.
-    dos::putenv(("PROMPT=" + (arg.empty() ? std::string() : tail.substr(1))).c_str());
+    set_variable("PROMPT=" + (arg.empty() ? std::string() : tail.substr(1)));
 }
 
 // ON or OFF as a switch's argument: 1, 0, or -1 for anything else.
