@@ -229,6 +229,83 @@ class Commands(Drive):
                                             "C:\\SUB>echo off\nquiet\nC:\\SUB>exit\n")
 
 
+class CopyWholeOrNotAtAll(Drive):
+    """COPY cut short (killed, the disk full) leaves the old file whole and
+    makes no new name; nothing of its work is left beside it."""
+
+    def writing_into_the_drive(self, pid):
+        # The event: the process holds a file of the drive open for writing,
+        # with bytes written to it.
+        for fd in os.listdir("/proc/%d/fd" % pid):
+            try:
+                target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+                info = pathlib.Path("/proc/%d/fdinfo/%s" % (pid, fd)).read_text()
+            except OSError:
+                continue
+            fields = dict(line.split(":", 1) for line in info.splitlines() if ":" in line)
+            if (target.startswith(str(self.root) + "/") and int(fields["flags"], 8) & 3 and
+                    int(fields["pos"]) > 0):
+                return True
+        return False
+
+    def test_a_copy_killed_midway_changes_nothing(self):
+        (self.root / "OLD.TXT").write_bytes(b"the old text\r\n")
+        for sig in (signal.SIGKILL, signal.SIGTERM):
+            for dest in ("OLD.TXT", "NEW.TXT"):
+                with self.subTest(signal=sig, destination=dest):
+                    # COPY CON: the copy goes on as long as the test feeds it.
+                    p = subprocess.Popen([HOSTCMD, "/c", "copy con " + dest], cwd=self.root, env=self.env,
+                                         stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+                    self.addCleanup(p.kill)
+                    p.stdin.write(b"x" * 70000)
+                    p.stdin.flush()
+                    while not self.writing_into_the_drive(p.pid):
+                        self.assertIsNone(p.poll())
+                        time.sleep(0.01)
+                    p.send_signal(sig)
+                    p.wait(timeout=60)
+                    p.stdin.close()
+                    self.assertEqual((self.root / "OLD.TXT").read_bytes(), b"the old text\r\n")
+                    self.assertEqual(self.names(), ["NOTE.TXT", "OLD.TXT", "OTHER.TXT", "SUB"])
+
+    def test_a_full_disk_leaves_the_old_file_whole(self):
+        import resource
+
+        (self.root / "OLD.TXT").write_bytes(b"the old text\r\n\x1a")
+        (self.root / "BIG.DAT").write_bytes(b"b" * 300000)
+
+        def small_disk():  # no file may grow past 100000 bytes
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (100000, 100000))
+
+        full = "Insufficient disk space\n        0 file(s) copied\n"
+        table = [
+            ("copy BIG.DAT OLD.TXT", full),
+            ("copy BIG.DAT NEW.TXT", full),
+            ("copy NOTE.TXT+BIG.DAT NEW.TXT", "NOTE.TXT\nBIG.DAT\n" + full),
+            ("copy OLD.TXT+BIG.DAT", "OLD.TXT\nBIG.DAT\n" + full),  # appended to OLD.TXT
+            ("copy BIG.DAT SUB", full),
+            ("copy NOTE.TXT OLD.TXT", "        1 file(s) copied\n"),  # what fits is copied
+        ]
+        for line, want in table:
+            with self.subTest(line):
+                r = subprocess.run([HOSTCMD, "/c", line], cwd=self.root, env=self.env, capture_output=True,
+                                   timeout=60, preexec_fn=small_disk)
+                self.assertEqual((r.stdout.decode(), r.returncode), (want, 0))
+        self.assertEqual((self.root / "OLD.TXT").read_bytes(), b"hello\r\n")
+        self.assertEqual(self.names(), ["BIG.DAT", "NOTE.TXT", "OLD.TXT", "OTHER.TXT", "SUB"])
+        self.assertEqual(self.names(self.root / "SUB"), ["INNER.DAT"])
+
+    def test_a_copy_replaces_what_a_link_names_and_keeps_the_mode(self):
+        (self.root / "OLD.TXT").write_bytes(b"old\r\n")
+        os.chmod(self.root / "OLD.TXT", 0o640)
+        os.symlink("OLD.TXT", self.root / "ALIAS.TXT")
+        self.assertEqual(self.run_cmd("copy NOTE.TXT ALIAS.TXT"), ("        1 file(s) copied\n", 0))
+        self.assertTrue((self.root / "ALIAS.TXT").is_symlink())
+        self.assertEqual((self.root / "OLD.TXT").read_bytes(), b"hello\r\n")
+        self.assertEqual(os.stat(self.root / "OLD.TXT").st_mode & 0o777, 0o640)
+
+
 class Redirection(Drive):
     def test_programs_of_the_suite_in_and_out(self):
         self.assertEqual(self.run_cmd("numhex 255 > OUT.TXT"), ("", 0))

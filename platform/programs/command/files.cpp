@@ -1,6 +1,7 @@
 // The internal commands on files: COPY, DEL/ERASE, REN/RENAME, MD/MKDIR,
 // RD/RMDIR and TYPE. Every name goes through the drive map (the DOS
 // services of the platform); devices are NUL, CON and PRN.
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -9,9 +10,12 @@
 
 #include "dos/command_line.h"
 #include "dos/dir.h"
+#include "dos/drives.h"
+#include "dos/listing.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/stdio.h"
+#include "host/files.h"
 #include "parser.h"
 #include "shell.h"
 
@@ -88,47 +92,87 @@ std::optional<std::pair<dev_t, ino_t>> identity(const std::string& name) {
 }
 
 // Where COPY writes: a file, standard output (CON) or nowhere (NUL, PRN).
+// A file is written to a replacement beside it that takes its place only
+// when the copy is complete: a copy cut short by a kill, a full disk or an
+// error leaves the old file whole, and a new name is not made at all.
 class Sink {
   public:
     explicit Sink(std::string name) : name_(std::move(name)), device_(device_of(name_)) {}
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
     ~Sink() {
-        if (fd_ >= 0) ::close(fd_);
+        if (in_place_ >= 0) ::close(in_place_);
     }
+    // With append, the new file starts with the old one's bytes, up to
+    // the Ctrl-Z that may end them.
     bool open(bool append) {
-        if (device_ != Device::none || fd_ >= 0) return true;
-        fd_ = hostpc::dosfs::open_file(name_, O_CREAT | O_CLOEXEC |
-                                                  (append ? O_RDWR : O_WRONLY | O_TRUNC));
-        if (fd_ < 0) return false;
-        if (append) {
+        if (device_ != Device::none || fd() >= 0) return true;
+        hostpc::dosfs::Resolved r;
+        if (hostpc::dosfs::resolve(hostpc::dosfs::fs(), name_, r) != 0 || r.dos.empty() || r.is_dir)
+            return false;
+        mode_t mode = 0666;
+        hostpc::dosfs::UniqueFd old, dir;
+        std::string host_name = r.rel.substr(r.rel.rfind('/') + 1);
+        if (r.exists) {
+            // Opened as any write to it is, so that DOS's rules for it hold;
+            // then replaced where it really is (through a link, its target).
+            old = hostpc::dosfs::UniqueFd(
+                hostpc::dosfs::open_file(name_, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            struct stat st {};
+            if (!old || fstat(old.get(), &st) != 0) return false;
+            if (!S_ISREG(st.st_mode)) { // a device: written as it is
+                in_place_ = old.release();
+                return true;
+            }
+            mode = st.st_mode & 07777;
+            char real[PATH_MAX];
+            const std::string self = "/proc/self/fd/" + std::to_string(old.get());
+            const ssize_t n = ::readlink(self.c_str(), real, sizeof real - 1);
+            if (n <= 0) return false;
+            const std::string path(real, static_cast<std::size_t>(n));
+            const auto slash = path.rfind('/');
+            host_name = path.substr(slash + 1);
+            dir = hostpc::dosfs::UniqueFd(::open(slash == 0 ? "/" : path.substr(0, slash).c_str(),
+                                                 O_PATH | O_DIRECTORY | O_CLOEXEC));
+        } else {
+            const int fd =
+                hostpc::dosfs::open_beneath(r.d->fd.get(), r.parent_rel, O_PATH | O_DIRECTORY);
+            dir = hostpc::dosfs::UniqueFd(fd < 0 ? -1 : fd);
+        }
+        if (!dir) return false;
+        file_.emplace(dir.get(), host_name, mode);
+        if (file_->fd() < 0) return false;
+        if (append && old) {
             // Appended text goes in place of the Ctrl-Z that ends the file.
+            char buf[65536];
+            ssize_t n;
+            while ((n = ::read(old.get(), buf, sizeof buf)) > 0)
+                if (!write(buf, static_cast<std::size_t>(n))) return false;
+            if (n < 0) return false;
             struct stat st {};
             char last = 0;
-            off_t end = fstat(fd_, &st) == 0 ? st.st_size : 0;
-            if (end > 0 && pread(fd_, &last, 1, end - 1) == 1 && last == 0x1A) --end;
-            ::lseek(fd_, end, SEEK_SET);
-            if (ftruncate(fd_, end) != 0) return false;
+            const off_t end = fstat(fd(), &st) == 0 ? st.st_size : 0;
+            if (end > 0 && pread(old.get(), &last, 1, end - 1) == 1 && last == 0x1A) {
+                if (ftruncate(fd(), end - 1) != 0 || ::lseek(fd(), end - 1, SEEK_SET) < 0)
+                    return false;
+            }
         }
         return true;
     }
     bool write(const char* p, std::size_t n) {
         if (device_ == Device::con) return dos::fwrite(p, 1, n, dos::stdout) == n || n == 0;
         if (device_ != Device::none) return true;
-        while (n > 0) {
-            const ssize_t w = ::write(fd_, p, n);
-            if (w <= 0) return false;
-            p += w;
-            n -= static_cast<std::size_t>(w);
-        }
-        return true;
+        return hostpc::host_files::write_all(fd(), p, n);
     }
-    int fd() const { return fd_; }
+    // The copy complete: the new file in the old one's place.
+    bool commit() { return !file_ || file_->commit(); }
+    int fd() const { return file_ ? file_->fd() : in_place_; }
 
   private:
     std::string name_;
     Device device_;
-    int fd_ = -1;
+    std::optional<hostpc::host_files::Replacement> file_;
+    int in_place_ = -1;
 };
 
 struct Source {
@@ -220,11 +264,18 @@ bool copy_into(const std::vector<Source>& sources, const std::string& target, bo
     }
     if (!opened && appending && sink.open(true)) opened = true;
     if (!opened) return false;
-    if (dest_ascii) sink.write("\x1a", 1);
+    if (dest_ascii && !sink.write("\x1a", 1)) {
+        dos::printf("Insufficient disk space\n");
+        return false;
+    }
     // A file copied alone keeps its time, as DOS copies a directory entry's.
     if (copied == 1 && !appending && sources.size() == 1 && sink.fd() >= 0 && first_st.st_ino) {
         const timespec times[2] = {first_st.st_atim, first_st.st_mtim};
         futimens(sink.fd(), times);
+    }
+    if (!sink.commit()) {
+        dos::printf("Insufficient disk space\n");
+        return false;
     }
     return wrote_any || appending;
 }
