@@ -119,6 +119,17 @@ class Commands(Drive):
         out, _ = self.run_cmd("copy NOTE.TXT+Z.TXT JOINED.TXT")
         self.assertEqual(out, "NOTE.TXT\nZ.TXT\n        1 file(s) copied\n")
         self.assertEqual((self.root / "JOINED.TXT").read_bytes(), b"hello\r\nzed\r\n\x1a")
+        # A wildcard into one file is a merge even of one match: up to the
+        # Ctrl-Z, and one Ctrl-Z at the end; /B before all keeps every byte.
+        self.assertEqual(self.run_cmd("copy Z*.TXT ONE.TXT"), ("Z.TXT\n        1 file(s) copied\n", 0))
+        self.assertEqual((self.root / "ONE.TXT").read_bytes(), b"zed\r\n\x1a")
+        self.assertEqual(self.run_cmd("copy /B Z*.TXT ONEB.TXT"), ("Z.TXT\n        1 file(s) copied\n", 0))
+        self.assertEqual((self.root / "ONEB.TXT").read_bytes(), b"zed\r\n\x1aGARBAGE")
+        # So is a directory of one file.
+        (self.root / "SUB1").mkdir()
+        (self.root / "SUB1" / "ONLY.TXT").write_bytes(b"only\x1arest")
+        self.assertEqual(self.run_cmd("copy SUB1 ONLY.TXT"), ("SUB1\\ONLY.TXT\n        1 file(s) copied\n", 0))
+        self.assertEqual((self.root / "ONLY.TXT").read_bytes(), b"only\x1a")
         # /B keeps every byte; A+B with no destination appends to A.
         self.run_cmd("copy /B NOTE.TXT+Z.TXT BIN.TXT /B")
         self.assertEqual((self.root / "BIN.TXT").read_bytes(), b"hello\r\nzed\r\n\x1aGARBAGE")
@@ -419,6 +430,19 @@ class Batch(Drive):
         self.batch("SHRINK.BAT", ["@echo off", "set X=a"] + ["set X=%X%%X%"] * 15 +
                    ["set X=b", "set Y=%X%", "echo %X%%Y%"])
         self.assertEqual(self.run_cmd("shrink"), ("Out of environment space\nbb\n", 0))
+
+    def test_dos5_cases_that_take_more_than_a_line(self):
+        # (the lines of a batch file, its output, the error level)
+        table = [
+            # SET takes everything before '=' as the name, blanks and all.
+            (["@set X = y", "@echo [%X%] [%X %]"], "[] [ y]\n", 0),
+            (["@set X = y", "@set X =", "@echo [%X %]"], "[]\n", 0),
+            (["@set  Y=a b ", "@echo [%Y%]"], "[a b ]\n", 0),
+        ]
+        for lines, want, level in table:
+            with self.subTest(lines):
+                self.batch("CASE.BAT", lines)
+                self.assertEqual(self.run_cmd("case"), (want, level))
 
     def test_echo_on_shows_each_line_with_the_prompt(self):
         self.batch("SHOW.BAT", ["echo first", "@echo hidden", ":label", "echo off", "echo last"])

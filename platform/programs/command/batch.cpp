@@ -64,7 +64,8 @@ std::string label_of(std::string_view text) {
 }
 
 void run_batch_line(Shell& shell, const std::string& raw) {
-    const std::string text = trim(raw);
+    // The blanks that lead a line go; those that end it stay (SET X=a  sets "a  ").
+    const std::string text = raw.substr(std::min(raw.find_first_not_of(" \t"), raw.size()));
     if (text.empty() || text.front() == ':') return; // a label
     BatchFrame& frame = shell.batches.back();
     const std::span<const std::string> params(frame.params);

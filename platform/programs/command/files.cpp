@@ -182,8 +182,10 @@ struct Source {
 
 // Copies the sources, in order, into target. Gives false, with DOS's
 // message written, when nothing could be written.
+// A file copied alone keeps its time (keep_time), as DOS copies a
+// directory entry's; a merge is a new file.
 bool copy_into(const std::vector<Source>& sources, const std::string& target, bool dest_ascii,
-               bool show_names) {
+               bool show_names, bool keep_time) {
     const auto target_id = device_of(target) == Device::none ? identity(target) : std::nullopt;
     Sink sink(target);
     bool opened = false, appending = false, wrote_any = false;
@@ -268,8 +270,7 @@ bool copy_into(const std::vector<Source>& sources, const std::string& target, bo
         dos::printf("Insufficient disk space\n");
         return false;
     }
-    // A file copied alone keeps its time, as DOS copies a directory entry's.
-    if (copied == 1 && !appending && sources.size() == 1 && sink.fd() >= 0 && first_st.st_ino) {
+    if (keep_time && copied == 1 && !appending && sink.fd() >= 0 && first_st.st_ino) {
         const timespec times[2] = {first_st.st_atim, first_st.st_mtim};
         futimens(sink.fd(), times);
     }
@@ -384,7 +385,9 @@ void cmd_copy(const std::string& tail) {
     const bool dest_is_file = !dest.empty() && device_of(dest) == Device::none &&
                               !has_wildcards(dest) && dest.back() != '\\' && dest.back() != ':' &&
                               !is_directory(dest);
-    if (joined || (wild && dest_is_file && sources.size() > 1) || device_of(dest) != Device::none) {
+    // A wildcard, a + list or a directory into one file is a merge, even of
+    // a single match.
+    if (joined || (wild && dest_is_file) || device_of(dest) != Device::none) {
         // Everything into one file (the first source when none is named).
         std::vector<Source> all = sources;
         if (wild && !joined)
@@ -394,11 +397,11 @@ void cmd_copy(const std::string& tail) {
         const bool ascii_end = groups.size() > 1 && groups[1][0].mode
                                    ? groups[1][0].mode == 'A'
                                    : all[0].ascii && device_of(target) == Device::none;
-        if (copy_into(all, target, ascii_end, joined || wild)) count = 1;
+        if (copy_into(all, target, ascii_end, joined || wild, false)) count = 1;
     } else {
         const bool ascii_end = groups.size() > 1 && groups[1][0].mode == 'A';
         for (const Source& s : sources)
-            if (copy_into({s}, copy_target(s, dest, dest_is_file), ascii_end, wild)) ++count;
+            if (copy_into({s}, copy_target(s, dest, dest_is_file), ascii_end, wild, true)) ++count;
     }
     dos::printf("%9d file(s) copied\n", count);
 }

@@ -1,5 +1,6 @@
 // The internal commands that are not about files: the table of all of
 // them, the environment and the prompt, ECHO and the console, the clock.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -42,9 +43,12 @@ void set_variable(const std::string& setting) {
     if (dos::putenv(setting.c_str()) != 0) dos::printf("Out of environment space\n");
 }
 
+// SET NAME=value: the name is everything before the '=' but the blanks
+// that lead the tail, and the value everything after it, blanks and all,
+// as COMMAND.COM takes them ("SET X = y" sets "X " to " y").
 void cmd_set(const std::string& tail) {
-    const std::string arg = trim(tail);
-    if (arg.empty()) {
+    std::string arg = tail.substr(std::min(tail.find_first_not_of(" \t"), tail.size()));
+    if (trim(arg).empty()) {
         for (const std::string& s : hostpc::dosenv::settings())
             dos::printf("%s\n", s.c_str());
         return;
@@ -54,7 +58,7 @@ void cmd_set(const std::string& tail) {
         dos::printf("Syntax error\n");
         return;
     }
-    set_variable(upper(trim(arg.substr(0, eq))) + "=" + arg.substr(eq + 1));
+    set_variable(upper(arg.substr(0, eq)) + "=" + arg.substr(eq + 1));
 }
 
 void cmd_path(const std::string& tail) {
