@@ -94,6 +94,24 @@ class Commands(Drive):
             ("set =x", "Syntax error\n", 0),
             ("date 13-45-99", "Invalid date\nEnter new date (mm-dd-yy): ", 0),
             ("time 25:00", "Invalid time\nEnter new time: ", 0),
+            # One parser for every command's names and switches.
+            ("type NOTE.TXT OTHER.TXT", "Too many parameters - OTHER.TXT\n", 0),
+            ("type NOTE.TXT /X", "Invalid switch - /X\n", 0),
+            ("md X Y", "Too many parameters - Y\n", 0),
+            ("md /X", "Invalid switch - /X\n", 0),
+            ("rd SUB X", "Too many parameters - X\n", 0),
+            ("cd SUB X", "Too many parameters - X\n", 0),
+            ("vol C: D:", "Too many parameters - D:\n", 0),
+            ("ren NOTE.TXT A.TXT B.TXT", "Too many parameters - B.TXT\n", 0),
+            ("del NOTE.TXT OTHER.TXT", "Too many parameters - OTHER.TXT\n", 0),
+            ("erase NOTE.TXT /P /Y", "Invalid switch - /Y\n", 0),
+            ("copy NOTE.TXT A.TXT B.TXT", "Too many parameters - B.TXT\n", 0),
+            ("dir NOTE.TXT OTHER.TXT", "Too many parameters - OTHER.TXT\n", 0),
+            # /? shows a command's help and does nothing else.
+            ("type /?", "Shows what a text file holds.\n\nTYPE [drive:][path]filename\n", 0),
+            ("md NEW /?", "Makes a directory.\n\nMD [drive:]path\nMKDIR [drive:]path\n", 0),
+            ("rem /?", "A remark in a batch file: nothing is done.\n\nREM [text]\n", 0),
+            ("echo a/?", "a/?\n", 0),  # not a switch: the message
             # The error level is the last program's exit code (the archiver:
             # 13 for a file that is not there, 16 for bad parameters).
             ("pkzip -u A.ZIP NOSUCH.TXT > NUL", "", 13),
@@ -104,6 +122,22 @@ class Commands(Drive):
             with self.subTest(line):
                 self.assertEqual(self.run_cmd(line), (want, level))
         # None of them changed the drive.
+        self.assertEqual(self.names(), ["NOTE.TXT", "OTHER.TXT", "SUB"])
+
+    def test_every_internal_command_has_help(self):
+        names = ["BREAK", "CALL", "CD", "CHDIR", "CLS", "COPY", "DATE", "DEL", "ERASE", "DIR", "ECHO", "EXIT",
+                 "FOR", "GOTO", "IF", "MD", "MKDIR", "MORE", "PATH", "PAUSE", "PROMPT", "RD", "RMDIR", "REM",
+                 "REN", "RENAME", "SET", "SHIFT", "TIME", "TYPE", "VER", "VERIFY", "VOL"]
+        for name in names:
+            with self.subTest(name):
+                out, level = self.run_cmd(name.lower() + " /?")
+                self.assertEqual(level, 0)
+                lines = out.splitlines()
+                # What it does, a blank line, then its syntax under its name.
+                self.assertTrue(lines[0] and lines.index("") > 0, out)
+                self.assertTrue(any(l == name or l.startswith(name + " ") or l.startswith(name + "..")
+                                    for l in lines[lines.index(""):]), out)
+                self.assertNotIn("Invalid", out)
         self.assertEqual(self.names(), ["NOTE.TXT", "OTHER.TXT", "SUB"])
 
     def test_file_commands_change_the_drive(self):
@@ -508,7 +542,7 @@ class Confinement(Drive):
             ("$(touch PWNED)", "Bad command or file name\n"),
             ("`touch PWNED`", "Bad command or file name\n"),
             ("type ..\\above.txt", "File not found - ..\\above.txt\n"),
-            ("type /etc/passwd", "Required parameter missing\n"),  # '/' starts a switch
+            ("type /etc/passwd", "Invalid switch - /ETC\n"),  # '/' starts a switch
             ("more < /etc/passwd", "File not found\n"),
             ("echo x > %s/PLANTED.TXT" % self.root.parent, "File creation error\n"),
             ("type \\..\\above.txt", "File not found - \\..\\above.txt\n"),

@@ -369,7 +369,8 @@ void cmd_copy(const std::string& tail) {
         return;
     }
     if (groups.size() > 2 || (groups.size() == 2 && groups[1].size() > 1)) {
-        dos::printf("Too many parameters\n");
+        const std::string& extra = groups.size() > 2 ? groups[2][0].name : groups[1][1].name;
+        dos::printf("Too many parameters - %s\n", extra.c_str());
         return;
     }
     const bool joined = groups[0].size() > 1;
@@ -406,24 +407,8 @@ void cmd_copy(const std::string& tail) {
     dos::printf("%9d file(s) copied\n", count);
 }
 
-void cmd_del(const std::string& tail) {
-    const Words w = split_switches(tail);
-    bool ask_each = false;
-    for (const std::string& s : w.switches) {
-        if (s != "P") {
-            dos::printf("Invalid switch - /%s\n", s.c_str());
-            return;
-        }
-        ask_each = true;
-    }
-    if (w.args.empty()) {
-        dos::printf("Required parameter missing\n");
-        return;
-    }
-    if (w.args.size() > 1) {
-        dos::printf("Too many parameters - %s\n", w.args[1].c_str());
-        return;
-    }
+void cmd_del(const Words& w) {
+    const bool ask_each = !w.switches.empty(); // /P, the one switch it takes
     std::string pattern = w.args[0];
     if (pattern.back() == '\\' || pattern.back() == ':')
         pattern += "*.*";
@@ -449,16 +434,7 @@ void cmd_del(const std::string& tail) {
     }
 }
 
-void cmd_ren(const std::string& tail) {
-    const Words w = split_switches(tail);
-    if (w.args.size() < 2) {
-        dos::printf("Required parameter missing\n");
-        return;
-    }
-    if (w.args.size() > 2) {
-        dos::printf("Too many parameters - %s\n", w.args[2].c_str());
-        return;
-    }
+void cmd_ren(const Words& w) {
     const std::string& to = w.args[1];
     if (!dir_part(to).empty()) {
         dos::printf("Invalid parameter\n");
@@ -473,31 +449,16 @@ void cmd_ren(const std::string& tail) {
     if (failed) dos::printf("Duplicate file name or file not found\n");
 }
 
-void cmd_md(const std::string& tail) {
-    const Words w = split_switches(tail);
-    if (w.args.empty()) {
-        dos::printf("Required parameter missing\n");
-        return;
-    }
+void cmd_md(const Words& w) {
     if (hostpc::dosfs::make_directory(w.args[0]) != 0) dos::printf("Unable to create directory\n");
 }
 
-void cmd_rd(const std::string& tail) {
-    const Words w = split_switches(tail);
-    if (w.args.empty()) {
-        dos::printf("Required parameter missing\n");
-        return;
-    }
+void cmd_rd(const Words& w) {
     if (hostpc::dosfs::remove_directory(w.args[0]) != 0)
         dos::printf("Invalid path, not directory, or directory not empty\n");
 }
 
-void cmd_type(const std::string& tail) {
-    const Words w = split_switches(tail);
-    if (w.args.empty()) {
-        dos::printf("Required parameter missing\n");
-        return;
-    }
+void cmd_type(const Words& w) {
     const std::string& name = w.args[0];
     if (device_of(name) != Device::none) return; // NUL and PRN give nothing; CON is not read here
     dos::FILE* f = has_wildcards(name) ? nullptr : dos::fopen(name.c_str(), "rb");

@@ -46,15 +46,6 @@ void run_command(Shell& shell, std::string_view text, bool last = false);
 // internal.cpp: the internal command `name` (upper case) with its tail;
 // false when there is none of that name.
 bool run_internal(Shell& shell, const std::string& name, const std::string& tail);
-// files.cpp and dir.cpp
-void cmd_copy(const std::string& tail);
-void cmd_del(const std::string& tail);
-void cmd_ren(const std::string& tail);
-void cmd_md(const std::string& tail);
-void cmd_rd(const std::string& tail);
-void cmd_type(const std::string& tail);
-void cmd_dir(const std::string& tail);
-void cmd_vol(const std::string& tail);
 // A command tail as its words and its switches (each "/X" without the
 // '/', upper-cased; "A/B" is the word A and the switch B).
 struct Words {
@@ -62,6 +53,17 @@ struct Words {
     std::vector<std::string> switches;
 };
 Words split_switches(std::string_view tail);
+// files.cpp and dir.cpp. COPY and DIR read their own tails; the others get
+// their names and switches as the table of commands (internal.cpp) has
+// checked them.
+void cmd_copy(const std::string& tail);
+void cmd_del(const Words& w);
+void cmd_ren(const Words& w);
+void cmd_md(const Words& w);
+void cmd_rd(const Words& w);
+void cmd_type(const Words& w);
+void cmd_dir(const std::string& tail);
+void cmd_vol(const Words& w);
 // The drive and directory part of a name as typed: "C:\SUB\" of
 // "C:\SUB\*.TXT", "" of "*.TXT".
 std::string dir_part(std::string_view name);
