@@ -478,6 +478,35 @@ class Batch(Drive):
                 self.batch("CASE.BAT", lines)
                 self.assertEqual(self.run_cmd("case"), (want, level))
 
+    def test_a_batch_file_is_read_a_line_at_a_time(self):
+        # A line the batch file adds to itself is run.
+        self.batch("SELF.BAT", ["@echo off", "echo @echo added line>> SELF.BAT", "echo first"])
+        self.assertEqual(self.run_cmd("self"), ("first\nadded line\n", 0))
+        # A file copied over it runs on from the same place in the new one.
+        first = b"@copy B.TXT SWAP.BAT > NUL\r\n"
+        (self.root / "SWAP.BAT").write_bytes(first + b"@echo never\r\n")
+        (self.root / "B.TXT").write_bytes(b"@rem " + b"x" * (len(first) - 7) + b"\r\n@echo replaced\r\n")
+        self.assertEqual(self.run_cmd("swap"), ("replaced\n", 0))
+        # GOTO reads the file as it is now; a CD does not lose it.
+        self.batch("LATE.BAT", ["@echo off", "echo :later>> LATE.BAT", "echo echo found>> LATE.BAT",
+                                "echo cd \\>> LATE.BAT", "cd SUB", "goto later"])
+        self.assertEqual(self.run_cmd("late"), ("found\n", 0))
+        # A batch file removed while it runs is missing at its next line.
+        self.batch("GONE.BAT", ["@del GONE.BAT", "@echo never"])
+        self.assertEqual(self.run_cmd("gone"), ("Batch file missing\n", 0))
+        # A line longer than DOS keeps is cut at 127 characters.
+        self.batch("LONG.BAT", ["@echo " + "y" * 200, "@echo next"])
+        self.assertEqual(self.run_cmd("long"), ("y" * 121 + "\nnext\n", 0))
+
+    def test_a_program_started_from_a_script_reads_its_next_lines(self):
+        # The interpreter reads standard input a line at a time and never
+        # ahead: NUMHEX, started from the script, reads the number after it.
+        r = subprocess.run([HOSTCMD], cwd=self.root, env=self.env, input=b"numhex\n42\n", capture_output=True,
+                           timeout=60)
+        out = r.stdout.decode()
+        self.assertIn("The value is : 2a", out)
+        self.assertNotIn("Bad command or file name", out)
+
     def test_echo_on_shows_each_line_with_the_prompt(self):
         self.batch("SHOW.BAT", ["echo first", "@echo hidden", ":label", "echo off", "echo last"])
         out, _ = self.run_cmd("SHOW.BAT")

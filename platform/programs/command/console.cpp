@@ -1,5 +1,6 @@
 // The console as the interpreter reads it: lines and keys from the
 // keyboard when one can deliver, otherwise from standard input; the prompt.
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -18,6 +19,21 @@ namespace {
 bool keyboard_delivers() {
     hostpc::Machine& m = hostpc::machine();
     return m.key_source_alive() || !m.keyboard.empty();
+}
+
+// One byte of standard input, taken from the handle itself and never read
+// ahead, so that a program started next reads what follows (as a program
+// started from a script on standard input reads the script's next lines);
+// -1 at its end.
+int input_byte() {
+    dos::fflush(dos::stdout);
+    for (;;) {
+        unsigned char c = 0;
+        const ssize_t n = ::read(0, &c, 1);
+        if (n == 1) return c;
+        if (n < 0 && errno == EINTR) continue;
+        return -1;
+    }
 }
 
 } // namespace
@@ -55,12 +71,10 @@ std::string prompt_text() {
 bool read_line(std::string& line, bool echo_script) {
     line.clear();
     if (!keyboard_delivers()) {
-        char buf[256];
-        dos::fflush(dos::stdout);
-        if (!dos::fgets(buf, sizeof buf, dos::stdin)) return false;
-        line = buf;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
+        int c = input_byte();
+        if (c < 0 || c == 0x1A) return false; // Ctrl-Z ends the input as it ends a text
+        for (; c >= 0 && c != '\n' && c != 0x1A; c = input_byte())
+            if (c != '\r' && line.size() < kMaxLine) line += static_cast<char>(c);
         if (echo_script && !isatty(0)) dos::printf("%s\n", line.c_str()); // shown as typed
         return true;
     }
@@ -84,7 +98,7 @@ bool read_line(std::string& line, bool echo_script) {
         } else if (c == 27) {
             dos::printf("\\\n");
             line.clear();
-        } else if (c >= 0x20 && line.size() < 127) {
+        } else if (c >= 0x20 && line.size() < kMaxLine) {
             line += static_cast<char>(c);
             dos::putchar(c);
         }
@@ -98,8 +112,7 @@ int read_key() {
         if (c == 0) dos::getch(); // an extended key: its second byte
         return c;
     }
-    const int c = dos::fgetc(dos::stdin);
-    return c == EOF ? -1 : c;
+    return input_byte();
 }
 
 bool ask_yes_no(const char* question, bool at_end) {

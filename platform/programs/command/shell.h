@@ -17,11 +17,16 @@
 namespace hostcmd {
 
 inline constexpr const char* kVersion = "5.00";
+// The longest command line DOS keeps, typed or read from a batch file or
+// standard input; the rest of a longer line is passed over.
+inline constexpr std::size_t kMaxLine = 127;
 
-// A batch file being run: its lines, read when it starts, and where it is.
+// A batch file being run. As DOS does, it is opened again for each line
+// and read from where the last line ended, so that a line written into it
+// meanwhile (by the batch file itself, or a file put in its place) is read.
 struct BatchFrame {
-    std::vector<std::string> lines;
-    std::size_t next = 0;
+    std::string file;                // its DOS name, with drive and directory
+    std::uint32_t offset = 0;        // where its next line begins
     std::vector<std::string> params; // %0 is the batch file as named
     std::size_t shift = 0;           // parameters SHIFT has moved past
 };
