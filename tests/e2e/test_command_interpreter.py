@@ -351,6 +351,78 @@ class CopyWholeOrNotAtAll(Drive):
         self.assertEqual(os.stat(self.root / "OLD.TXT").st_mode & 0o777, 0o640)
 
 
+class LineEditing(Drive):
+    """The keys of DOS's line template and DOSKEY's history at the prompt,
+    typed as scripted keys and as a terminal sends them."""
+
+    @staticmethod
+    def typed(text):
+        return " ".join("Space" if c == " " else c for c in text)
+
+    def test_template_and_history_keys(self):
+        t = self.typed
+        erase = lambda text: "\b \b" * len(text)
+        # (keys after the first line, the output after its own)
+        table = [
+            ("F3 Enter", ">echo abc.def\nabc.def\n"),
+            ("F1 F1 F1 F1 F1 x F3 Enter", ">echo xbc.def\nxbc.def\n"),  # x over a, the rest after it
+            ("Right Right Right Right Right Enter", ">echo \nECHO is on\n"),
+            ("F2 . Enter", ">echo abc\nabc\n"),  # up to the next '.'
+            ("F2 q Enter", ">\n"),  # no q: nothing
+            ("F1 F1 F1 F1 F1 F4 . F3 Enter", ">echo .def\n.def\n"),  # skip to '.'
+            ("F1 F1 F1 F1 F1 Del Del F3 Enter", ">echo c.def\nc.def\n"),
+            ("F1 F1 F1 F1 F1 Ins x y Ins F3 Enter", ">echo xyabc.def\nxyabc.def\n"),
+            ("F3 Backspace Backspace Backspace Backspace F3 Enter",
+             ">echo abc.def" + "\b \b" * 4 + ".def\nabc.def\n"),
+            ("F3 Left F3 Enter", ">echo abc.def\b \bf\nabc.def\n"),
+            ("e c h o Space z Esc F3 Enter", ">echo z\\\necho abc.def\nabc.def\n"),  # Esc: the same template
+            (t("echo q") + " F5 F3 r Enter", ">echo q@\necho qr\nqr\n"),  # F5: the line is the template
+            (t("echo two") + " Enter Up Up Enter",
+             ">echo two\ntwo\n>echo two" + erase("echo two") + "echo abc.def\nabc.def\n"),
+            (t("echo two") + " Enter Up Up Down Enter",
+             ">echo two\ntwo\n>echo two" + erase("echo two") + "echo abc.def" + erase("echo abc.def") +
+             "echo two\ntwo\n"),
+            ("Up Down Enter", ">echo abc.def" + erase("echo abc.def") + "\n"),  # past the last: empty
+            (t("dir /b sub") + " Enter F7 Enter",
+             ">dir /b sub\nINNER.DAT\n>\n1: echo abc.def\n2: dir /b sub\n>\n"),
+        ]
+        for keys, want in table:
+            with self.subTest(keys):
+                r = subprocess.run([HOSTCMD], cwd=self.root, capture_output=True, timeout=60,
+                                   env=dict(self.env, PROMPT="$g",
+                                            HOSTPC_KEYS=t("echo abc.def") + " Enter " + keys),
+                                   stdin=subprocess.DEVNULL)
+                self.assertEqual(r.stdout.decode(), ">echo abc.def\nabc.def\n" + want + ">")
+                self.assertEqual(r.returncode, 0)
+
+    def test_keys_as_a_terminal_sends_them(self):
+        import pty
+
+        env = dict(self.env, HOSTPC_VIDEO="terminal", PROMPT="$p$g")
+        env.pop("HOSTPC_CLOCK")
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(self.root)
+            os.execve(HOSTCMD, [HOSTCMD], env)
+        self.addCleanup(os.close, fd)
+        f1, f3, up = b"\x1bOP", b"\x1bOR", b"\x1b[A"
+        # Each line is typed once the prompt is there, each key whole.
+        for keys in [b"echo a>>LOG.TXT\r", f3 + b"\r", f1 * 5 + b"b" + f3 + b"\r", up + up + b"\r", b"exit\r"]:
+            out = b""
+            while b"C:\\>" not in out:
+                out += os.read(fd, 4096)
+            os.write(fd, keys)
+        while True:
+            try:
+                if not os.read(fd, 4096):
+                    break
+            except OSError:
+                break
+        _, status = os.waitpid(pid, 0)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        self.assertEqual((self.root / "LOG.TXT").read_bytes(), b"a\na\nb\na\n")
+
+
 class Redirection(Drive):
     def test_programs_of_the_suite_in_and_out(self):
         self.assertEqual(self.run_cmd("numhex 255 > OUT.TXT"), ("", 0))

@@ -31,6 +31,14 @@ struct BatchFrame {
     std::size_t shift = 0;           // parameters SHIFT has moved past
 };
 
+// What the prompt's line editing keeps from one line to the next: the
+// template (the last line entered, which F1 to F5 work from) and the lines
+// entered in this session (Up, Down and F7, as DOSKEY gives them).
+struct LineEditing {
+    std::string template_line;
+    std::vector<std::string> history;
+};
+
 struct Shell {
     bool echo = true;
     int errorlevel = 0; // the exit code of the last program run
@@ -39,6 +47,7 @@ struct Shell {
     std::vector<BatchFrame> batches; // CALL nests them
     // Standard handles this interpreter has redirected, innermost last.
     std::vector<hostpc::SavedHandle> redirections;
+    LineEditing editing; // the prompt's
 };
 
 // Runs a line as typed or read from a batch file (parameters expanded):
@@ -134,8 +143,14 @@ int pipe_file();
 
 // console.cpp
 // One line from the keyboard when a key can come from one, otherwise from
-// standard input. False at the end of the input.
-bool read_line(std::string& line, bool echo_script = false);
+// standard input. False at the end of the input. With editing, the keys of
+// DOS's line template work on it (F1 or Right one character of the
+// template, F2 x up to x, F3 the rest, F4 x skip to x, Del skip one, Ins
+// insert, F5 the line as the new template, Esc start again), and those of
+// DOSKEY (Up and Down through the session's lines, F7 to list them, after
+// which prompt is shown again).
+bool read_line(std::string& line, bool echo_script = false, LineEditing* editing = nullptr,
+               std::string_view prompt = {});
 // One key (as DOS function 08h gives it), or -1 when no key can come.
 int read_key();
 // Asks question and reads Y or N; true for Y. At the end of the input,
