@@ -116,8 +116,8 @@ class Sink {
         if (r.exists) {
             // Opened as any write to it is, so that DOS's rules for it hold;
             // then replaced where it really is (through a link, its target).
-            old = hostpc::dosfs::UniqueFd(
-                hostpc::dosfs::open_file(name_, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            old = hostpc::dosfs::UniqueFd(hostpc::dosfs::open_file(
+                name_, (append ? O_RDWR : O_WRONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
             struct stat st {};
             if (!old || fstat(old.get(), &st) != 0) return false;
             if (!S_ISREG(st.st_mode)) { // a device: written as it is
