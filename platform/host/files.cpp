@@ -47,6 +47,10 @@ Replacement::~Replacement() {
 
 bool Replacement::commit() {
     if (fd_ < 0) return false;
+    // The bytes reach the disk first: then the rename (which on ext4 would
+    // otherwise write out the new file's data while the temporary has a
+    // name) is as quick as it can be, and holds across a power loss.
+    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) return false;
     if (temp_.empty()) {
         // The file without a name gets one: the name itself when it is
         // free (nothing to replace), else a temporary that is renamed over it.
