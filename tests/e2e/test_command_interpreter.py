@@ -386,6 +386,11 @@ class LineEditing(Drive):
             (t("dir /b sub") + " Enter F7 Enter",
              ">dir /b sub\nINNER.DAT\n>\n1: echo abc.def\n2: dir /b sub\n>\n"),
         ]
+        # The session's lines as DOSKEY keeps them: 512 bytes, the oldest let go.
+        lines = ["echo line %03d" % i for i in range(40)]  # 13 characters each, and the line's end
+        table.append((" Enter ".join(t(l) for l in lines) + " Enter F7 Enter",
+                      "".join(">%s\n%s\n" % (l, l[5:]) for l in lines) + ">\n" +
+                      "".join("%d: %s\n" % (i + 1, l) for i, l in enumerate(lines[40 - 512 // 14:])) + ">\n"))
         for keys, want in table:
             with self.subTest(keys):
                 r = subprocess.run([HOSTCMD], cwd=self.root, capture_output=True, timeout=60,

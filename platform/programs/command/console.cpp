@@ -86,6 +86,21 @@ enum Scan : int {
     kDel = 0x53,
 };
 
+// What DOSKEY keeps of the session's lines (its buffer's size by default):
+// each line with its end, the oldest let go first.
+constexpr std::size_t kHistoryBytes = 512;
+
+void remember(std::vector<std::string>& history, const std::string& line) {
+    history.push_back(line);
+    std::size_t bytes = 0;
+    for (const std::string& h : history)
+        bytes += h.size() + 1;
+    std::size_t drop = 0;
+    while (bytes > kHistoryBytes && drop + 1 < history.size())
+        bytes -= history[drop++].size() + 1;
+    history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(drop));
+}
+
 // A line typed at the keyboard: what is shown is the line, and the
 // cursor is at its end; `at` is the template's character under it.
 class LineEditor {
@@ -101,7 +116,7 @@ class LineEditor {
             dos::printf("\n");
             if (editing_) {
                 editing_->template_line = line_;
-                if (!trim(line_).empty()) editing_->history.push_back(line_);
+                if (!trim(line_).empty()) remember(editing_->history, line_);
             }
             return false;
         }

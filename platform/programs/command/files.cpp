@@ -134,6 +134,11 @@ class Sink {
             host_name = path.substr(slash + 1);
             dir = hostpc::dosfs::UniqueFd(::open(slash == 0 ? "/" : path.substr(0, slash).c_str(),
                                                  O_PATH | O_DIRECTORY | O_CLOEXEC));
+            // Still the file opened (not one removed meanwhile, whose name reads "... (deleted)").
+            struct stat there {};
+            if (!dir || fstatat(dir.get(), host_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+                there.st_ino != st.st_ino || there.st_dev != st.st_dev)
+                return false;
         } else {
             const int fd =
                 hostpc::dosfs::open_beneath(r.d->fd.get(), r.parent_rel, O_PATH | O_DIRECTORY);
