@@ -1,11 +1,13 @@
 """The command interpreter as a DOS user meets it: internal commands with
 their messages and error levels, redirections and pipes into and out of the
 suite's programs, batch files, and names that try to reach outside the drive."""
+import json
 import os
 import pathlib
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -340,6 +342,36 @@ class CopyWholeOrNotAtAll(Drive):
         self.assertEqual((self.root / "OLD.TXT").read_bytes(), b"hello\r\n")
         self.assertEqual(self.names(), ["BIG.DAT", "NOTE.TXT", "OLD.TXT", "OTHER.TXT", "SUB"])
         self.assertEqual(self.names(self.root / "SUB"), ["INNER.DAT"])
+
+    def test_a_file_system_that_fills_up_leaves_the_old_file_whole(self):
+        # A file system of 1 MiB of its own: a tmpfs mounted in a mount
+        # namespace of the test's, where user namespaces allow one.
+        if shutil.which("unshare") is None or subprocess.run(
+                ["unshare", "-rm", "mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", str(self.root)],
+                capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace of its own can be made here")
+        inner = r"""
+import json, os, subprocess, sys
+hostcmd, root, env = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
+subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", root], check=True)
+open(os.path.join(root, "OLD.TXT"), "wb").write(b"the old text\r\n")
+open(os.path.join(root, "BIG.DAT"), "wb").write(b"b" * 600000)
+results = []
+for line in ["copy BIG.DAT NEW.TXT", "copy BIG.DAT OLD.TXT", "copy /B OLD.TXT+BIG.DAT",
+             "copy BIG.DAT+BIG.DAT /B NEW.TXT"]:
+    r = subprocess.run([hostcmd, "/c", line], cwd=root, env=env, capture_output=True, timeout=60)
+    results.append([line, r.stdout.decode(), r.returncode, sorted(os.listdir(root)),
+                    open(os.path.join(root, "OLD.TXT"), "rb").read().decode()])
+print(json.dumps(results))
+"""
+        r = subprocess.run(["unshare", "-rm", sys.executable, "-c", inner, HOSTCMD, str(self.root),
+                            json.dumps(self.env)], capture_output=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        full = "Insufficient disk space\n        0 file(s) copied\n"
+        for line, out, level, names, old in json.loads(r.stdout):
+            with self.subTest(line):
+                self.assertEqual(out[-len(full):], full)
+                self.assertEqual((level, names, old), (0, ["BIG.DAT", "OLD.TXT"], "the old text\r\n"))
 
     def test_a_copy_replaces_what_a_link_names_and_keeps_the_mode(self):
         (self.root / "OLD.TXT").write_bytes(b"old\r\n")
