@@ -615,6 +615,11 @@ class Batch(Drive):
         out = r.stdout.decode()
         self.assertIn("The value is : 2a", out)
         self.assertNotIn("Bad command or file name", out)
+        # COPY CON takes the script's lines up to the Ctrl-Z, and no more.
+        r = subprocess.run([HOSTCMD], cwd=self.root, env=self.env, capture_output=True, timeout=60,
+                           input=b"copy con TYPED.TXT\r\ntyped\r\n\x1a\r\necho after\r\n")
+        self.assertEqual((self.root / "TYPED.TXT").read_bytes(), b"typed\n")
+        self.assertTrue(r.stdout.decode().endswith("C:\\>echo after\nafter\nC:\\>"), r.stdout)
 
     def test_echo_on_shows_each_line_with_the_prompt(self):
         self.batch("SHOW.BAT", ["echo first", "@echo hidden", ":label", "echo off", "echo last"])

@@ -22,10 +22,8 @@ bool keyboard_delivers() {
     return m.key_source_alive() || !m.keyboard.empty();
 }
 
-// One byte of standard input, taken from the handle itself and never read
-// ahead, so that a program started next reads what follows (as a program
-// started from a script on standard input reads the script's next lines);
-// -1 at its end.
+} // namespace
+
 int input_byte() {
     dos::fflush(dos::stdout);
     for (;;) {
@@ -36,8 +34,6 @@ int input_byte() {
         return -1;
     }
 }
-
-} // namespace
 
 std::string upper(std::string s) {
     for (char& c : s)

@@ -14,6 +14,7 @@
 #include "dos/listing.h"
 #include "dos/names.h"
 #include "dos/paths.h"
+#include "dos/standard_streams.h"
 #include "dos/stdio.h"
 #include "host/files.h"
 #include "parser.h"
@@ -238,14 +239,17 @@ bool copy_into(const std::vector<Source>& sources, const std::string& target, bo
         while (!end) {
             std::size_t n = 0;
             if (from_con) {
-                // The console's text up to Ctrl-Z (or the end of standard input).
+                // The console's text up to Ctrl-Z (or the end of standard
+                // input); a script's taken as the interpreter takes its
+                // lines, so that the lines after the Ctrl-Z are its next.
+                const bool console = hostpc::standard_handle_is_console(0);
                 while (n < sizeof buf) {
-                    const int c = dos::fgetc(dos::stdin);
-                    if (c == EOF || c == 0x1A) {
+                    const int c = console ? dos::fgetc(dos::stdin) : input_byte();
+                    if (c == EOF || c < 0 || c == 0x1A) {
                         end = true;
                         break;
                     }
-                    buf[n++] = static_cast<char>(c);
+                    if (c != '\r' || console) buf[n++] = static_cast<char>(c);
                 }
             } else if (in >= 0) {
                 const ssize_t r = ::read(in, buf, sizeof buf);

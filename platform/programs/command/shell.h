@@ -151,6 +151,11 @@ int pipe_file();
 // which prompt is shown again).
 bool read_line(std::string& line, bool echo_script = false, LineEditing* editing = nullptr,
                std::string_view prompt = {});
+// One byte of standard input, taken from the handle itself and never read
+// ahead, so that a program started next reads what follows (as a program
+// started from a script on standard input reads the script's next lines);
+// -1 at its end.
+int input_byte();
 // One key (as DOS function 08h gives it), or -1 when no key can come.
 int read_key();
 // Asks question and reads Y or N; true for Y. At the end of the input,
