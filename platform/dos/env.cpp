@@ -57,16 +57,35 @@ std::vector<std::string>::iterator find(std::string_view name) {
                         [&](const std::string& s) { return name_of(s) == name; });
 }
 
+// NAME=value in place of NAME's setting ("NAME=" removes it), unbounded.
+void replace(std::string_view setting, std::size_t eq) {
+    const auto it = find(setting.substr(0, eq));
+    const bool remove = eq + 1 == setting.size();
+    if (it != g_settings.end()) {
+        if (remove)
+            g_settings.erase(it);
+        else
+            *it = std::string(setting);
+    } else if (!remove) {
+        g_settings.emplace_back(setting);
+    }
+}
+
 void build() {
     g_settings.clear();
     for (char** e = environ; e && *e; ++e)
         if (std::string_view(*e).find('=') != std::string_view::npos) g_settings.emplace_back(*e);
     g_built = true;
     const char* comspec = lookup("COMSPEC");
-    if (!comspec || !*comspec)
-        put("COMSPEC=" + programs_directory() + "/" + std::string(kInterpreter));
+    // What the platform itself sets is set whatever the host's environment
+    // holds already.
+    if (!comspec || !*comspec) {
+        const std::string s = "COMSPEC=" + programs_directory() + "/" + std::string(kInterpreter);
+        replace(s, s.find('='));
+    }
     const char* path = lookup("PATH");
-    put("PATH=" + dos_path_from_host(path ? path : ""));
+    const std::string s = "PATH=" + dos_path_from_host(path ? path : "");
+    replace(s, s.find('='));
 }
 
 } // namespace
@@ -95,16 +114,18 @@ bool put(std::string_view setting) {
     if (eq == std::string_view::npos || eq == 0) return false;
     settings();
     const auto it = find(setting.substr(0, eq));
-    const bool remove = eq + 1 == setting.size();
-    if (it != g_settings.end()) {
-        if (remove)
-            g_settings.erase(it);
-        else
-            *it = std::string(setting);
-    } else if (!remove) {
-        g_settings.emplace_back(setting);
-    }
+    const std::size_t before = it == g_settings.end() ? 0 : it->size() + 1;
+    const std::size_t after = eq + 1 == setting.size() ? 0 : setting.size() + 1;
+    if (after > before && size() - before + after > kMaxEnvironment) return false;
+    replace(setting, eq);
     return true;
+}
+
+std::size_t size() {
+    std::size_t n = 1; // the zero after the last setting
+    for (const std::string& s : settings())
+        n += s.size() + 1;
+    return n;
 }
 
 std::vector<std::string> path_entries() {

@@ -28,6 +28,53 @@ bool write_all(int fd, const void* data, std::size_t size) {
     return true;
 }
 
+Replacement::Replacement(int dir, std::string name, mode_t mode)
+    : dir_(::fcntl(dir, F_DUPFD_CLOEXEC, 0)), name_(std::move(name)) {
+    if (dir_ < 0) return;
+    fd_ = ::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd_ >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT)) return;
+    temp_ = name_ + ".~tmp" + std::to_string(::getpid());
+    ::unlinkat(dir_, temp_.c_str(), 0);
+    fd_ = ::openat(dir_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd_ < 0) temp_.clear();
+}
+
+Replacement::~Replacement() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlinkat(dir_, temp_.c_str(), 0);
+    if (dir_ >= 0) ::close(dir_);
+}
+
+bool Replacement::commit() {
+    if (fd_ < 0) return false;
+    // The bytes reach the disk first: then the rename (which on ext4 would
+    // otherwise write out the new file's data while the temporary has a
+    // name) is as quick as it can be, and holds across a power loss.
+    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) return false;
+    if (temp_.empty()) {
+        // The file without a name gets one: the name itself when it is
+        // free (nothing to replace), else a temporary that is renamed over it.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        if (::linkat(AT_FDCWD, self.c_str(), dir_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            const bool ok = ::close(fd_) == 0;
+            fd_ = -1;
+            if (!ok) ::unlinkat(dir_, name_.c_str(), 0);
+            return ok;
+        }
+        if (errno != EEXIST) return false;
+        const std::string temp = name_ + ".~tmp" + std::to_string(::getpid());
+        ::unlinkat(dir_, temp.c_str(), 0);
+        if (::linkat(AT_FDCWD, self.c_str(), dir_, temp.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            return false;
+        temp_ = temp;
+    }
+    const bool ok = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!ok || ::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) return false;
+    temp_.clear();
+    return true;
+}
+
 std::optional<std::string> read(const std::string& path, std::size_t max_bytes, const char* what,
                                 struct stat* st_out, std::FILE* notes) {
     // Without blocking: a FIFO with no writer would hold the program at its start.
@@ -85,15 +132,20 @@ bool write(const std::string& path, std::string_view bytes, const char* what) {
         char real[PATH_MAX];
         if (::realpath(path.c_str(), real)) target = real;
     }
-    const std::string tmp = target + ".tmp" + std::to_string(::getpid());
-    ::unlink(tmp.c_str());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    bool ok = fd >= 0 && write_all(fd, bytes.data(), bytes.size());
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), target.c_str()) == 0) return true;
-    if (fd >= 0) ::unlink(tmp.c_str());
-    note(what, path, "cannot be written");
-    return false;
+    const auto slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : target.substr(0, slash);
+    const int dir_fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    bool ok = false;
+    if (dir_fd >= 0) {
+        Replacement file(dir_fd, slash == std::string::npos ? target : target.substr(slash + 1),
+                         0666);
+        ::close(dir_fd);
+        ok = file.fd() >= 0 && write_all(file.fd(), bytes.data(), bytes.size()) && file.commit();
+    }
+    if (!ok) note(what, path, "cannot be written");
+    return ok;
 }
 
 } // namespace hostpc::host_files

@@ -31,6 +31,36 @@ std::optional<std::string> read(const std::string& path, std::size_t max_bytes, 
 // writes nothing).
 bool write_all(int fd, const void* data, std::size_t size);
 
+// A regular file replaced whole: its new bytes go to a file of their own
+// in the same directory, which commit puts in the file's place in one
+// step (a rename over the old file; a new name is only linked in then).
+// Until commit, and whenever it fails, the old file stays as it was and
+// no new name is made: the bytes being written are in a file without a
+// name, which the host frees when the process ends, however it ends.
+// Where the file system has no such files, they go to "<name>.~tmp<pid>"
+// (which only a kill can leave behind).
+class Replacement {
+  public:
+    // name in the directory dir (an fd, O_PATH is enough), made with mode
+    // when it is new. fd() is -1 when no file could be made.
+    Replacement(int dir, std::string name, mode_t mode);
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    // Abandons what was written unless committed.
+    ~Replacement();
+    // Where to write the new bytes.
+    int fd() const { return fd_; }
+    // The new bytes in place of the old file (or under the new name).
+    // False, and nothing changed, when that cannot be done.
+    bool commit();
+
+  private:
+    int dir_ = -1;
+    std::string name_;
+    std::string temp_; // the named temporary, when one had to be made
+    int fd_ = -1;
+};
+
 // The file made to hold exactly bytes. False, with a note, when it
 // cannot be written or what is there may not be replaced.
 bool write(const std::string& path, std::string_view bytes, const char* what);

@@ -1,13 +1,17 @@
 """The command interpreter as a DOS user meets it: internal commands with
 their messages and error levels, redirections and pipes into and out of the
 suite's programs, batch files, and names that try to reach outside the drive."""
+import json
 import os
 import pathlib
 import shutil
+import signal
 import socket
 import stat
 import subprocess
+import sys
 import tempfile
+import time
 import unittest
 
 BIN = os.environ.get("SUITE_BIN", "")
@@ -94,6 +98,24 @@ class Commands(Drive):
             ("set =x", "Syntax error\n", 0),
             ("date 13-45-99", "Invalid date\nEnter new date (mm-dd-yy): ", 0),
             ("time 25:00", "Invalid time\nEnter new time: ", 0),
+            # One parser for every command's names and switches.
+            ("type NOTE.TXT OTHER.TXT", "Too many parameters - OTHER.TXT\n", 0),
+            ("type NOTE.TXT /X", "Invalid switch - /X\n", 0),
+            ("md X Y", "Too many parameters - Y\n", 0),
+            ("md /X", "Invalid switch - /X\n", 0),
+            ("rd SUB X", "Too many parameters - X\n", 0),
+            ("cd SUB X", "Too many parameters - X\n", 0),
+            ("vol C: D:", "Too many parameters - D:\n", 0),
+            ("ren NOTE.TXT A.TXT B.TXT", "Too many parameters - B.TXT\n", 0),
+            ("del NOTE.TXT OTHER.TXT", "Too many parameters - OTHER.TXT\n", 0),
+            ("erase NOTE.TXT /P /Y", "Invalid switch - /Y\n", 0),
+            ("copy NOTE.TXT A.TXT B.TXT", "Too many parameters - B.TXT\n", 0),
+            ("dir NOTE.TXT OTHER.TXT", "Too many parameters - OTHER.TXT\n", 0),
+            # /? shows a command's help and does nothing else.
+            ("type /?", "Shows what a text file holds.\n\nTYPE [drive:][path]filename\n", 0),
+            ("md NEW /?", "Makes a directory.\n\nMD [drive:]path\nMKDIR [drive:]path\n", 0),
+            ("rem /?", "A remark in a batch file: nothing is done.\n\nREM [text]\n", 0),
+            ("echo a/?", "a/?\n", 0),  # not a switch: the message
             # The error level is the last program's exit code (the archiver:
             # 13 for a file that is not there, 16 for bad parameters).
             ("pkzip -u A.ZIP NOSUCH.TXT > NUL", "", 13),
@@ -104,6 +126,22 @@ class Commands(Drive):
             with self.subTest(line):
                 self.assertEqual(self.run_cmd(line), (want, level))
         # None of them changed the drive.
+        self.assertEqual(self.names(), ["NOTE.TXT", "OTHER.TXT", "SUB"])
+
+    def test_every_internal_command_has_help(self):
+        names = ["BREAK", "CALL", "CD", "CHDIR", "CLS", "COPY", "DATE", "DEL", "ERASE", "DIR", "ECHO", "EXIT",
+                 "FOR", "GOTO", "IF", "MD", "MKDIR", "MORE", "PATH", "PAUSE", "PROMPT", "RD", "RMDIR", "REM",
+                 "REN", "RENAME", "SET", "SHIFT", "TIME", "TYPE", "VER", "VERIFY", "VOL"]
+        for name in names:
+            with self.subTest(name):
+                out, level = self.run_cmd(name.lower() + " /?")
+                self.assertEqual(level, 0)
+                lines = out.splitlines()
+                # What it does, a blank line, then its syntax under its name.
+                self.assertTrue(lines[0] and lines.index("") > 0, out)
+                self.assertTrue(any(l == name or l.startswith(name + " ") or l.startswith(name + "..")
+                                    for l in lines[lines.index(""):]), out)
+                self.assertNotIn("Invalid", out)
         self.assertEqual(self.names(), ["NOTE.TXT", "OTHER.TXT", "SUB"])
 
     def test_file_commands_change_the_drive(self):
@@ -119,6 +157,17 @@ class Commands(Drive):
         out, _ = self.run_cmd("copy NOTE.TXT+Z.TXT JOINED.TXT")
         self.assertEqual(out, "NOTE.TXT\nZ.TXT\n        1 file(s) copied\n")
         self.assertEqual((self.root / "JOINED.TXT").read_bytes(), b"hello\r\nzed\r\n\x1a")
+        # A wildcard into one file is a merge even of one match: up to the
+        # Ctrl-Z, and one Ctrl-Z at the end; /B before all keeps every byte.
+        self.assertEqual(self.run_cmd("copy Z*.TXT ONE.TXT"), ("Z.TXT\n        1 file(s) copied\n", 0))
+        self.assertEqual((self.root / "ONE.TXT").read_bytes(), b"zed\r\n\x1a")
+        self.assertEqual(self.run_cmd("copy /B Z*.TXT ONEB.TXT"), ("Z.TXT\n        1 file(s) copied\n", 0))
+        self.assertEqual((self.root / "ONEB.TXT").read_bytes(), b"zed\r\n\x1aGARBAGE")
+        # So is a directory of one file.
+        (self.root / "SUB1").mkdir()
+        (self.root / "SUB1" / "ONLY.TXT").write_bytes(b"only\x1arest")
+        self.assertEqual(self.run_cmd("copy SUB1 ONLY.TXT"), ("SUB1\\ONLY.TXT\n        1 file(s) copied\n", 0))
+        self.assertEqual((self.root / "ONLY.TXT").read_bytes(), b"only\x1a")
         # /B keeps every byte; A+B with no destination appends to A.
         self.run_cmd("copy /B NOTE.TXT+Z.TXT BIN.TXT /B")
         self.assertEqual((self.root / "BIN.TXT").read_bytes(), b"hello\r\nzed\r\n\x1aGARBAGE")
@@ -229,6 +278,190 @@ class Commands(Drive):
                                             "C:\\SUB>echo off\nquiet\nC:\\SUB>exit\n")
 
 
+class CopyWholeOrNotAtAll(Drive):
+    """COPY cut short (killed, the disk full) leaves the old file whole and
+    makes no new name; nothing of its work is left beside it."""
+
+    def writing_into_the_drive(self, pid):
+        # The event: the process holds a file of the drive open for writing,
+        # with bytes written to it.
+        for fd in os.listdir("/proc/%d/fd" % pid):
+            try:
+                target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+                info = pathlib.Path("/proc/%d/fdinfo/%s" % (pid, fd)).read_text()
+            except OSError:
+                continue
+            fields = dict(line.split(":", 1) for line in info.splitlines() if ":" in line)
+            if (target.startswith(str(self.root) + "/") and int(fields["flags"], 8) & 3 and
+                    int(fields["pos"]) > 0):
+                return True
+        return False
+
+    def test_a_copy_killed_midway_changes_nothing(self):
+        (self.root / "OLD.TXT").write_bytes(b"the old text\r\n")
+        for sig in (signal.SIGKILL, signal.SIGTERM):
+            for dest in ("OLD.TXT", "NEW.TXT"):
+                with self.subTest(signal=sig, destination=dest):
+                    # COPY CON: the copy goes on as long as the test feeds it.
+                    p = subprocess.Popen([HOSTCMD, "/c", "copy con " + dest], cwd=self.root, env=self.env,
+                                         stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+                    self.addCleanup(p.kill)
+                    p.stdin.write(b"x" * 70000)
+                    p.stdin.flush()
+                    while not self.writing_into_the_drive(p.pid):
+                        self.assertIsNone(p.poll())
+                        time.sleep(0.01)
+                    p.send_signal(sig)
+                    p.wait(timeout=60)
+                    p.stdin.close()
+                    self.assertEqual((self.root / "OLD.TXT").read_bytes(), b"the old text\r\n")
+                    self.assertEqual(self.names(), ["NOTE.TXT", "OLD.TXT", "OTHER.TXT", "SUB"])
+
+    def test_a_full_disk_leaves_the_old_file_whole(self):
+        import resource
+
+        (self.root / "OLD.TXT").write_bytes(b"the old text\r\n\x1a")
+        (self.root / "BIG.DAT").write_bytes(b"b" * 300000)
+
+        def small_disk():  # no file may grow past 100000 bytes
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (100000, 100000))
+
+        full = "Insufficient disk space\n        0 file(s) copied\n"
+        table = [
+            ("copy BIG.DAT OLD.TXT", full),
+            ("copy BIG.DAT NEW.TXT", full),
+            ("copy NOTE.TXT+BIG.DAT NEW.TXT", "NOTE.TXT\nBIG.DAT\n" + full),
+            ("copy OLD.TXT+BIG.DAT", "OLD.TXT\nBIG.DAT\n" + full),  # appended to OLD.TXT
+            ("copy BIG.DAT SUB", full),
+            ("copy NOTE.TXT OLD.TXT", "        1 file(s) copied\n"),  # what fits is copied
+        ]
+        for line, want in table:
+            with self.subTest(line):
+                r = subprocess.run([HOSTCMD, "/c", line], cwd=self.root, env=self.env, capture_output=True,
+                                   timeout=60, preexec_fn=small_disk)
+                self.assertEqual((r.stdout.decode(), r.returncode), (want, 0))
+        self.assertEqual((self.root / "OLD.TXT").read_bytes(), b"hello\r\n")
+        self.assertEqual(self.names(), ["BIG.DAT", "NOTE.TXT", "OLD.TXT", "OTHER.TXT", "SUB"])
+        self.assertEqual(self.names(self.root / "SUB"), ["INNER.DAT"])
+
+    def test_a_file_system_that_fills_up_leaves_the_old_file_whole(self):
+        # A file system of 1 MiB of its own: a tmpfs mounted in a mount
+        # namespace of the test's, where user namespaces allow one.
+        if shutil.which("unshare") is None or subprocess.run(
+                ["unshare", "-rm", "mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", str(self.root)],
+                capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace of its own can be made here")
+        inner = r"""
+import json, os, subprocess, sys
+hostcmd, root, env = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
+subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", root], check=True)
+open(os.path.join(root, "OLD.TXT"), "wb").write(b"the old text\r\n")
+open(os.path.join(root, "BIG.DAT"), "wb").write(b"b" * 600000)
+results = []
+for line in ["copy BIG.DAT NEW.TXT", "copy BIG.DAT OLD.TXT", "copy /B OLD.TXT+BIG.DAT",
+             "copy BIG.DAT+BIG.DAT /B NEW.TXT"]:
+    r = subprocess.run([hostcmd, "/c", line], cwd=root, env=env, capture_output=True, timeout=60)
+    results.append([line, r.stdout.decode(), r.returncode, sorted(os.listdir(root)),
+                    open(os.path.join(root, "OLD.TXT"), "rb").read().decode()])
+print(json.dumps(results))
+"""
+        r = subprocess.run(["unshare", "-rm", sys.executable, "-c", inner, HOSTCMD, str(self.root),
+                            json.dumps(self.env)], capture_output=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        full = "Insufficient disk space\n        0 file(s) copied\n"
+        for line, out, level, names, old in json.loads(r.stdout):
+            with self.subTest(line):
+                self.assertEqual(out[-len(full):], full)
+                self.assertEqual((level, names, old), (0, ["BIG.DAT", "OLD.TXT"], "the old text\r\n"))
+
+    def test_a_copy_replaces_what_a_link_names_and_keeps_the_mode(self):
+        (self.root / "OLD.TXT").write_bytes(b"old\r\n")
+        os.chmod(self.root / "OLD.TXT", 0o640)
+        os.symlink("OLD.TXT", self.root / "ALIAS.TXT")
+        self.assertEqual(self.run_cmd("copy NOTE.TXT ALIAS.TXT"), ("        1 file(s) copied\n", 0))
+        self.assertTrue((self.root / "ALIAS.TXT").is_symlink())
+        self.assertEqual((self.root / "OLD.TXT").read_bytes(), b"hello\r\n")
+        self.assertEqual(os.stat(self.root / "OLD.TXT").st_mode & 0o777, 0o640)
+
+
+class LineEditing(Drive):
+    """The keys of DOS's line template and DOSKEY's history at the prompt,
+    typed as scripted keys and as a terminal sends them."""
+
+    @staticmethod
+    def typed(text):
+        return " ".join("Space" if c == " " else c for c in text)
+
+    def test_template_and_history_keys(self):
+        t = self.typed
+        erase = lambda text: "\b \b" * len(text)
+        # (keys after the first line, the output after its own)
+        table = [
+            ("F3 Enter", ">echo abc.def\nabc.def\n"),
+            ("F1 F1 F1 F1 F1 x F3 Enter", ">echo xbc.def\nxbc.def\n"),  # x over a, the rest after it
+            ("Right Right Right Right Right Enter", ">echo \nECHO is on\n"),
+            ("F2 . Enter", ">echo abc\nabc\n"),  # up to the next '.'
+            ("F2 q Enter", ">\n"),  # no q: nothing
+            ("F1 F1 F1 F1 F1 F4 . F3 Enter", ">echo .def\n.def\n"),  # skip to '.'
+            ("F1 F1 F1 F1 F1 Del Del F3 Enter", ">echo c.def\nc.def\n"),
+            ("F1 F1 F1 F1 F1 Ins x y Ins F3 Enter", ">echo xyabc.def\nxyabc.def\n"),
+            ("F3 Backspace Backspace Backspace Backspace F3 Enter",
+             ">echo abc.def" + "\b \b" * 4 + ".def\nabc.def\n"),
+            ("F3 Left F3 Enter", ">echo abc.def\b \bf\nabc.def\n"),
+            ("e c h o Space z Esc F3 Enter", ">echo z\\\necho abc.def\nabc.def\n"),  # Esc: the same template
+            (t("echo q") + " F5 F3 r Enter", ">echo q@\necho qr\nqr\n"),  # F5: the line is the template
+            (t("echo two") + " Enter Up Up Enter",
+             ">echo two\ntwo\n>echo two" + erase("echo two") + "echo abc.def\nabc.def\n"),
+            (t("echo two") + " Enter Up Up Down Enter",
+             ">echo two\ntwo\n>echo two" + erase("echo two") + "echo abc.def" + erase("echo abc.def") +
+             "echo two\ntwo\n"),
+            ("Up Down Enter", ">echo abc.def" + erase("echo abc.def") + "\n"),  # past the last: empty
+            (t("dir /b sub") + " Enter F7 Enter",
+             ">dir /b sub\nINNER.DAT\n>\n1: echo abc.def\n2: dir /b sub\n>\n"),
+        ]
+        # The session's lines as DOSKEY keeps them: 512 bytes, the oldest let go.
+        lines = ["echo line %03d" % i for i in range(40)]  # 13 characters each, and the line's end
+        table.append((" Enter ".join(t(l) for l in lines) + " Enter F7 Enter",
+                      "".join(">%s\n%s\n" % (l, l[5:]) for l in lines) + ">\n" +
+                      "".join("%d: %s\n" % (i + 1, l) for i, l in enumerate(lines[40 - 512 // 14:])) + ">\n"))
+        for keys, want in table:
+            with self.subTest(keys):
+                r = subprocess.run([HOSTCMD], cwd=self.root, capture_output=True, timeout=60,
+                                   env=dict(self.env, PROMPT="$g",
+                                            HOSTPC_KEYS=t("echo abc.def") + " Enter " + keys),
+                                   stdin=subprocess.DEVNULL)
+                self.assertEqual(r.stdout.decode(), ">echo abc.def\nabc.def\n" + want + ">")
+                self.assertEqual(r.returncode, 0)
+
+    def test_keys_as_a_terminal_sends_them(self):
+        import pty
+
+        env = dict(self.env, HOSTPC_VIDEO="terminal", PROMPT="$p$g")
+        env.pop("HOSTPC_CLOCK")
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(self.root)
+            os.execve(HOSTCMD, [HOSTCMD], env)
+        self.addCleanup(os.close, fd)
+        f1, f3, up = b"\x1bOP", b"\x1bOR", b"\x1b[A"
+        # Each line is typed once the prompt is there, each key whole.
+        for keys in [b"echo a>>LOG.TXT\r", f3 + b"\r", f1 * 5 + b"b" + f3 + b"\r", up + up + b"\r", b"exit\r"]:
+            out = b""
+            while b"C:\\>" not in out:
+                out += os.read(fd, 4096)
+            os.write(fd, keys)
+        while True:
+            try:
+                if not os.read(fd, 4096):
+                    break
+            except OSError:
+                break
+        _, status = os.waitpid(pid, 0)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        self.assertEqual((self.root / "LOG.TXT").read_bytes(), b"a\na\nb\na\n")
+
+
 class Redirection(Drive):
     def test_programs_of_the_suite_in_and_out(self):
         self.assertEqual(self.run_cmd("numhex 255 > OUT.TXT"), ("", 0))
@@ -327,6 +560,69 @@ class Batch(Drive):
         ])
         self.assertEqual(level, 13)
 
+    def test_the_environment_is_bounded_as_on_dos(self):
+        # X doubles 20 times from one character: 2, 4, ... 16384; the
+        # fifteenth would pass 32 KB and each from there finds no room, and
+        # the batch file goes on.
+        self.batch("GROW.BAT", ["@echo off", "set X=a"] + ["set X=%X%%X%"] * 20 +
+                   ["set > ENV.TXT", "echo done"])
+        out, level = self.run_cmd("grow")
+        self.assertEqual((out, level), ("Out of environment space\n" * 6 + "done\n", 0))
+        settings = (self.root / "ENV.TXT").read_bytes().split(b"\n")
+        self.assertIn(b"X=" + b"a" * 16384, settings)
+        self.assertLessEqual(sum(len(s) + 1 for s in settings if s) + 1, 32768)
+        # What makes it no larger is taken: X shrinks, and room is there again.
+        self.batch("SHRINK.BAT", ["@echo off", "set X=a"] + ["set X=%X%%X%"] * 15 +
+                   ["set X=b", "set Y=%X%", "echo %X%%Y%"])
+        self.assertEqual(self.run_cmd("shrink"), ("Out of environment space\nbb\n", 0))
+
+    def test_dos5_cases_that_take_more_than_a_line(self):
+        # (the lines of a batch file, its output, the error level)
+        table = [
+            # SET takes everything before '=' as the name, blanks and all.
+            (["@set X = y", "@echo [%X%] [%X %]"], "[] [ y]\n", 0),
+            (["@set X = y", "@set X =", "@echo [%X %]"], "[]\n", 0),
+            (["@set  Y=a b ", "@echo [%Y%]"], "[a b ]\n", 0),
+        ]
+        for lines, want, level in table:
+            with self.subTest(lines):
+                self.batch("CASE.BAT", lines)
+                self.assertEqual(self.run_cmd("case"), (want, level))
+
+    def test_a_batch_file_is_read_a_line_at_a_time(self):
+        # A line the batch file adds to itself is run.
+        self.batch("SELF.BAT", ["@echo off", "echo @echo added line>> SELF.BAT", "echo first"])
+        self.assertEqual(self.run_cmd("self"), ("first\nadded line\n", 0))
+        # A file copied over it runs on from the same place in the new one.
+        first = b"@copy B.TXT SWAP.BAT > NUL\r\n"
+        (self.root / "SWAP.BAT").write_bytes(first + b"@echo never\r\n")
+        (self.root / "B.TXT").write_bytes(b"@rem " + b"x" * (len(first) - 7) + b"\r\n@echo replaced\r\n")
+        self.assertEqual(self.run_cmd("swap"), ("replaced\n", 0))
+        # GOTO reads the file as it is now; a CD does not lose it.
+        self.batch("LATE.BAT", ["@echo off", "echo :later>> LATE.BAT", "echo echo found>> LATE.BAT",
+                                "echo cd \\>> LATE.BAT", "cd SUB", "goto later"])
+        self.assertEqual(self.run_cmd("late"), ("found\n", 0))
+        # A batch file removed while it runs is missing at its next line.
+        self.batch("GONE.BAT", ["@del GONE.BAT", "@echo never"])
+        self.assertEqual(self.run_cmd("gone"), ("Batch file missing\n", 0))
+        # A line longer than DOS keeps is cut at 127 characters.
+        self.batch("LONG.BAT", ["@echo " + "y" * 200, "@echo next"])
+        self.assertEqual(self.run_cmd("long"), ("y" * 121 + "\nnext\n", 0))
+
+    def test_a_program_started_from_a_script_reads_its_next_lines(self):
+        # The interpreter reads standard input a line at a time and never
+        # ahead: NUMHEX, started from the script, reads the number after it.
+        r = subprocess.run([HOSTCMD], cwd=self.root, env=self.env, input=b"numhex\n42\n", capture_output=True,
+                           timeout=60)
+        out = r.stdout.decode()
+        self.assertIn("The value is : 2a", out)
+        self.assertNotIn("Bad command or file name", out)
+        # COPY CON takes the script's lines up to the Ctrl-Z, and no more.
+        r = subprocess.run([HOSTCMD], cwd=self.root, env=self.env, capture_output=True, timeout=60,
+                           input=b"copy con TYPED.TXT\r\ntyped\r\n\x1a\r\necho after\r\n")
+        self.assertEqual((self.root / "TYPED.TXT").read_bytes(), b"typed\n")
+        self.assertTrue(r.stdout.decode().endswith("C:\\>echo after\nafter\nC:\\>"), r.stdout)
+
     def test_echo_on_shows_each_line_with_the_prompt(self):
         self.batch("SHOW.BAT", ["echo first", "@echo hidden", ":label", "echo off", "echo last"])
         out, _ = self.run_cmd("SHOW.BAT")
@@ -354,6 +650,23 @@ class Batch(Drive):
         out, _ = self.run_cmd("wait", env={"HOSTPC_KEYS": "500ms Ctrl+C Y"})
         self.assertEqual(out, "Press any key to continue . . .^C\nTerminate batch job (Y/N)? Y\n")
 
+    def test_ctrl_c_ends_a_batch_loop_when_no_answer_can_come(self):
+        # Standard input is at its end: the question gets no answer, and the
+        # job ends instead of looping on.
+        self.batch("LOOP.BAT", ["@echo x > STARTED.TXT", ":loop", "@goto loop"])
+        out, level = self.run_cmd("loop", env={"HOSTPC_KEYS": "Ctrl+C"})
+        self.assertEqual((out, level), ("Terminate batch job (Y/N)? \n", 0))
+        # The terminal's interrupt, sent once the loop runs.
+        p = subprocess.Popen([HOSTCMD, "/c", "loop"], cwd=self.root, env=self.env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE)
+        self.addCleanup(p.kill)
+        while not (self.root / "STARTED.TXT").exists():
+            self.assertIsNone(p.poll())
+            time.sleep(0.01)
+        p.send_signal(signal.SIGINT)
+        out, _ = p.communicate(timeout=60)
+        self.assertEqual((out, p.returncode), (b"Terminate batch job (Y/N)? \n", 0))
+
 
 class Confinement(Drive):
     """Names with shell characters, .. and links out of the drive run
@@ -374,7 +687,7 @@ class Confinement(Drive):
             ("$(touch PWNED)", "Bad command or file name\n"),
             ("`touch PWNED`", "Bad command or file name\n"),
             ("type ..\\above.txt", "File not found - ..\\above.txt\n"),
-            ("type /etc/passwd", "Required parameter missing\n"),  # '/' starts a switch
+            ("type /etc/passwd", "Invalid switch - /ETC\n"),  # '/' starts a switch
             ("more < /etc/passwd", "File not found\n"),
             ("echo x > %s/PLANTED.TXT" % self.root.parent, "File creation error\n"),
             ("type \\..\\above.txt", "File not found - \\..\\above.txt\n"),

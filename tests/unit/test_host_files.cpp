@@ -1,6 +1,8 @@
 // The files the platform reads and writes on its own (state file, CMOS
 // image, screenshot): whatever a setting names, a program neither blocks,
 // nor crashes, nor replaces what stands there unless it is a regular file.
+#include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -55,6 +57,41 @@ TEST_F(HostFiles, WritingReplacesOnlyARegularFile) {
     EXPECT_TRUE(fs::is_directory(path("dir")));
     for (const auto& e : fs::directory_iterator(root))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST_F(HostFiles, AReplacementIsSeenOnlyWhenCommittedWhole) {
+    std::ofstream(path("old.txt")) << "old";
+    const int dir = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(root))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    {
+        host_files::Replacement abandoned(dir, "old.txt", 0644);
+        ASSERT_GE(abandoned.fd(), 0);
+        EXPECT_TRUE(host_files::write_all(abandoned.fd(), "half", 4));
+    } // not committed: as if the copy had failed
+    EXPECT_EQ(slurp("old.txt"), "old");
+    {
+        host_files::Replacement fresh(dir, "new.txt", 0644);
+        EXPECT_TRUE(host_files::write_all(fresh.fd(), "new", 3));
+        EXPECT_EQ(entries(), std::vector<std::string>{"old.txt"}); // no name before the commit
+        EXPECT_TRUE(fresh.commit());
+    }
+    {
+        host_files::Replacement over(dir, "old.txt", 0600);
+        EXPECT_TRUE(host_files::write_all(over.fd(), "newer", 5));
+        EXPECT_EQ(slurp("old.txt"), "old");
+        EXPECT_TRUE(over.commit());
+    }
+    ::close(dir);
+    EXPECT_EQ(slurp("new.txt"), "new");
+    EXPECT_EQ(slurp("old.txt"), "newer");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"new.txt", "old.txt"}));
 }
 
 TEST_F(HostFiles, ACharacterDeviceIsWrittenInPlace) {

@@ -172,6 +172,25 @@ TEST_F(ProcessTest, PutenvReplacesAndRemoves) {
         << "the host environment is not touched";
 }
 
+TEST_F(ProcessTest, TheEnvironmentHoldsNoMoreThanDos) {
+    ASSERT_LT(dosenv::size() + 8, dosenv::kMaxEnvironment) << "the host's environment is too large";
+    const std::size_t room = dosenv::kMaxEnvironment - dosenv::size();
+    // "BIG=" and the value and its zero fill it to the last byte; one more does not fit.
+    const std::string fits = "BIG=" + std::string(room - 5, 'x');
+    EXPECT_EQ(dos::putenv(fits.c_str()), 0);
+    EXPECT_EQ(dosenv::size(), dosenv::kMaxEnvironment);
+    EXPECT_EQ(dos::putenv("ONE=1"), -1);
+    EXPECT_EQ(dos::getenv("ONE"), nullptr);
+    EXPECT_EQ(dos::putenv((fits + "y").c_str()), -1);
+    EXPECT_EQ(std::string(dos::getenv("BIG")).size(), room - 5); // kept as it was
+    // What makes it no larger is taken: the same size, smaller, removed.
+    EXPECT_EQ(dos::putenv(("BIG=" + std::string(room - 5, 'z')).c_str()), 0);
+    EXPECT_EQ(dos::putenv("BIG=small"), 0);
+    EXPECT_EQ(dos::putenv("ONE=1"), 0);
+    EXPECT_EQ(dos::putenv("BIG="), 0);
+    EXPECT_EQ(dos::getenv("BIG"), nullptr);
+}
+
 TEST_F(ProcessTest, PathSearchTakesTheFirstMatchInOrder) {
     m->config.host_programs = true; // the host directories here are outside every drive
     TempDir a, b;

@@ -35,7 +35,8 @@ void srand(std::uint16_t seed);
 // The program's environment (NAME=value settings, passed on to children).
 // getenv: the value of name, or null. putenv: copies "NAME=value" in,
 // replacing NAME's earlier value ("NAME=" removes it); 0, or -1 when the
-// text holds no '='. Changes never reach the host shell that started the program.
+// text holds no '=' or the environment has no room for it (32 KB at most,
+// as DOS's). Changes never reach the host shell that started the program.
 char* getenv(const char* name);
 int putenv(const char* setting);
 // Runs COMSPEC's interpreter with "/c" and command and waits for it: 0 once

@@ -3,6 +3,7 @@
 // with @), labels for GOTO, SHIFT, CALL, IF and FOR, and Ctrl-C between
 // lines asking whether to end them.
 #include <csignal>
+#include <cstdint>
 #include <span>
 
 #include "dos/command_line.h"
@@ -29,28 +30,37 @@ void on_break(int) {
     dos::signal(SIGINT, on_break);
 }
 
-// A batch file's lines, up to the Ctrl-Z that may end it; false when it
-// cannot be read.
-bool read_lines(const std::string& name, std::vector<std::string>& lines) {
-    dos::FILE* f = dos::fopen(name.c_str(), "rb");
-    if (!f) return false;
-    std::string text;
-    char buf[4096];
-    std::size_t n;
-    while ((n = dos::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    dos::fclose(f);
-    text = text.substr(0, text.find('\x1a'));
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
+enum class Read { line, end, missing };
+
+// The line of the batch file that begins at offset, and offset moved past
+// it. The file ends at its end or at a Ctrl-Z.
+Read read_line_at(const std::string& file, std::uint32_t& offset, std::string& line) {
+    line.clear();
+    dos::FILE* f = dos::fopen(file.c_str(), "rb");
+    if (!f) return Read::missing;
+    if (offset > 0 && dos::fseek(f, static_cast<std::int32_t>(offset), SEEK_SET) != 0) {
+        dos::fclose(f);
+        return Read::end;
     }
-    return true;
+    bool any = false;
+    for (int c; (c = dos::fgetc(f)) != EOF && c != 0x1A;) {
+        any = true;
+        ++offset;
+        if (c == '\n') break;
+        if (line.size() < kMaxLine) line += static_cast<char>(c);
+    }
+    dos::fclose(f);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any ? Read::line : Read::end;
+}
+
+// The batch file's name as found, made to hold its drive and directory, so
+// that a CD in the batch file does not lose it.
+std::string full_name(const std::string& name) {
+    if (name.empty() || name[0] == '/' || (name.size() > 1 && name[1] == ':')) return name;
+    const std::string here = current_dir();
+    if (name[0] == '\\') return here.substr(0, 2) + name;
+    return here + (here.back() == '\\' ? "" : "\\") + name;
 }
 
 // The label a GOTO names or a ":label" line carries: its first word, in
@@ -64,7 +74,8 @@ std::string label_of(std::string_view text) {
 }
 
 void run_batch_line(Shell& shell, const std::string& raw) {
-    const std::string text = trim(raw);
+    // The blanks that lead a line go; those that end it stay (SET X=a  sets "a  ").
+    const std::string text = raw.substr(std::min(raw.find_first_not_of(" \t"), raw.size()));
     if (text.empty() || text.front() == ':') return; // a label
     BatchFrame& frame = shell.batches.back();
     const std::span<const std::string> params(frame.params);
@@ -94,17 +105,21 @@ void run_batches(Shell& shell, std::size_t depth) {
         hostpc::check_break(m);
         if (g_break) {
             g_break = false;
-            if (ask_yes_no("Terminate batch job (Y/N)? ")) {
+            // With no answer to come (standard input at its end), the job
+            // ends: a loop would otherwise never stop.
+            if (ask_yes_no("Terminate batch job (Y/N)? ", true)) {
                 shell.batches.clear(); // every batch file, the callers too
                 break;
             }
         }
         BatchFrame& frame = shell.batches.back();
-        if (frame.next >= frame.lines.size()) {
+        std::string line;
+        const Read r = read_line_at(frame.file, frame.offset, line);
+        if (r != Read::line) {
+            if (r == Read::missing) dos::printf("Batch file missing\n");
             shell.batches.pop_back();
             continue;
         }
-        const std::string line = frame.lines[frame.next++];
         run_batch_line(shell, line);
     }
     dos::signal(SIGINT, before);
@@ -124,10 +139,7 @@ void catch_breaks() {
 void start_batch(Shell& shell, const hostpc::process::Program& program,
                  std::vector<std::string> args, bool call) {
     BatchFrame frame;
-    if (!read_lines(program.name, frame.lines)) {
-        dos::printf("Batch file missing\n");
-        return;
-    }
+    frame.file = full_name(program.name);
     frame.params = std::move(args);
     if (!shell.batches.empty() && !call) {
         shell.batches.back() = std::move(frame); // the new file takes the old one's place
@@ -150,10 +162,13 @@ void cmd_goto(Shell& shell, const std::string& tail) {
     if (shell.batches.empty()) return;
     const std::string label = label_of(tail);
     BatchFrame& frame = shell.batches.back();
-    for (std::size_t i = 0; i < frame.lines.size(); ++i) {
-        const std::string line = trim(frame.lines[i]);
-        if (!line.empty() && line.front() == ':' && label_of(line) == label) {
-            frame.next = i + 1;
+    // From the top of the file as it is now, to the first line of that label.
+    std::uint32_t offset = 0;
+    std::string line;
+    for (Read r; (r = read_line_at(frame.file, offset, line)) == Read::line;) {
+        const std::string text = trim(line);
+        if (!text.empty() && text.front() == ':' && label_of(text) == label) {
+            frame.offset = offset;
             return;
         }
     }

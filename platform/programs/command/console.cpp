@@ -1,5 +1,7 @@
 // The console as the interpreter reads it: lines and keys from the
 // keyboard when one can deliver, otherwise from standard input; the prompt.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -21,6 +23,17 @@ bool keyboard_delivers() {
 }
 
 } // namespace
+
+int input_byte() {
+    dos::fflush(dos::stdout);
+    for (;;) {
+        unsigned char c = 0;
+        const ssize_t n = ::read(0, &c, 1);
+        if (n == 1) return c;
+        if (n < 0 && errno == EINTR) continue;
+        return -1;
+    }
+}
 
 std::string upper(std::string s) {
     for (char& c : s)
@@ -51,44 +64,198 @@ std::string prompt_text() {
     return hostpc::cmdline::expand_prompt(prompt ? prompt : "$p$g", ctx);
 }
 
-// Echoed, Backspace edits, Esc starts the line again, Enter ends it.
-bool read_line(std::string& line, bool echo_script) {
+namespace {
+
+// The scan codes of the editing keys, as DOS gives them after a 0.
+enum Scan : int {
+    kF1 = 0x3B,
+    kF2 = 0x3C,
+    kF3 = 0x3D,
+    kF4 = 0x3E,
+    kF5 = 0x3F,
+    kF7 = 0x41,
+    kUp = 0x48,
+    kLeft = 0x4B,
+    kRight = 0x4D,
+    kDown = 0x50,
+    kIns = 0x52,
+    kDel = 0x53,
+};
+
+// What DOSKEY keeps of the session's lines (its buffer's size by default):
+// each line with its end, the oldest let go first.
+constexpr std::size_t kHistoryBytes = 512;
+
+void remember(std::vector<std::string>& history, const std::string& line) {
+    history.push_back(line);
+    std::size_t bytes = 0;
+    for (const std::string& h : history)
+        bytes += h.size() + 1;
+    std::size_t drop = 0;
+    while (bytes > kHistoryBytes && drop + 1 < history.size())
+        bytes -= history[drop++].size() + 1;
+    history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(drop));
+}
+
+// A line typed at the keyboard: what is shown is the line, and the
+// cursor is at its end; `at` is the template's character under it.
+class LineEditor {
+  public:
+    LineEditor(std::string& line, LineEditing* editing, std::string_view prompt)
+        : line_(line), editing_(editing), prompt_(prompt),
+          template_(editing ? editing->template_line : std::string()),
+          history_at_(editing ? editing->history.size() : 0) {}
+
+    // False once the line is done.
+    bool key(int c) {
+        if (c == '\r' || c == '\n') {
+            dos::printf("\n");
+            if (editing_) {
+                editing_->template_line = line_;
+                if (!trim(line_).empty()) remember(editing_->history, line_);
+            }
+            return false;
+        }
+        if (c == 3) { // Ctrl-C: the line is dropped
+            dos::printf("^C\n");
+            line_.clear();
+            return false;
+        }
+        if (c == 0) {
+            extended(dos::getch());
+        } else if (c == '\b') {
+            back();
+        } else if (c == 27) { // Esc: the line is started again, under the same template
+            dos::printf("\\\n");
+            line_.clear();
+            at_ = 0;
+        } else if (c >= 0x20) {
+            if (put(static_cast<char>(c)) && !insert_) ++at_;
+        }
+        return true;
+    }
+
+  private:
+    bool put(char c) {
+        if (line_.size() >= kMaxLine) return false;
+        line_ += c;
+        dos::putchar(static_cast<unsigned char>(c));
+        return true;
+    }
+    void back() {
+        if (line_.empty()) return;
+        line_.pop_back();
+        dos::printf("\b \b");
+        if (at_ > 0) --at_;
+    }
+    // The template from at_ up to (not with) end, onto the line.
+    void copy_to(std::size_t end) {
+        end = std::min(end, template_.size());
+        while (at_ < end && put(template_[at_]))
+            ++at_;
+    }
+    // Where the next x of the template after the cursor's is, or npos.
+    std::size_t next(int x) const {
+        if (x <= 0 || at_ + 1 >= template_.size()) return std::string::npos;
+        return template_.find(static_cast<char>(x), at_ + 1);
+    }
+    // A key after F2 or F4: a character, or nothing for an extended key.
+    static int character() {
+        const int x = dos::getch();
+        if (x == 0) {
+            dos::getch();
+            return -1;
+        }
+        return x;
+    }
+    void show(const std::string& text) {
+        while (!line_.empty())
+            back();
+        for (char ch : text)
+            put(ch);
+        at_ = line_.size();
+    }
+    void extended(int scan) {
+        switch (scan) {
+        case kF1:
+        case kRight:
+            copy_to(at_ + 1);
+            break;
+        case kF2: {
+            const std::size_t x = next(character());
+            if (x != std::string::npos) copy_to(x);
+            break;
+        }
+        case kF3:
+            copy_to(template_.size());
+            break;
+        case kF4: {
+            const std::size_t x = next(character());
+            if (x != std::string::npos) at_ = x;
+            break;
+        }
+        case kF5: // the line so far becomes the template, to be edited anew
+            dos::printf("@\n");
+            template_ = line_;
+            if (editing_) editing_->template_line = line_;
+            line_.clear();
+            at_ = 0;
+            break;
+        case kDel:
+            if (at_ < template_.size()) ++at_;
+            break;
+        case kIns:
+            insert_ = !insert_;
+            break;
+        case kLeft:
+            back();
+            break;
+        case kUp:
+            if (editing_ && history_at_ > 0) show(editing_->history[--history_at_]);
+            break;
+        case kDown:
+            if (editing_ && history_at_ < editing_->history.size()) {
+                ++history_at_;
+                show(history_at_ < editing_->history.size() ? editing_->history[history_at_] : "");
+            }
+            break;
+        case kF7:
+            if (!editing_) break;
+            dos::printf("\n");
+            for (std::size_t i = 0; i < editing_->history.size(); ++i)
+                dos::printf("%u: %s\n", static_cast<unsigned>(i + 1), editing_->history[i].c_str());
+            dos::printf("%.*s%s", static_cast<int>(prompt_.size()), prompt_.data(), line_.c_str());
+            break;
+        default: // no other extended key is part of a line
+            break;
+        }
+    }
+
+    std::string& line_;
+    LineEditing* editing_;
+    std::string_view prompt_;
+    std::string template_;
+    std::size_t at_ = 0;
+    bool insert_ = false;
+    std::size_t history_at_;
+};
+
+} // namespace
+
+bool read_line(std::string& line, bool echo_script, LineEditing* editing, std::string_view prompt) {
     line.clear();
     if (!keyboard_delivers()) {
-        char buf[256];
-        dos::fflush(dos::stdout);
-        if (!dos::fgets(buf, sizeof buf, dos::stdin)) return false;
-        line = buf;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
+        int c = input_byte();
+        if (c < 0 || c == 0x1A) return false; // Ctrl-Z ends the input as it ends a text
+        for (; c >= 0 && c != '\n' && c != 0x1A; c = input_byte())
+            if (c != '\r' && line.size() < kMaxLine) line += static_cast<char>(c);
         if (echo_script && !isatty(0)) dos::printf("%s\n", line.c_str()); // shown as typed
         return true;
     }
-    for (;;) {
-        const int c = dos::getch();
-        if (c == '\r' || c == '\n') {
-            dos::printf("\n");
-            return true;
-        }
-        if (c == 0) {
-            dos::getch();    // an extended key: not part of a line
-        } else if (c == 3) { // Ctrl-C: the line is dropped
-            dos::printf("^C\n");
-            line.clear();
-            return true;
-        } else if (c == '\b') {
-            if (!line.empty()) {
-                line.pop_back();
-                dos::printf("\b \b");
-            }
-        } else if (c == 27) {
-            dos::printf("\\\n");
-            line.clear();
-        } else if (c >= 0x20 && line.size() < 127) {
-            line += static_cast<char>(c);
-            dos::putchar(c);
-        }
+    LineEditor editor(line, editing, prompt);
+    while (editor.key(dos::getch())) {
     }
+    return true;
 }
 
 int read_key() {
@@ -98,17 +265,16 @@ int read_key() {
         if (c == 0) dos::getch(); // an extended key: its second byte
         return c;
     }
-    const int c = dos::fgetc(dos::stdin);
-    return c == EOF ? -1 : c;
+    return input_byte();
 }
 
-bool ask_yes_no(const char* question) {
+bool ask_yes_no(const char* question, bool at_end) {
     dos::printf("%s", question);
     for (;;) {
         const int k = read_key();
         if (k < 0) {
             dos::printf("\n");
-            return false;
+            return at_end;
         }
         if (k == 'y' || k == 'Y' || k == 'n' || k == 'N') {
             dos::printf("%c\n", k);

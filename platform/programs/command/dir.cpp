@@ -324,8 +324,8 @@ void cmd_dir(const std::string& tail) {
     if (const std::string free = bytes_free(r.drive); !free.empty()) pager.line(free);
 }
 
-void cmd_vol(const std::string& tail) {
-    const std::string arg = trim(tail);
+void cmd_vol(const Words& w) {
+    const std::string arg = w.args.empty() ? "" : w.args[0];
     int drive = hostpc::dosfs::fs().current;
     if (!arg.empty()) {
         const char l = static_cast<char>(arg[0] | 0x20);

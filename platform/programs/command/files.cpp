@@ -2,6 +2,7 @@
 // RD/RMDIR and TYPE. Every name goes through the drive map (the DOS
 // services of the platform); devices are NUL, CON and PRN.
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -10,9 +11,13 @@
 
 #include "dos/command_line.h"
 #include "dos/dir.h"
+#include "dos/drives.h"
+#include "dos/listing.h"
 #include "dos/names.h"
 #include "dos/paths.h"
+#include "dos/standard_streams.h"
 #include "dos/stdio.h"
+#include "host/files.h"
 #include "parser.h"
 #include "shell.h"
 
@@ -89,42 +94,86 @@ std::optional<std::pair<dev_t, ino_t>> identity(const std::string& name) {
 }
 
 // Where COPY writes: a file, standard output (CON) or nowhere (NUL, PRN).
+// A file is written to a replacement beside it that takes its place only
+// when the copy is complete: a copy cut short by a kill, a full disk or an
+// error leaves the old file whole, and a new name is not made at all.
 class Sink {
   public:
     explicit Sink(std::string name) : name_(std::move(name)), device_(device_of(name_)) {}
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
     ~Sink() {
-        if (fd_ >= 0) ::close(fd_);
+        if (in_place_ >= 0) ::close(in_place_);
     }
+    // With append, the new file starts with the old one's bytes, up to
+    // the Ctrl-Z that may end them.
     bool open(bool append) {
-        if (device_ != Device::none || fd_ >= 0) return true;
-        fd_ = hostpc::dosfs::open_file(
-            name_, O_CREAT | O_CLOEXEC | (append ? O_RDWR : O_WRONLY | O_TRUNC), &error_);
-        if (fd_ < 0) return false;
-        if (append) {
+        if (device_ != Device::none || fd() >= 0) return true;
+        hostpc::dosfs::Resolved r;
+        if (hostpc::dosfs::resolve(hostpc::dosfs::fs(), name_, r) != 0 || r.dos.empty() || r.is_dir)
+            return false;
+        mode_t mode = 0666;
+        hostpc::dosfs::UniqueFd old, dir;
+        std::string host_name = r.rel.substr(r.rel.rfind('/') + 1);
+        if (r.exists) {
+            // Opened as any write to it is, so that DOS's rules for it hold;
+            // then replaced where it really is (through a link, its target).
+            old = hostpc::dosfs::UniqueFd(hostpc::dosfs::open_file(
+                name_, (append ? O_RDWR : O_WRONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, &error_));
+            struct stat st {};
+            if (!old || fstat(old.get(), &st) != 0) return false;
+            if (!S_ISREG(st.st_mode)) { // a device: written as it is
+                in_place_ = old.release();
+                return true;
+            }
+            mode = st.st_mode & 07777;
+            char real[PATH_MAX];
+            const std::string self = "/proc/self/fd/" + std::to_string(old.get());
+            const ssize_t n = ::readlink(self.c_str(), real, sizeof real - 1);
+            if (n <= 0) return false;
+            const std::string path(real, static_cast<std::size_t>(n));
+            const auto slash = path.rfind('/');
+            host_name = path.substr(slash + 1);
+            dir = hostpc::dosfs::UniqueFd(::open(slash == 0 ? "/" : path.substr(0, slash).c_str(),
+                                                 O_PATH | O_DIRECTORY | O_CLOEXEC));
+            // Still the file opened (not one removed meanwhile, whose name reads "... (deleted)").
+            struct stat there {};
+            if (!dir || fstatat(dir.get(), host_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+                there.st_ino != st.st_ino || there.st_dev != st.st_dev)
+                return false;
+        } else {
+            const int fd =
+                hostpc::dosfs::open_beneath(r.d->fd.get(), r.parent_rel, O_PATH | O_DIRECTORY);
+            dir = hostpc::dosfs::UniqueFd(fd < 0 ? -1 : fd);
+        }
+        if (!dir) return false;
+        file_.emplace(dir.get(), host_name, mode);
+        if (file_->fd() < 0) return false;
+        if (append && old) {
             // Appended text goes in place of the Ctrl-Z that ends the file.
+            char buf[65536];
+            ssize_t n;
+            while ((n = ::read(old.get(), buf, sizeof buf)) > 0)
+                if (!write(buf, static_cast<std::size_t>(n))) return false;
+            if (n < 0) return false;
             struct stat st {};
             char last = 0;
-            off_t end = fstat(fd_, &st) == 0 ? st.st_size : 0;
-            if (end > 0 && pread(fd_, &last, 1, end - 1) == 1 && last == 0x1A) --end;
-            ::lseek(fd_, end, SEEK_SET);
-            if (ftruncate(fd_, end) != 0) return false;
+            const off_t end = fstat(fd(), &st) == 0 ? st.st_size : 0;
+            if (end > 0 && pread(old.get(), &last, 1, end - 1) == 1 && last == 0x1A) {
+                if (ftruncate(fd(), end - 1) != 0 || ::lseek(fd(), end - 1, SEEK_SET) < 0)
+                    return false;
+            }
         }
         return true;
     }
     bool write(const char* p, std::size_t n) {
         if (device_ == Device::con) return dos::fwrite(p, 1, n, dos::stdout) == n || n == 0;
         if (device_ != Device::none) return true;
-        while (n > 0) {
-            const ssize_t w = ::write(fd_, p, n);
-            if (w <= 0) return false;
-            p += w;
-            n -= static_cast<std::size_t>(w);
-        }
-        return true;
+        return hostpc::host_files::write_all(fd(), p, n);
     }
-    int fd() const { return fd_; }
+    // The copy complete: the new file in the old one's place.
+    bool commit() { return !file_ || file_->commit(); }
+    int fd() const { return file_ ? file_->fd() : in_place_; }
     // DOS's message for an open that failed.
     const char* refusal() const {
         return error_ == hostpc::dosfs::kAccessDenied ? "Access denied" : "File creation error";
@@ -133,7 +182,8 @@ class Sink {
   private:
     std::string name_;
     Device device_;
-    int fd_ = -1;
+    std::optional<hostpc::host_files::Replacement> file_;
+    int in_place_ = -1;
     int error_ = 0;
 };
 
@@ -144,8 +194,10 @@ struct Source {
 
 // Copies the sources, in order, into target. Gives false, with DOS's
 // message written, when nothing could be written.
+// A file copied alone keeps its time (keep_time), as DOS copies a
+// directory entry's; a merge is a new file.
 bool copy_into(const std::vector<Source>& sources, const std::string& target, bool dest_ascii,
-               bool show_names) {
+               bool show_names, bool keep_time) {
     const auto target_id = device_of(target) == Device::none ? identity(target) : std::nullopt;
     Sink sink(target);
     bool opened = false, appending = false, wrote_any = false;
@@ -198,14 +250,17 @@ bool copy_into(const std::vector<Source>& sources, const std::string& target, bo
         while (!end) {
             std::size_t n = 0;
             if (from_con) {
-                // The console's text up to Ctrl-Z (or the end of standard input).
+                // The console's text up to Ctrl-Z (or the end of standard
+                // input); a script's taken as the interpreter takes its
+                // lines, so that the lines after the Ctrl-Z are its next.
+                const bool console = hostpc::standard_handle_is_console(0);
                 while (n < sizeof buf) {
-                    const int c = dos::fgetc(dos::stdin);
-                    if (c == EOF || c == 0x1A) {
+                    const int c = console ? dos::fgetc(dos::stdin) : input_byte();
+                    if (c == EOF || c < 0 || c == 0x1A) {
                         end = true;
                         break;
                     }
-                    buf[n++] = static_cast<char>(c);
+                    if (c != '\r' || console) buf[n++] = static_cast<char>(c);
                 }
             } else if (in >= 0) {
                 const ssize_t r = ::read(in, buf, sizeof buf);
@@ -237,11 +292,17 @@ bool copy_into(const std::vector<Source>& sources, const std::string& target, bo
         opened = true;
     }
     if (!opened) return false;
-    if (dest_ascii) sink.write("\x1a", 1);
-    // A file copied alone keeps its time, as DOS copies a directory entry's.
-    if (copied == 1 && !appending && sources.size() == 1 && sink.fd() >= 0 && first_st.st_ino) {
+    if (dest_ascii && !sink.write("\x1a", 1)) {
+        dos::printf("Insufficient disk space\n");
+        return false;
+    }
+    if (keep_time && copied == 1 && !appending && sink.fd() >= 0 && first_st.st_ino) {
         const timespec times[2] = {first_st.st_atim, first_st.st_mtim};
         futimens(sink.fd(), times);
+    }
+    if (!sink.commit()) {
+        dos::printf("Insufficient disk space\n");
+        return false;
     }
     return wrote_any || appending;
 }
@@ -334,7 +395,8 @@ void cmd_copy(const std::string& tail) {
         return;
     }
     if (groups.size() > 2 || (groups.size() == 2 && groups[1].size() > 1)) {
-        dos::printf("Too many parameters\n");
+        const std::string& extra = groups.size() > 2 ? groups[2][0].name : groups[1][1].name;
+        dos::printf("Too many parameters - %s\n", extra.c_str());
         return;
     }
     const bool joined = groups[0].size() > 1;
@@ -350,7 +412,9 @@ void cmd_copy(const std::string& tail) {
     const bool dest_is_file = !dest.empty() && device_of(dest) == Device::none &&
                               !has_wildcards(dest) && dest.back() != '\\' && dest.back() != ':' &&
                               !is_directory(dest);
-    if (joined || (wild && dest_is_file && sources.size() > 1) || device_of(dest) != Device::none) {
+    // A wildcard, a + list or a directory into one file is a merge, even of
+    // a single match.
+    if (joined || (wild && dest_is_file) || device_of(dest) != Device::none) {
         // Everything into one file (the first source when none is named).
         std::vector<Source> all = sources;
         if (wild && !joined)
@@ -360,33 +424,17 @@ void cmd_copy(const std::string& tail) {
         const bool ascii_end = groups.size() > 1 && groups[1][0].mode
                                    ? groups[1][0].mode == 'A'
                                    : all[0].ascii && device_of(target) == Device::none;
-        if (copy_into(all, target, ascii_end, joined || wild)) count = 1;
+        if (copy_into(all, target, ascii_end, joined || wild, false)) count = 1;
     } else {
         const bool ascii_end = groups.size() > 1 && groups[1][0].mode == 'A';
         for (const Source& s : sources)
-            if (copy_into({s}, copy_target(s, dest, dest_is_file), ascii_end, wild)) ++count;
+            if (copy_into({s}, copy_target(s, dest, dest_is_file), ascii_end, wild, true)) ++count;
     }
     dos::printf("%9d file(s) copied\n", count);
 }
 
-void cmd_del(const std::string& tail) {
-    const Words w = split_switches(tail);
-    bool ask_each = false;
-    for (const std::string& s : w.switches) {
-        if (s != "P") {
-            dos::printf("Invalid switch - /%s\n", s.c_str());
-            return;
-        }
-        ask_each = true;
-    }
-    if (w.args.empty()) {
-        dos::printf("Required parameter missing\n");
-        return;
-    }
-    if (w.args.size() > 1) {
-        dos::printf("Too many parameters - %s\n", w.args[1].c_str());
-        return;
-    }
+void cmd_del(const Words& w) {
+    const bool ask_each = !w.switches.empty(); // /P, the one switch it takes
     std::string pattern = w.args[0];
     if (pattern.back() == '\\' || pattern.back() == ':')
         pattern += "*.*";
@@ -412,16 +460,7 @@ void cmd_del(const std::string& tail) {
     }
 }
 
-void cmd_ren(const std::string& tail) {
-    const Words w = split_switches(tail);
-    if (w.args.size() < 2) {
-        dos::printf("Required parameter missing\n");
-        return;
-    }
-    if (w.args.size() > 2) {
-        dos::printf("Too many parameters - %s\n", w.args[2].c_str());
-        return;
-    }
+void cmd_ren(const Words& w) {
     const std::string& to = w.args[1];
     if (!dir_part(to).empty()) {
         dos::printf("Invalid parameter\n");
@@ -436,31 +475,16 @@ void cmd_ren(const std::string& tail) {
     if (failed) dos::printf("Duplicate file name or file not found\n");
 }
 
-void cmd_md(const std::string& tail) {
-    const Words w = split_switches(tail);
-    if (w.args.empty()) {
-        dos::printf("Required parameter missing\n");
-        return;
-    }
+void cmd_md(const Words& w) {
     if (hostpc::dosfs::make_directory(w.args[0]) != 0) dos::printf("Unable to create directory\n");
 }
 
-void cmd_rd(const std::string& tail) {
-    const Words w = split_switches(tail);
-    if (w.args.empty()) {
-        dos::printf("Required parameter missing\n");
-        return;
-    }
+void cmd_rd(const Words& w) {
     if (hostpc::dosfs::remove_directory(w.args[0]) != 0)
         dos::printf("Invalid path, not directory, or directory not empty\n");
 }
 
-void cmd_type(const std::string& tail) {
-    const Words w = split_switches(tail);
-    if (w.args.empty()) {
-        dos::printf("Required parameter missing\n");
-        return;
-    }
+void cmd_type(const Words& w) {
     const std::string& name = w.args[0];
     if (device_of(name) != Device::none) return; // NUL and PRN give nothing; CON is not read here
     dos::FILE* f = has_wildcards(name) ? nullptr : dos::fopen(name.c_str(), "rb");

@@ -174,11 +174,10 @@ int main(int argc, char* argv[]) {
     std::string line;
     while (!shell.exiting) {
         hostcmd::catch_breaks();
-        if (shell.echo) {
-            dos::printf("%s", hostcmd::prompt_text().c_str());
-            dos::fflush(dos::stdout);
-        }
-        if (!hostcmd::read_line(line, shell.echo)) break;
+        const std::string prompt = shell.echo ? hostcmd::prompt_text() : "";
+        dos::printf("%s", prompt.c_str());
+        dos::fflush(dos::stdout);
+        if (!hostcmd::read_line(line, shell.echo, &shell.editing, prompt)) break;
         hostcmd::run_line(shell, line);
     }
     return 0;

@@ -1,5 +1,6 @@
 // The internal commands that are not about files: the table of all of
 // them, the environment and the prompt, ECHO and the console, the clock.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -17,8 +18,8 @@
 namespace hostcmd {
 namespace {
 
-void cmd_cd(const std::string& tail) {
-    const std::string arg = trim(tail);
+void cmd_cd(const Words& w) {
+    const std::string arg = w.args.empty() ? "" : w.args[0];
     if (arg.empty()) {
         dos::printf("%s\n", current_dir().c_str());
         return;
@@ -37,9 +38,17 @@ void cmd_cd(const std::string& tail) {
     if (dos::chdir(arg.c_str()) != 0) dos::printf("Invalid directory\n");
 }
 
+// A setting into the environment; DOS's message when it has no room.
+void set_variable(const std::string& setting) {
+    if (dos::putenv(setting.c_str()) != 0) dos::printf("Out of environment space\n");
+}
+
+// SET NAME=value: the name is everything before the '=' but the blanks
+// that lead the tail, and the value everything after it, blanks and all,
+// as COMMAND.COM takes them ("SET X = y" sets "X " to " y").
 void cmd_set(const std::string& tail) {
-    const std::string arg = trim(tail);
-    if (arg.empty()) {
+    std::string arg = tail.substr(std::min(tail.find_first_not_of(" \t"), tail.size()));
+    if (trim(arg).empty()) {
         for (const std::string& s : hostpc::dosenv::settings())
             dos::printf("%s\n", s.c_str());
         return;
@@ -49,7 +58,7 @@ void cmd_set(const std::string& tail) {
         dos::printf("Syntax error\n");
         return;
     }
-    dos::putenv((upper(trim(arg.substr(0, eq))) + "=" + arg.substr(eq + 1)).c_str());
+    set_variable(upper(arg.substr(0, eq)) + "=" + arg.substr(eq + 1));
 }
 
 void cmd_path(const std::string& tail) {
@@ -64,13 +73,13 @@ void cmd_path(const std::string& tail) {
         return;
     }
     if (arg == ";") arg.clear();
-    dos::putenv(("PATH=" + upper(arg)).c_str());
+    set_variable("PATH=" + upper(arg));
 }
 
 void cmd_prompt(const std::string& tail) {
     const std::string arg = trim(tail);
     // The text as typed after the one delimiter that follows PROMPT.
-    dos::putenv(("PROMPT=" + (arg.empty() ? std::string() : tail.substr(1))).c_str());
+    set_variable("PROMPT=" + (arg.empty() ? std::string() : tail.substr(1)));
 }
 
 // ON or OFF as a switch's argument: 1, 0, or -1 for anything else.
@@ -238,53 +247,328 @@ void cmd_time(const std::string& tail) {
 
 } // namespace
 
-bool run_internal(Shell& shell, const std::string& name, const std::string& tail) {
-    using Handler = void (*)(Shell&, const std::string&);
-    struct Internal {
-        std::string_view name;
-        Handler run;
-    };
-    static constexpr Internal kCommands[] = {
-        {"BREAK", [](Shell&, const std::string& t) { cmd_break(t); }},
-        {"CALL", cmd_call},
-        {"CD", [](Shell&, const std::string& t) { cmd_cd(t); }},
-        {"CHDIR", [](Shell&, const std::string& t) { cmd_cd(t); }},
-        {"CLS", [](Shell&, const std::string&) { dos::clrscr(); }},
-        {"COPY", [](Shell&, const std::string& t) { cmd_copy(t); }},
-        {"DATE", [](Shell&, const std::string& t) { cmd_date(t); }},
-        {"DEL", [](Shell&, const std::string& t) { cmd_del(t); }},
-        {"DIR", [](Shell&, const std::string& t) { cmd_dir(t); }},
-        {"ECHO", cmd_echo},
-        {"ERASE", [](Shell&, const std::string& t) { cmd_del(t); }},
-        {"EXIT", [](Shell& s, const std::string&) { s.exiting = true; }},
-        {"FOR", cmd_for},
-        {"GOTO", cmd_goto},
-        {"IF", cmd_if},
-        {"MD", [](Shell&, const std::string& t) { cmd_md(t); }},
-        {"MKDIR", [](Shell&, const std::string& t) { cmd_md(t); }},
-        {"MORE", [](Shell&, const std::string&) { cmd_more(); }},
-        {"PATH", [](Shell&, const std::string& t) { cmd_path(t); }},
-        {"PAUSE", [](Shell&, const std::string&) { cmd_pause(); }},
-        {"PROMPT", [](Shell&, const std::string& t) { cmd_prompt(t); }},
-        {"RD", [](Shell&, const std::string& t) { cmd_rd(t); }},
-        {"REM", [](Shell&, const std::string&) {}},
-        {"REN", [](Shell&, const std::string& t) { cmd_ren(t); }},
-        {"RENAME", [](Shell&, const std::string& t) { cmd_ren(t); }},
-        {"RMDIR", [](Shell&, const std::string& t) { cmd_rd(t); }},
-        {"SET", [](Shell&, const std::string& t) { cmd_set(t); }},
-        {"SHIFT", [](Shell& s, const std::string&) { cmd_shift(s); }},
-        {"TIME", [](Shell&, const std::string& t) { cmd_time(t); }},
-        {"TYPE", [](Shell&, const std::string& t) { cmd_type(t); }},
-        {"VER",
-         [](Shell&, const std::string&) { dos::printf("\nHostPC DOS Version %s\n\n", kVersion); }},
-        {"VERIFY", [](Shell&, const std::string& t) { cmd_verify(t); }},
-        {"VOL", [](Shell&, const std::string& t) { cmd_vol(t); }},
-    };
-    for (const Internal& c : kCommands)
-        if (c.name == name) {
-            c.run(shell, tail);
-            return true;
+namespace {
+
+// How a command takes its tail. text: as it was typed, read by the command
+// itself (help only for a tail of "/?"); own: words and switches that the
+// command reads itself (help when "/?" is among them); words: names that
+// the one parser of every command counts and whose switches it checks.
+enum class Takes { text, own, words };
+
+struct Command {
+    std::string_view names[2]; // its name, and the other name it goes by
+    Takes takes;
+    int least, most;           // words: how many names it takes
+    std::string_view switches; // words: the letters of the switches it knows
+    std::string_view help;     // what /? shows
+    void (*run)(Shell&, const std::string& tail, const Words& words);
+};
+
+// Every internal command, once.
+constexpr Command kCommands[] = {
+    {{"BREAK"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Shows or sets whether DOS looks for Ctrl-C at every call, not only at\n"
+     "those that read or write the console.\n\n"
+     "BREAK [ON | OFF]\n",
+     [](Shell&, const std::string& t, const Words&) { cmd_break(t); }},
+    {{"CALL"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Runs a batch file from another, which goes on when it ends.\n\n"
+     "CALL [drive:][path]filename [batch-parameters]\n",
+     [](Shell& s, const std::string& t, const Words&) { cmd_call(s, t); }},
+    {{"CD", "CHDIR"},
+     Takes::words,
+     0,
+     1,
+     "",
+     "Shows the current directory, or changes it.\n\n"
+     "CD [drive:][path]\n"
+     "CHDIR [drive:][path]\n"
+     "CD..\n\n"
+     "  ..   the directory above\n"
+     "CD drive: shows that drive's current directory.\n",
+     [](Shell&, const std::string&, const Words& w) { cmd_cd(w); }},
+    {{"CLS"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Clears the screen.\n\nCLS\n",
+     [](Shell&, const std::string&, const Words&) { dos::clrscr(); }},
+    {{"COPY"},
+     Takes::own,
+     0,
+     0,
+     "",
+     "Copies files, or joins them into one.\n\n"
+     "COPY [/A | /B] source [/A | /B] [+ source [/A | /B] [+ ...]] [destination [/A | /B]] "
+     "[/V]\n\n"
+     "  source       the file or files to copy; a wildcard, a directory or a + list\n"
+     "               into one file joins them\n"
+     "  /A           a text file: up to its Ctrl-Z (a destination gets one)\n"
+     "  /B           a binary file: every byte\n"
+     "  destination  the directory or file name of the copies\n"
+     "  /V           check the copies (accepted; writes are not read back)\n",
+     [](Shell&, const std::string& t, const Words&) { cmd_copy(t); }},
+    {{"DATE"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Shows the date, or sets it.\n\n"
+     "DATE [date]\n\n"
+     "Without a date, it shows the date and asks for a new one; Enter keeps it.\n",
+     [](Shell&, const std::string& t, const Words&) { cmd_date(t); }},
+    {{"DEL", "ERASE"},
+     Takes::words,
+     1,
+     1,
+     "P",
+     "Deletes files.\n\n"
+     "DEL [drive:][path]filename [/P]\n"
+     "ERASE [drive:][path]filename [/P]\n\n"
+     "  filename  the file or files (wildcards) to delete\n"
+     "  /P        ask before each file\n",
+     [](Shell&, const std::string&, const Words& w) { cmd_del(w); }},
+    {{"DIR"},
+     Takes::own,
+     0,
+     0,
+     "",
+     "Lists the files and directories of a directory.\n\n"
+     "DIR [drive:][path][filename] [/P] [/W] [/A[[:]attributes]] [/O[[:]order]] [/S] [/B] "
+     "[/L]\n\n"
+     "  /P   pause after each screenful\n"
+     "  /W   five names to a line\n"
+     "  /A   the entries with attributes (D directories, R read-only, H hidden,\n"
+     "       S system, A archive; - before one: without it); alone, every entry\n"
+     "  /O   sorted by N name, E extension, D date and time, S size, G\n"
+     "       directories first (- before one: the other way round)\n"
+     "  /S   the subdirectories too\n"
+     "  /B   the names alone\n"
+     "  /L   in lower case\n"
+     "Switches may also be set in DIRCMD; /-W and the like take one back.\n",
+     [](Shell&, const std::string& t, const Words&) { cmd_dir(t); }},
+    {{"ECHO"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Shows a message, or sets whether commands are shown as they run.\n\n"
+     "ECHO [ON | OFF]\n"
+     "ECHO [message]\n",
+     [](Shell& s, const std::string& t, const Words&) { cmd_echo(s, t); }},
+    {{"EXIT"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Leaves the command interpreter.\n\nEXIT\n",
+     [](Shell& s, const std::string&, const Words&) { s.exiting = true; }},
+    {{"FOR"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Runs a command for each of a set of names.\n\n"
+     "FOR %variable IN (set) DO command\n\n"
+     "  set      names and wildcards (each file they match)\n"
+     "  command  the command, with %variable for each name\n"
+     "In a batch file the variable is written %%variable.\n",
+     [](Shell& s, const std::string& t, const Words&) { cmd_for(s, t); }},
+    {{"GOTO"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Goes on with the line after a label of the batch file.\n\n"
+     "GOTO label\n\n"
+     "A label is a line :label; eight characters of it count.\n",
+     [](Shell& s, const std::string& t, const Words&) { cmd_goto(s, t); }},
+    {{"IF"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Runs a command when a condition holds.\n\n"
+     "IF [NOT] ERRORLEVEL number command\n"
+     "IF [NOT] string1==string2 command\n"
+     "IF [NOT] EXIST filename command\n\n"
+     "  ERRORLEVEL number  the last program's exit code is number or more\n"
+     "  string1==string2   the two texts are the same\n"
+     "  EXIST filename     the file is there\n",
+     [](Shell& s, const std::string& t, const Words&) { cmd_if(s, t); }},
+    {{"MD", "MKDIR"},
+     Takes::words,
+     1,
+     1,
+     "",
+     "Makes a directory.\n\nMD [drive:]path\nMKDIR [drive:]path\n",
+     [](Shell&, const std::string&, const Words& w) { cmd_md(w); }},
+    {{"MORE"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Shows its input a screenful at a time.\n\n"
+     "MORE < [drive:][path]filename\n"
+     "command | MORE\n",
+     [](Shell&, const std::string&, const Words&) { cmd_more(); }},
+    {{"PATH"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Shows or sets the directories searched for programs and batch files.\n\n"
+     "PATH [[drive:]path[;...]]\n"
+     "PATH ;\n\n"
+     "PATH ; empties it; PATH alone shows it.\n",
+     [](Shell&, const std::string& t, const Words&) { cmd_path(t); }},
+    {{"PAUSE"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Waits for a key, with the message \"Press any key to continue . . .\".\n\nPAUSE\n",
+     [](Shell&, const std::string&, const Words&) { cmd_pause(); }},
+    {{"PROMPT"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Sets the prompt of the command interpreter.\n\n"
+     "PROMPT [text]\n\n"
+     "  $P drive and directory   $N drive   $G >   $L <   $B |   $Q =   $$ $\n"
+     "  $T time   $D date   $V version   $H backspace   $E escape   $_ new line\n"
+     "PROMPT alone gives back $P$G.\n",
+     [](Shell&, const std::string& t, const Words&) { cmd_prompt(t); }},
+    {{"RD", "RMDIR"},
+     Takes::words,
+     1,
+     1,
+     "",
+     "Removes an empty directory.\n\nRD [drive:]path\nRMDIR [drive:]path\n",
+     [](Shell&, const std::string&, const Words& w) { cmd_rd(w); }},
+    {{"REM"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "A remark in a batch file: nothing is done.\n\nREM [text]\n",
+     [](Shell&, const std::string&, const Words&) {}},
+    {{"REN", "RENAME"},
+     Takes::words,
+     2,
+     2,
+     "",
+     "Renames a file or files.\n\n"
+     "REN [drive:][path]filename1 filename2\n"
+     "RENAME [drive:][path]filename1 filename2\n\n"
+     "The new name stays in the same directory; wildcards in it keep the\n"
+     "characters of the old name.\n",
+     [](Shell&, const std::string&, const Words& w) { cmd_ren(w); }},
+    {{"SET"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Shows, sets or removes environment variables.\n\n"
+     "SET [variable=[text]]\n\n"
+     "The name is all that stands before '=', the text all that follows it;\n"
+     "without a text the variable is removed. SET alone shows them all.\n",
+     [](Shell&, const std::string& t, const Words&) { cmd_set(t); }},
+    {{"SHIFT"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Moves the parameters of a batch file down by one: %1 becomes %0.\n\nSHIFT\n",
+     [](Shell& s, const std::string&, const Words&) { cmd_shift(s); }},
+    {{"TIME"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Shows the time, or sets it.\n\n"
+     "TIME [hours:[minutes[:seconds[.hundredths]]][A|P]]\n\n"
+     "Without a time, it shows the time and asks for a new one; Enter keeps it.\n",
+     [](Shell&, const std::string& t, const Words&) { cmd_time(t); }},
+    {{"TYPE"},
+     Takes::words,
+     1,
+     1,
+     "",
+     "Shows what a text file holds.\n\nTYPE [drive:][path]filename\n",
+     [](Shell&, const std::string&, const Words& w) { cmd_type(w); }},
+    {{"VER"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Shows the version of DOS.\n\nVER\n",
+     [](Shell&, const std::string&, const Words&) {
+         dos::printf("\nHostPC DOS Version %s\n\n", kVersion);
+     }},
+    {{"VERIFY"},
+     Takes::text,
+     0,
+     0,
+     "",
+     "Shows or sets whether DOS is to check what it writes.\n\nVERIFY [ON | OFF]\n",
+     [](Shell&, const std::string& t, const Words&) { cmd_verify(t); }},
+    {{"VOL"},
+     Takes::words,
+     0,
+     1,
+     "",
+     "Shows the label of a drive's volume.\n\nVOL [drive:]\n",
+     [](Shell&, const std::string&, const Words& w) { cmd_vol(w); }},
+};
+
+// The one parser of every command's names and switches: false, with
+// DOS's message, for a switch the command does not know or a count of
+// names it does not take.
+bool parameters_fit(const Command& c, const Words& w) {
+    for (const std::string& sw : w.switches)
+        if (sw.size() != 1 || c.switches.find(sw[0]) == std::string_view::npos) {
+            dos::printf("Invalid switch - /%s\n", sw.c_str());
+            return false;
         }
+    if (static_cast<int>(w.args.size()) < c.least) {
+        dos::printf("Required parameter missing\n");
+        return false;
+    }
+    if (static_cast<int>(w.args.size()) > c.most) {
+        dos::printf("Too many parameters - %s\n", w.args[static_cast<std::size_t>(c.most)].c_str());
+        return false;
+    }
+    return true;
+}
+
+bool help_asked(const Command& c, const std::string& tail, const Words& w) {
+    if (c.takes == Takes::text) return trim(tail) == "/?";
+    return std::find(w.switches.begin(), w.switches.end(), "?") != w.switches.end();
+}
+
+} // namespace
+
+bool run_internal(Shell& shell, const std::string& name, const std::string& tail) {
+    for (const Command& c : kCommands) {
+        if (c.names[0] != name && c.names[1] != name) continue;
+        const Words w = c.takes == Takes::text ? Words{} : split_switches(tail);
+        if (help_asked(c, tail, w))
+            dos::printf("%.*s", static_cast<int>(c.help.size()), c.help.data());
+        else if (c.takes != Takes::words || parameters_fit(c, w))
+            c.run(shell, tail, w);
+        return true;
+    }
     return false;
 }
 

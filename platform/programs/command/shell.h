@@ -17,13 +17,26 @@
 namespace hostcmd {
 
 inline constexpr const char* kVersion = "5.00";
+// The longest command line DOS keeps, typed or read from a batch file or
+// standard input; the rest of a longer line is passed over.
+inline constexpr std::size_t kMaxLine = 127;
 
-// A batch file being run: its lines, read when it starts, and where it is.
+// A batch file being run. As DOS does, it is opened again for each line
+// and read from where the last line ended, so that a line written into it
+// meanwhile (by the batch file itself, or a file put in its place) is read.
 struct BatchFrame {
-    std::vector<std::string> lines;
-    std::size_t next = 0;
+    std::string file;                // its DOS name, with drive and directory
+    std::uint32_t offset = 0;        // where its next line begins
     std::vector<std::string> params; // %0 is the batch file as named
     std::size_t shift = 0;           // parameters SHIFT has moved past
+};
+
+// What the prompt's line editing keeps from one line to the next: the
+// template (the last line entered, which F1 to F5 work from) and the lines
+// entered in this session (Up, Down and F7, as DOSKEY gives them).
+struct LineEditing {
+    std::string template_line;
+    std::vector<std::string> history;
 };
 
 struct Shell {
@@ -34,6 +47,7 @@ struct Shell {
     std::vector<BatchFrame> batches; // CALL nests them
     // Standard handles this interpreter has redirected, innermost last.
     std::vector<hostpc::SavedHandle> redirections;
+    LineEditing editing; // the prompt's
 };
 
 // Runs a line as typed or read from a batch file (parameters expanded):
@@ -46,15 +60,6 @@ void run_command(Shell& shell, std::string_view text, bool last = false);
 // internal.cpp: the internal command `name` (upper case) with its tail;
 // false when there is none of that name.
 bool run_internal(Shell& shell, const std::string& name, const std::string& tail);
-// files.cpp and dir.cpp
-void cmd_copy(const std::string& tail);
-void cmd_del(const std::string& tail);
-void cmd_ren(const std::string& tail);
-void cmd_md(const std::string& tail);
-void cmd_rd(const std::string& tail);
-void cmd_type(const std::string& tail);
-void cmd_dir(const std::string& tail);
-void cmd_vol(const std::string& tail);
 // A command tail as its words and its switches (each "/X" without the
 // '/', upper-cased; "A/B" is the word A and the switch B).
 struct Words {
@@ -62,6 +67,17 @@ struct Words {
     std::vector<std::string> switches;
 };
 Words split_switches(std::string_view tail);
+// files.cpp and dir.cpp. COPY and DIR read their own tails; the others get
+// their names and switches as the table of commands (internal.cpp) has
+// checked them.
+void cmd_copy(const std::string& tail);
+void cmd_del(const Words& w);
+void cmd_ren(const Words& w);
+void cmd_md(const Words& w);
+void cmd_rd(const Words& w);
+void cmd_type(const Words& w);
+void cmd_dir(const std::string& tail);
+void cmd_vol(const Words& w);
 // The drive and directory part of a name as typed: "C:\SUB\" of
 // "C:\SUB\*.TXT", "" of "*.TXT".
 std::string dir_part(std::string_view name);
@@ -127,12 +143,24 @@ int pipe_file();
 
 // console.cpp
 // One line from the keyboard when a key can come from one, otherwise from
-// standard input. False at the end of the input.
-bool read_line(std::string& line, bool echo_script = false);
+// standard input. False at the end of the input. With editing, the keys of
+// DOS's line template work on it (F1 or Right one character of the
+// template, F2 x up to x, F3 the rest, F4 x skip to x, Del skip one, Ins
+// insert, F5 the line as the new template, Esc start again), and those of
+// DOSKEY (Up and Down through the session's lines, F7 to list them, after
+// which prompt is shown again).
+bool read_line(std::string& line, bool echo_script = false, LineEditing* editing = nullptr,
+               std::string_view prompt = {});
+// One byte of standard input, taken from the handle itself and never read
+// ahead, so that a program started next reads what follows (as a program
+// started from a script on standard input reads the script's next lines);
+// -1 at its end.
+int input_byte();
 // One key (as DOS function 08h gives it), or -1 when no key can come.
 int read_key();
-// Asks question and reads Y or N; true for Y.
-bool ask_yes_no(const char* question);
+// Asks question and reads Y or N; true for Y. At the end of the input,
+// when no answer can come, the answer is at_end.
+bool ask_yes_no(const char* question, bool at_end = false);
 // The machine's date and time, from the CMOS clock (internal.cpp).
 std::tm clock_time();
 // The prompt of PROMPT (default $p$g), filled in; $t and $d from the clock.
