@@ -1,12 +1,16 @@
 """The archiver stand-in against Info-ZIP's zip -k -u on the same archives and files."""
 import os
 import pathlib
+import resource
 import shutil
+import signal
+import struct
 import subprocess
 import tempfile
 import time
 import unittest
 import zipfile
+import zlib
 
 BIN = os.environ.get("SUITE_BIN", "")
 PKZIP = os.path.join(BIN, "pkzip")
@@ -17,6 +21,22 @@ def env():
     e["HOSTPC_VIDEO"] = "none"
     e.pop("HOSTPC_STATE", None)
     return e
+
+
+def preload_env(mark, number=None):
+    """The environment of a pkzip that gets a signal (SIGTERM, or number)
+    the moment it opens a file whose path holds mark."""
+    e = env()
+    e["LD_PRELOAD"] = os.path.join(os.environ.get("SUITE_TEST_BIN", ""), "libsignal_on_open.so")
+    e["SIGNAL_ON_OPEN"] = mark
+    if number is not None:
+        e["SIGNAL_ON_OPEN_NUMBER"] = str(int(number))
+    e["ASAN_OPTIONS"] = "verify_asan_link_order=0"  # the sanitizer's runtime need not be first
+    return e
+
+
+def no_core_dump():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 def dos_entries(path):
@@ -181,20 +201,23 @@ class PkzipAgainstZip(unittest.TestCase):
         self.assertEqual(dos_entries(self.path("A.ZIP"))["BIG.BIN"][1], big)
 
     def test_signal_as_the_temporary_is_made_leaves_nothing(self):
-        # The signal comes the moment the temporary exists, before pkzip's next step.
+        # The signal comes the moment the temporary exists, before pkzip's
+        # next step: every signal whose default ends the process.
         self.write("S.TXT", b"seed", time.time() - 100)
         self.write("N.TXT", b"new", time.time())
         subprocess.run(["zip", "-q", "A.ZIP", "S.TXT"], cwd=self.dir, check=True)
         before = pathlib.Path(self.path("A.ZIP")).read_bytes()
-        e = env()
-        e["LD_PRELOAD"] = os.path.join(os.environ.get("SUITE_TEST_BIN", ""), "libsignal_on_open.so")
-        e["SIGNAL_ON_OPEN"] = "A.ZIP.~pk"
-        e["ASAN_OPTIONS"] = "verify_asan_link_order=0"  # the sanitizer's runtime need not be first
-        r = subprocess.run([PKZIP, "-u", "A.ZIP", "N.TXT"], cwd=self.dir, env=e, capture_output=True,
-                           timeout=60)
-        self.assertEqual(r.returncode, -15, r.stderr)
-        self.assertEqual(sorted(os.listdir(self.dir)), ["A.ZIP", "N.TXT", "S.TXT"])
-        self.assertEqual(pathlib.Path(self.path("A.ZIP")).read_bytes(), before)
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGUSR1,
+                    signal.SIGUSR2, signal.SIGPIPE, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF,
+                    signal.SIGXCPU, signal.SIGXFSZ, signal.SIGSYS, signal.SIGTRAP, signal.SIGPOLL,
+                    signal.SIGPWR, signal.SIGSTKFLT):
+            with self.subTest(sig=sig.name):
+                r = subprocess.run([PKZIP, "-u", "A.ZIP", "N.TXT"], cwd=self.dir,
+                                   env=preload_env("A.ZIP.~pk", sig), capture_output=True, timeout=60,
+                                   preexec_fn=no_core_dump)
+                self.assertEqual(r.returncode, -sig, r.stderr)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["A.ZIP", "N.TXT", "S.TXT"])
+                self.assertEqual(pathlib.Path(self.path("A.ZIP")).read_bytes(), before)
 
     def test_damaged_entries_are_named_and_kept_as_they_were(self):
         self.write("OLD.TXT", b"an entry whose bytes go bad\r\n", time.time() - 100)
