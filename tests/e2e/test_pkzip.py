@@ -242,5 +242,112 @@ class PkzipAgainstZip(unittest.TestCase):
         self.assertEqual((r.returncode, r.stdout), (0, "  Updating: NEW.TXT\n"))
 
 
+@unittest.skipUnless(shutil.which("zip"), "Info-ZIP zip is not installed")
+class PkzipKeepsTheArchiveFile(unittest.TestCase):
+    """What an update keeps of the archive's file: read-only refused,
+    attributes and mode, the file a link names, the names of a hard-linked
+    file."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="pkzip-e2e-")
+        self.addCleanup(shutil.rmtree, self.dir)
+        self.seed("A.ZIP")
+        self.write("N.TXT", b"new", time.time())
+
+    def path(self, *p):
+        return os.path.join(self.dir, *p)
+
+    def write(self, name, data, mtime):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        os.utime(self.path(name), (mtime, mtime))
+
+    def seed(self, archive):
+        self.write("S.TXT", b"seed", time.time() - 100)
+        subprocess.run(["zip", "-q", archive, "S.TXT"], cwd=self.dir, check=True)
+        os.unlink(self.path("S.TXT"))
+
+    def pkzip(self, *args, **kw):
+        return subprocess.run([PKZIP, *args], cwd=self.dir, env=kw.get("env", env()), capture_output=True,
+                              text=True, timeout=60)
+
+    def names(self, archive="A.ZIP"):
+        with zipfile.ZipFile(self.path(archive)) as z:
+            return sorted(z.namelist())
+
+    def test_a_read_only_archive_is_refused_and_left_as_it_was(self):
+        cases = [("DOS read-only", lambda p: os.setxattr(p, "user.DOSATTRIB", b"0x21")),
+                 ("DOS read-only, hidden", lambda p: os.setxattr(p, "user.DOSATTRIB", b"0x23")),
+                 ("host mode 0444", lambda p: os.chmod(p, 0o444)),
+                 ("host mode 0444, DOS archive bit only", lambda p: (os.chmod(p, 0o444),
+                                                                     os.setxattr(p, "user.DOSATTRIB", b"0x20")))]
+        for what, make_read_only in cases:
+            with self.subTest(what=what):
+                os.chmod(self.path("A.ZIP"), 0o644)
+                os.unlink(self.path("A.ZIP"))
+                self.seed("A.ZIP")
+                make_read_only(self.path("A.ZIP"))
+                before = pathlib.Path(self.path("A.ZIP")).read_bytes()
+                st = os.stat(self.path("A.ZIP"))
+                r = self.pkzip("-u", "A.ZIP", "N.TXT")
+                self.assertEqual(r.returncode, 15, r.stdout)
+                self.assertEqual(r.stdout, "pkzip: cannot update A.ZIP: the archive is read-only\n")
+                self.assertEqual(pathlib.Path(self.path("A.ZIP")).read_bytes(), before)
+                self.assertEqual(os.stat(self.path("A.ZIP")).st_ino, st.st_ino)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["A.ZIP", "N.TXT"])
+
+    def test_an_update_keeps_the_attributes_and_the_mode(self):
+        p = self.path("A.ZIP")
+        os.setxattr(p, "user.DOSATTRIB", b"0x26")  # hidden, system, archive
+        os.setxattr(p, "user.note", b"kept")
+        os.chmod(p, 0o666)  # more than the umask lets a new file have
+        r = self.pkzip("-u", "A.ZIP", "N.TXT")
+        self.assertEqual((r.returncode, r.stdout), (0, "  Adding: N.TXT\n"))
+        self.assertEqual(self.names(), ["N.TXT", "S.TXT"])
+        self.assertEqual(os.getxattr(p, "user.DOSATTRIB"), b"0x26")
+        self.assertEqual(os.getxattr(p, "user.note"), b"kept")
+        self.assertEqual(os.stat(p).st_mode & 0o7777, 0o666)
+
+    def test_a_link_updates_the_file_it_names(self):
+        os.mkdir(self.path("SUB"))
+        os.rename(self.path("A.ZIP"), self.path("SUB", "REAL.ZIP"))
+        os.symlink("SUB/REAL.ZIP", self.path("L.ZIP"))
+        r = self.pkzip("-u", "L.ZIP", "N.TXT")
+        self.assertEqual((r.returncode, r.stdout), (0, "  Adding: N.TXT\n"))
+        self.assertTrue(os.path.islink(self.path("L.ZIP")))
+        self.assertEqual(os.readlink(self.path("L.ZIP")), "SUB/REAL.ZIP")
+        self.assertEqual(self.names("SUB/REAL.ZIP"), ["N.TXT", "S.TXT"])
+        self.assertEqual(sorted(os.listdir(self.dir)), ["L.ZIP", "N.TXT", "SUB"])
+        self.assertEqual(os.listdir(self.path("SUB")), ["REAL.ZIP"])
+
+    def test_a_hard_linked_archive_stays_one_file(self):
+        os.link(self.path("A.ZIP"), self.path("B.ZIP"))
+        ino = os.stat(self.path("A.ZIP")).st_ino
+        r = self.pkzip("-u", "A.ZIP", "N.TXT")
+        self.assertEqual((r.returncode, r.stdout), (0, "  Adding: N.TXT\n"))
+        for name in ("A.ZIP", "B.ZIP"):
+            st = os.stat(self.path(name))
+            self.assertEqual((st.st_ino, st.st_nlink), (ino, 2), name)
+        self.assertEqual(self.names("B.ZIP"), ["N.TXT", "S.TXT"])
+        self.assertEqual(sorted(os.listdir(self.dir)), ["A.ZIP", "B.ZIP", "N.TXT"])
+        with zipfile.ZipFile(self.path("B.ZIP")) as z:
+            self.assertIsNone(z.testzip())
+
+    def test_a_copy_into_a_hard_linked_archive_cut_short_is_finished_by_the_next_run(self):
+        # A run killed while it copied its finished archive in left the
+        # archive's file cut short and the finished archive beside it.
+        os.link(self.path("A.ZIP"), self.path("B.ZIP"))
+        finished = pathlib.Path(self.path("A.ZIP")).read_bytes()
+        gone = subprocess.run(["true"]).args and subprocess.Popen(["true"])
+        gone.wait()
+        pathlib.Path(self.path("A.ZIP.~pc%d" % gone.pid)).write_bytes(finished)
+        with open(self.path("A.ZIP"), "r+b") as f:
+            f.truncate(len(finished) // 2)
+        r = self.pkzip("-u", "A.ZIP", "N.TXT")
+        self.assertEqual((r.returncode, r.stdout), (0, "  Adding: N.TXT\n"))
+        self.assertEqual(self.names("B.ZIP"), ["N.TXT", "S.TXT"])
+        self.assertEqual(sorted(os.listdir(self.dir)), ["A.ZIP", "B.ZIP", "N.TXT"])
+
+
 if __name__ == "__main__":
     unittest.main()

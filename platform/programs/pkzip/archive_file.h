@@ -1,8 +1,16 @@
 // The archive file under libzip: read from the file in place, written to a
-// temporary file of a name of our own beside it and renamed over it when
+// temporary file of a name of our own beside it and put in its place when
 // complete, so the archive is at every moment either the old one or the
 // new one. A temporary file that a killed run left behind is recognised by
-// its name and removed at the next run.
+// its name and removed (or, where it holds a finished archive not yet
+// copied in, copied in) at the next run.
+//
+// The file replaced is the archive's own: the file a symbolic link names
+// (the link stays a link), with its mode, owner and extended attributes
+// (user.DOSATTRIB among them). An archive of one name is replaced by its
+// temporary in one rename; one with several names
+// (hard links) keeps its file, into which the finished temporary is copied
+// (see the archiver's section of docs/processes.md).
 #pragma once
 
 #include <string>
@@ -10,12 +18,17 @@
 
 namespace pkzip {
 
+// The host file that the archive at host_path is: the file a symbolic link
+// names, or host_path itself.
+std::string archive_target(const std::string& host_path);
+
 // A libzip source over host_path (which need not exist yet). Null when the
 // source cannot be made.
 zip_source_t* archive_source(const std::string& host_path, zip_error_t* error);
 
 // Remove the temporaries that runs ended by a signal or a kill left beside
-// host_path (their process is gone).
+// host_path (their process is gone); a finished archive that a killed run
+// was copying into host_path's file is copied in first.
 void remove_stale_temporaries(const std::string& host_path);
 
 } // namespace pkzip

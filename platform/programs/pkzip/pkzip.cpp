@@ -19,7 +19,9 @@
 
 #include "archive_file.h"
 #include "archiver.h"
+#include "dos/attributes.h"
 #include "dos/dos_time.h"
+#include "dos/drives.h"
 #include "dos/paths.h"
 #include "dos/stdio.h"
 #include "dos/stdlib.h"
@@ -119,6 +121,14 @@ std::optional<int> find_archive(const std::string& archive, std::string* host) {
     }
     *host = *found;
     return std::nullopt;
+}
+
+// Whether an archive may not be changed: read-only to DOS (its attribute,
+// as DIR shows it) or to the host (no write permission for its owner, or
+// for this user).
+bool read_only(const std::string& host, const struct stat& st) {
+    const std::uint8_t attrib = hostpc::dosfs::attributes_of(hostpc::dosfs::fs(), host, st);
+    return (attrib & 0x01) || !(st.st_mode & S_IWUSR) || ::access(host.c_str(), W_OK) != 0;
 }
 
 // The files to be archived that are there, in *inputs; each one that is
@@ -288,8 +298,15 @@ std::optional<int> write_archive(zip_t* za, const std::string& archive) {
 
 int update(const std::string& archive_arg, const std::vector<std::string>& file_args) {
     const std::string archive = has_extension(archive_arg) ? archive_arg : archive_arg + ".ZIP";
-    std::string host;
-    if (const auto level = find_archive(archive, &host)) return *level;
+    std::string found;
+    if (const auto level = find_archive(archive, &found)) return *level;
+    // The archive's own file (a link's target).
+    const std::string host = pkzip::archive_target(found);
+    struct stat ast {};
+    if (::stat(host.c_str(), &ast) == 0 && read_only(host, ast)) {
+        dos::printf("pkzip: cannot update %s: the archive is read-only\n", archive.c_str());
+        return kReadOnly;
+    }
     pkzip::remove_stale_temporaries(host);
 
     bool missing = false;
