@@ -246,7 +246,7 @@ class PkzipAgainstZip(unittest.TestCase):
 class PkzipKeepsTheArchiveFile(unittest.TestCase):
     """What an update keeps of the archive's file: read-only refused,
     attributes and mode, the file a link names, the names of a hard-linked
-    file."""
+    file; and two updates of one archive at once."""
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="pkzip-e2e-")
@@ -347,6 +347,40 @@ class PkzipKeepsTheArchiveFile(unittest.TestCase):
         self.assertEqual((r.returncode, r.stdout), (0, "  Adding: N.TXT\n"))
         self.assertEqual(self.names("B.ZIP"), ["N.TXT", "S.TXT"])
         self.assertEqual(sorted(os.listdir(self.dir)), ["A.ZIP", "B.ZIP", "N.TXT"])
+
+    def test_two_updates_at_once_both_end_up_in_the_archive(self):
+        # The first stops the moment its temporary exists (holding the
+        # archive); the second is started then and must wait for it.
+        self.write("M.TXT", b"more", time.time())
+        for existing in (True, False):
+            with self.subTest(existing=existing):
+                if not existing:
+                    os.unlink(self.path("A.ZIP"))
+                first = subprocess.Popen([PKZIP, "-u", "A.ZIP", "N.TXT"], cwd=self.dir,
+                                         env=preload_env("A.ZIP.~pk", signal.SIGSTOP),
+                                         stdout=subprocess.PIPE, text=True)
+                _, status = os.waitpid(first.pid, os.WUNTRACED)
+                self.assertTrue(os.WIFSTOPPED(status))
+                second = subprocess.Popen([PKZIP, "-u", "A.ZIP", "M.TXT"], cwd=self.dir, env=env(),
+                                          stdout=subprocess.PIPE, text=True)
+                try:
+                    # Until the second waits for a lock, or has ended.
+                    while second.poll() is None and not self.waits_for_lock(second.pid):
+                        time.sleep(0.005)
+                finally:
+                    os.kill(first.pid, signal.SIGCONT)
+                self.assertEqual(first.wait(timeout=60), 0, first.stdout.read())
+                self.assertEqual(second.wait(timeout=60), 0, second.stdout.read())
+                first.stdout.close()
+                second.stdout.close()
+                expected = ["M.TXT", "N.TXT", "S.TXT"] if existing else ["M.TXT", "N.TXT"]
+                self.assertEqual(self.names(), expected)
+
+    @staticmethod
+    def waits_for_lock(pid):
+        with open("/proc/locks") as f:
+            return any(line.split()[1] == "->" and line.split()[5] == str(pid) for line in f
+                       if len(line.split()) > 5)
 
 
 if __name__ == "__main__":

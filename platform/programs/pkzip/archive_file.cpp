@@ -25,6 +25,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -63,6 +64,11 @@ bool set_temp_name(const std::string& name) {
     g_temp[0] = name[0];
     std::atomic_signal_fence(std::memory_order_seq_cst);
     return true;
+}
+
+std::string directory_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // All size bytes of data written to fd at offset at.
@@ -437,6 +443,12 @@ zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cm
     }
 }
 
+// An exclusive flock on fd, waited for.
+void lock_waiting(int fd) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
 } // namespace
 
 std::string archive_target(const std::string& host_path) {
@@ -449,6 +461,42 @@ std::string archive_target(const std::string& host_path) {
     std::string target = real;
     std::free(real);
     return target;
+}
+
+ArchiveLock::ArchiveLock(const std::string& host_path) {
+    for (;;) {
+        const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            lock_waiting(fd);
+            // The lock holds only while the name still leads to the file
+            // locked: a run that held it before may have put a new file
+            // in its place.
+            struct stat locked {
+            }, now{};
+            if (::fstat(fd, &locked) == 0 && ::stat(host_path.c_str(), &now) == 0 &&
+                locked.st_dev == now.st_dev && locked.st_ino == now.st_ino) {
+                fd_ = fd;
+                return;
+            }
+            ::close(fd);
+            continue;
+        }
+        if (errno != ENOENT) return; // opening it for the update fails the same way
+        const int dir = ::open(directory_of(host_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) return;
+        lock_waiting(dir);
+        struct stat st {};
+        if (::stat(host_path.c_str(), &st) != 0 && errno == ENOENT) {
+            dir_fd_ = dir; // made under this lock
+            return;
+        }
+        ::close(dir); // another run made it meanwhile: lock the file
+    }
+}
+
+ArchiveLock::~ArchiveLock() {
+    if (fd_ >= 0) ::close(fd_);
+    if (dir_fd_ >= 0) ::close(dir_fd_);
 }
 
 zip_source_t* archive_source(const std::string& host_path, zip_error_t* error) {

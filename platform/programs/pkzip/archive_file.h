@@ -22,6 +22,24 @@ namespace pkzip {
 // names, or host_path itself.
 std::string archive_target(const std::string& host_path);
 
+// An advisory lock (flock) on the archive at host_path while it is read
+// and rewritten: a second run on the same archive waits for the first to
+// end. A missing archive is locked through its directory until it is made.
+class ArchiveLock {
+  public:
+    explicit ArchiveLock(const std::string& host_path);
+    ~ArchiveLock();
+    ArchiveLock(const ArchiveLock&) = delete;
+    ArchiveLock& operator=(const ArchiveLock&) = delete;
+    // The archive's file as it was when the lock was taken (it stays
+    // readable after the archive is replaced), or -1 when there was none.
+    int fd() const { return fd_; }
+
+  private:
+    int fd_ = -1;
+    int dir_fd_ = -1;
+};
+
 // A libzip source over host_path (which need not exist yet). Null when the
 // source cannot be made.
 zip_source_t* archive_source(const std::string& host_path, zip_error_t* error);

@@ -300,8 +300,10 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
     const std::string archive = has_extension(archive_arg) ? archive_arg : archive_arg + ".ZIP";
     std::string found;
     if (const auto level = find_archive(archive, &found)) return *level;
-    // The archive's own file (a link's target).
+    // The archive's own file (a link's target), held by this run alone
+    // until it is written.
     const std::string host = pkzip::archive_target(found);
+    const pkzip::ArchiveLock lock(host);
     struct stat ast {};
     if (::stat(host.c_str(), &ast) == 0 && read_only(host, ast)) {
         dos::printf("pkzip: cannot update %s: the archive is read-only\n", archive.c_str());
