@@ -241,6 +241,51 @@ class PkzipAgainstZip(unittest.TestCase):
         r = self.pkzip("-u", "B.ZIP", "NEW.TXT")
         self.assertEqual((r.returncode, r.stdout), (0, "  Updating: NEW.TXT\n"))
 
+    def test_an_archive_whose_entries_cannot_be_is_refused(self):
+        # Entries that overlap (many central-directory entries pointing at
+        # one deflated entry of 8 MB of zeros), lie beyond the file, or
+        # claim sizes their method cannot give: refused as damaged before
+        # any data are read, the archive left as it was.
+        zeros = zlib.compressobj(9, zlib.DEFLATED, -15)
+        packed = zeros.compress(bytes(8 << 20)) + zeros.flush()
+        crc = zlib.crc32(bytes(8 << 20))
+
+        def archive(entries, local=(b"Z.DAT", 8, packed, crc, 8 << 20)):
+            name, method, data, lcrc, size = local
+            body = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, method, 0, 0x21, lcrc, len(data), size,
+                               len(name), 0) + name + data
+            cd = b""
+            for ename, emethod, ecrc, comp, esize, offset in entries:
+                cd += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, emethod, 0, 0x21, ecrc, comp,
+                                  esize, len(ename), 0, 0, 0, 0, 0x20, offset) + ename
+            end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(cd), len(body), 0)
+            return body + cd + end
+
+        one = (b"Z.DAT", 8, crc, len(packed), 8 << 20, 0)
+        cases = {
+            "overlapping": archive([one] + [(b"Z%02d.DAT" % i, 8, crc, len(packed), 8 << 20, 0)
+                                            for i in range(99)]),
+            "beyond the file": archive([(b"Z.DAT", 8, crc, len(packed) + 10_000, 8 << 20, 0)]),
+            "stored, sizes differ": archive([(b"Z.DAT", 0, crc, len(packed), 8 << 20, 0)],
+                                            (b"Z.DAT", 0, packed, crc, 8 << 20)),
+            "deflated beyond deflate's ratio": archive([(b"Z.DAT", 8, crc, len(packed), 0xFFFFFFF0, 0)]),
+        }
+        self.write("NEW.TXT", b"new", time.time())
+        for what, data in cases.items():
+            with self.subTest(what=what):
+                pathlib.Path(self.path("A.ZIP")).write_bytes(data)
+                r = self.pkzip("-u", "A.ZIP", "NEW.TXT")
+                self.assertEqual(r.returncode, 3, r.stdout)
+                self.assertIn("pkzip: warning: Z.DAT in A.ZIP is damaged (bad data); kept as it is\n", r.stdout)
+                self.assertNotIn("Adding", r.stdout)
+                self.assertEqual(pathlib.Path(self.path("A.ZIP")).read_bytes(), data)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["A.ZIP", "NEW.TXT"])
+        # The same entry alone is sound and takes the update.
+        pathlib.Path(self.path("A.ZIP")).write_bytes(archive([one]))
+        r = self.pkzip("-u", "A.ZIP", "NEW.TXT")
+        self.assertEqual((r.returncode, r.stdout), (0, "  Adding: NEW.TXT\n"))
+        self.assertEqual(dos_entries(self.path("A.ZIP"))["NEW.TXT"][1], b"new")
+
 
 @unittest.skipUnless(shutil.which("zip"), "Info-ZIP zip is not installed")
 class PkzipKeepsTheArchiveFile(unittest.TestCase):

@@ -9,6 +9,7 @@
 //                          damaged entries kept
 //   13 a FILE not found 14 cannot write         15 archive is read-only
 //   16 bad parameters   18 cannot open a file
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "archive_file.h"
 #include "archiver.h"
+#include "copy_check.h"
 #include "dos/attributes.h"
 #include "dos/dos_time.h"
 #include "dos/drives.h"
@@ -60,16 +62,22 @@ bool has_extension(const std::string& arg) {
     return arg.find('.', cut == std::string::npos ? 0 : cut + 1) != std::string::npos;
 }
 
-// Warn of each entry whose data are damaged: read to its end, libzip
-// checks its CRC (and the deflate stream). An update copies such an entry
-// as it is; it was damaged before and is no more damaged after, but the
-// user must know. Entries that cannot be read for want of a password or a
-// method are not damaged.
-bool warn_of_damage(zip_t* za, const std::string& archive) {
+// The warning for an entry whose data are damaged. An update copies such
+// an entry as it is; it was damaged before and is no more damaged after,
+// but the user must know.
+void warn_damaged(const char* name, const std::string& archive, bool crc) {
+    dos::printf("pkzip: warning: %s in %s is damaged (%s); kept as it is\n", name ? name : "?",
+                archive.c_str(), crc ? "CRC error" : "bad data");
+}
+
+// Warn of each entry of which (by index) whose data are damaged: read to
+// its end, libzip checks its CRC (and the deflate stream). Entries that
+// cannot be read for want of a password or a method are not damaged.
+bool warn_of_damage(zip_t* za, const std::string& archive, const std::vector<bool>& which) {
     bool damaged = false;
     std::vector<char> buf(65536);
-    const zip_int64_t n = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < which.size(); ++i) {
+        if (!which[i]) continue;
         const auto index = static_cast<zip_uint64_t>(i);
         zip_file_t* f = zip_fopen_index(za, index, 0);
         int code = f ? ZIP_ER_OK : zip_error_code_zip(zip_get_error(za));
@@ -83,12 +91,21 @@ bool warn_of_damage(zip_t* za, const std::string& archive) {
         if (code == ZIP_ER_OK || code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD ||
             code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_MEMORY)
             continue;
-        const char* name = zip_get_name(za, index, ZIP_FL_ENC_RAW);
-        dos::printf("pkzip: warning: %s in %s is damaged (%s); kept as it is\n", name ? name : "?",
-                    archive.c_str(), code == ZIP_ER_CRC ? "CRC error" : "bad data");
+        warn_damaged(zip_get_name(za, index, ZIP_FL_ENC_RAW), archive, code == ZIP_ER_CRC);
         damaged = true;
     }
     return damaged;
+}
+
+// Warn of each entry whose sizes or place cannot be; true when there is one.
+bool warn_of_impossible(const std::vector<pkzip::EntryRange>& entries, const std::string& archive) {
+    bool any = false;
+    for (const pkzip::EntryRange& e : entries)
+        if (e.impossible) {
+            warn_damaged(e.name.c_str(), archive, false);
+            any = true;
+        }
+    return any;
 }
 
 int usage() {
@@ -319,9 +336,18 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
         return missing ? kFileNotFound : kNothingToDo;
     }
 
+    // The layout read from the file locked, which is the one libzip opens.
+    auto entries = lock.fd() >= 0 ? pkzip::read_entries(lock.fd()) : std::nullopt;
     zip_t* za = nullptr;
     if (const auto level = open_archive(host, archive, &za)) return *level;
-    const bool damaged = warn_of_damage(za, archive);
+    if (entries && warn_of_impossible(*entries, archive)) {
+        zip_discard(za);
+        return kDamaged;
+    }
+    const bool damaged = warn_of_damage(
+        za, archive,
+        std::vector<bool>(
+            static_cast<std::size_t>(std::max<zip_int64_t>(zip_get_num_entries(za, 0), 0)), true));
     int changed = 0;
     for (const Input& in : inputs) {
         const Staged staged = stage_entry(za, in);
