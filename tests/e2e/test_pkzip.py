@@ -241,6 +241,37 @@ class PkzipAgainstZip(unittest.TestCase):
         r = self.pkzip("-u", "B.ZIP", "NEW.TXT")
         self.assertEqual((r.returncode, r.stdout), (0, "  Updating: NEW.TXT\n"))
 
+    def test_damage_found_in_the_copy_is_named_after_the_update(self):
+        # Each kept entry is checked as its bytes are copied into the new
+        # archive: stored (its CRC) and deflated (inflated alongside).
+        text = b"an entry whose bytes go bad\r\n" * 200
+        cases = [("-0", lambda d: d.replace(b"go bad", b"GO BAD", 1), "CRC error"),
+                 ("-9", None, "bad data")]
+        for flag, spoil, what in cases:
+            with self.subTest(flag=flag):
+                for n in os.listdir(self.dir):
+                    os.unlink(self.path(n))
+                self.write("OLD.TXT", text, time.time() - 100)
+                self.write("NEW.TXT", b"new", time.time())
+                subprocess.run(["zip", "-q", flag, "A.ZIP", "OLD.TXT"], cwd=self.dir, check=True)
+                archive = pathlib.Path(self.path("A.ZIP"))
+                data = bytearray(archive.read_bytes())
+                if spoil:
+                    data = bytearray(spoil(bytes(data)))
+                else:
+                    # The deflate data's first block made of the reserved type.
+                    name_len, extra_len = struct.unpack_from("<HH", data, 26)
+                    data[30 + name_len + extra_len] |= 0x06
+                archive.write_bytes(bytes(data))
+                r = self.pkzip("-u", "A.ZIP", "NEW.TXT")
+                self.assertEqual(r.returncode, 3, r.stdout)
+                self.assertEqual(r.stdout, "  Adding: NEW.TXT\n"
+                                 "pkzip: warning: OLD.TXT in A.ZIP is damaged (%s); kept as it is\n" % what)
+                comp, = struct.unpack_from("<I", data, 18)
+                name_len, extra_len = struct.unpack_from("<HH", data, 26)
+                start = 30 + name_len + extra_len
+                self.assertIn(bytes(data[start:start + comp]), archive.read_bytes())  # copied as it was
+
     def test_an_archive_whose_entries_cannot_be_is_refused(self):
         # Entries that overlap (many central-directory entries pointing at
         # one deflated entry of 8 MB of zeros), lie beyond the file, or

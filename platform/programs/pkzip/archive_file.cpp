@@ -6,7 +6,7 @@
 // pieces of up to 1 MiB instead.
 //
 // The new archive of one name is not flushed to disk before it takes the
-// old one's place: the rename alone makes a run that is killed leave
+// old one's place: the exchange alone makes a run that is killed leave
 // either the old archive or the new one. An archive of several names is
 // copied into in place, so its temporary is flushed first and the copy
 // made with signals held off; a kill in the copy leaves the finished
@@ -31,6 +31,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "copy_check.h"
 #include "dos/paths.h"
 #include "host/files.h"
 #include "runtime/lifecycle.h"
@@ -160,8 +161,10 @@ struct Source {
 
     std::string path;
     std::string temp;
+    CopyCheck* check = nullptr;
     int rfd = -1;
     int wfd = -1;
+    bool writing = false; // between the beginning of a write and its end
     // Reading: the logical position and the bytes of [rbuf_at, rbuf_at + rbuf_len).
     // The buffer is left uninitialised: a read touches only the pages it fills,
     // which for a small archive is one or two instead of the whole MiB.
@@ -198,6 +201,9 @@ zip_int64_t read_at(Source& s, char* out, zip_uint64_t len) {
             const zip_uint64_t from = s.rpos - s.rbuf_at;
             const zip_uint64_t n = std::min<zip_uint64_t>(len - done, s.rbuf_len - from);
             std::memcpy(out + done, s.rbuf.get() + from, n);
+            // The old archive's bytes on their way into the new one.
+            if (s.writing && s.check)
+                s.check->feed(s.rpos, reinterpret_cast<const unsigned char*>(out + done), n);
             done += n;
             s.rpos += n;
             continue;
@@ -291,6 +297,7 @@ zip_int64_t begin_write(Source& s) {
     }
     s.wbuf.clear();
     s.wbuf.reserve(kFirstWrite);
+    s.writing = true;
     return 0;
 }
 
@@ -319,8 +326,19 @@ zip_int64_t tell_write(Source& s) {
     return at + static_cast<zip_int64_t>(s.wbuf.size());
 }
 
-// The finished temporary in place of an archive of one name, in one rename.
+// The finished temporary in place of an archive of one name: the two names
+// exchanged in one step and the old archive, now under the temporary's
+// name, removed. Where the file system exchanges no names (or there is no
+// old archive), one rename over it.
 bool replace_archive(const Source& s) {
+    if (s.exists) {
+        if (::renameat2(AT_FDCWD, s.temp.c_str(), AT_FDCWD, s.path.c_str(), RENAME_EXCHANGE) == 0) {
+            ::unlink(s.temp.c_str());
+            return true;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOTSUP)
+            return false;
+    }
     return ::rename(s.temp.c_str(), s.path.c_str()) == 0;
 }
 
@@ -352,7 +370,11 @@ bool copy_into_archive(Source& s) {
 
 // Complete, then in place of the old archive.
 zip_int64_t commit_write(Source& s) {
+    s.writing = false;
     if (!flush_writes(s)) return fail(s, ZIP_ER_WRITE);
+    // What the copy did not pass of the entries kept is read from the old
+    // archive now, while it is still there to read.
+    if (s.check && s.rfd >= 0) s.check->finish(s.rfd);
     const bool in_place = s.exists && s.st.st_nlink > 1;
     if (in_place) {
         const bool ok = copy_into_archive(s);
@@ -378,6 +400,7 @@ zip_int64_t commit_write(Source& s) {
 }
 
 zip_int64_t rollback_write(Source& s) {
+    s.writing = false;
     s.wbuf.clear();
     if (s.wfd >= 0) ::close(s.wfd);
     s.wfd = -1;
@@ -499,7 +522,7 @@ ArchiveLock::~ArchiveLock() {
     if (dir_fd_ >= 0) ::close(dir_fd_);
 }
 
-zip_source_t* archive_source(const std::string& host_path, zip_error_t* error) {
+zip_source_t* archive_source(const std::string& host_path, CopyCheck* check, zip_error_t* error) {
     static bool cleanup_installed = false;
     if (!cleanup_installed) {
         hostpc::add_signal_cleanup(remove_temp_on_signal);
@@ -507,6 +530,7 @@ zip_source_t* archive_source(const std::string& host_path, zip_error_t* error) {
     }
     auto s = std::make_unique<Source>();
     s->path = host_path;
+    s->check = check;
     s->exists = ::stat(host_path.c_str(), &s->st) == 0;
     zip_source_t* src = zip_source_function_create(callback, s.get(), error);
     if (src) s.release(); // the source frees it (ZIP_SOURCE_FREE)

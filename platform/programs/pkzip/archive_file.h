@@ -8,7 +8,7 @@
 // The file replaced is the archive's own: the file a symbolic link names
 // (the link stays a link), with its mode, owner and extended attributes
 // (user.DOSATTRIB among them). An archive of one name is replaced by its
-// temporary in one rename; one with several names
+// temporary in one exchange of the two names; one with several names
 // (hard links) keeps its file, into which the finished temporary is copied
 // (see the archiver's section of docs/processes.md).
 #pragma once
@@ -17,6 +17,8 @@
 #include <zip.h>
 
 namespace pkzip {
+
+struct CopyCheck;
 
 // The host file that the archive at host_path is: the file a symbolic link
 // names, or host_path itself.
@@ -40,9 +42,10 @@ class ArchiveLock {
     int dir_fd_ = -1;
 };
 
-// A libzip source over host_path (which need not exist yet). Null when the
-// source cannot be made.
-zip_source_t* archive_source(const std::string& host_path, zip_error_t* error);
+// A libzip source over host_path (which need not exist yet). The bytes of
+// the old archive that libzip copies into the new one are handed to check
+// (when given) as they pass. Null when the source cannot be made.
+zip_source_t* archive_source(const std::string& host_path, CopyCheck* check, zip_error_t* error);
 
 // Remove the temporaries that runs ended by a signal or a kill left beside
 // host_path (their process is gone); a finished archive that a killed run

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace pkzip {
 namespace {
@@ -20,6 +21,7 @@ constexpr std::size_t kZip64Locator = 20;
 constexpr std::size_t kZip64EndRecord = 56;
 constexpr std::size_t kCentralEntry = 46;
 constexpr std::size_t kLocalHeader = 30;
+constexpr std::size_t kPiece = 1 << 20;
 
 std::uint64_t le(const unsigned char* p, int bytes) {
     std::uint64_t x = 0;
@@ -168,6 +170,142 @@ std::optional<std::vector<EntryRange>> read_entries(int fd) {
         if (e.header < before_end) before.impossible = e.impossible = true;
     }
     return entries;
+}
+
+bool checked_here(const EntryRange& e) {
+    return !(e.flags & kEncrypted) && (e.method == kStore || e.method == kDeflate);
+}
+
+struct CopyCheck::State {
+    State() = default;
+    ~State() {
+        if (inflating) inflateEnd(&z);
+    }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    std::uint64_t fed = 0; // bytes of the data taken, in order
+    bool out_of_order = false;
+    std::uint32_t crc = 0;
+    std::uint64_t out = 0; // bytes the data come to
+    bool inflating = false;
+    bool ended = false; // the deflate stream's end was met
+    bool bad = false;
+    z_stream z{};
+};
+
+namespace {
+
+void take(const EntryRange& e, CopyCheck::State& st, const unsigned char* p, std::size_t n,
+          std::vector<unsigned char>& scratch) {
+    st.fed += n;
+    if (st.bad) return;
+    if (e.method == kStore) {
+        st.crc = static_cast<std::uint32_t>(crc32(st.crc, p, static_cast<uInt>(n)));
+        st.out += n;
+        return;
+    }
+    if (st.ended) return; // what follows the stream's end within the entry is not read
+    if (!st.inflating) {
+        if (inflateInit2(&st.z, -MAX_WBITS) != Z_OK) {
+            st.bad = true;
+            return;
+        }
+        st.inflating = true;
+    }
+    st.z.next_in = const_cast<Bytef*>(p);
+    st.z.avail_in = static_cast<uInt>(n);
+    while (st.z.avail_in > 0 && !st.ended) {
+        st.z.next_out = scratch.data();
+        st.z.avail_out = static_cast<uInt>(scratch.size());
+        const int rc = inflate(&st.z, Z_NO_FLUSH);
+        const std::size_t made = scratch.size() - st.z.avail_out;
+        st.crc = static_cast<std::uint32_t>(crc32(st.crc, scratch.data(), static_cast<uInt>(made)));
+        st.out += made;
+        if (rc == Z_STREAM_END) {
+            st.ended = true;
+        } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && made > 0)) {
+            st.bad = true;
+            return;
+        }
+        if (st.out > e.size) {
+            st.bad = true; // more than the entry holds
+            return;
+        }
+    }
+}
+
+} // namespace
+
+CopyCheck::CopyCheck(std::vector<EntryRange> list) : entries(std::move(list)) {
+    states_.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!checked_here(entries[i]) || entries[i].impossible) continue;
+        states_[i] = std::make_unique<State>();
+        by_data_.push_back(i);
+    }
+    std::sort(by_data_.begin(), by_data_.end(),
+              [&](std::size_t a, std::size_t b) { return entries[a].data < entries[b].data; });
+}
+
+CopyCheck::~CopyCheck() = default;
+
+void CopyCheck::feed(std::uint64_t at, const unsigned char* bytes, std::size_t n) {
+    if (by_data_.empty() || n == 0) return;
+    if (scratch_.empty()) scratch_.resize(64 << 10);
+    const std::uint64_t end = at + n;
+    // The first entry whose data end after at: the last to begin at or before it, or the next.
+    auto it = std::upper_bound(by_data_.begin(), by_data_.end(), at,
+                               [&](std::uint64_t v, std::size_t i) { return v < entries[i].data; });
+    if (it != by_data_.begin()) --it;
+    for (; it != by_data_.end() && entries[*it].data < end; ++it) {
+        const EntryRange& e = entries[*it];
+        State& st = *states_[*it];
+        const std::uint64_t lo = std::max(at, e.data);
+        const std::uint64_t hi = std::min(end, e.data + e.comp_size);
+        if (lo >= hi) continue;
+        if (lo - e.data != st.fed) {
+            st.out_of_order = true;
+            continue;
+        }
+        take(e, st, bytes + (lo - at), static_cast<std::size_t>(hi - lo), scratch_);
+    }
+}
+
+void CopyCheck::finish(int fd) {
+    if (scratch_.empty()) scratch_.resize(64 << 10);
+    std::vector<unsigned char> piece;
+    for (const std::size_t i : by_data_) {
+        const EntryRange& e = entries[i];
+        State& st = *states_[i];
+        if (st.fed == 0 && e.comp_size > 0) continue; // not copied: replaced
+        if (st.fed == e.comp_size && !st.out_of_order) continue;
+        // Passed in part or out of order: read whole.
+        states_[i] = std::make_unique<State>();
+        State& again = *states_[i];
+        piece.resize(kPiece);
+        for (std::uint64_t done = 0; done < e.comp_size && !again.bad;) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), e.comp_size - done));
+            if (!read_exactly(fd, piece.data(), want, e.data + done)) {
+                again.fed = e.comp_size;
+                again.bad = true;
+                break;
+            }
+            take(e, again, piece.data(), want, scratch_);
+            done += want;
+        }
+    }
+}
+
+Verdict CopyCheck::verdict(std::size_t index) const {
+    if (index >= states_.size() || !states_[index]) return Verdict::kUnchecked;
+    const EntryRange& e = entries[index];
+    const State& st = *states_[index];
+    if (st.fed != e.comp_size || st.out_of_order) return Verdict::kUnchecked;
+    if (st.bad) return Verdict::kBadData;
+    if (e.method == kDeflate && (!st.ended || st.out != e.size)) return Verdict::kBadData;
+    return st.crc == e.crc ? Verdict::kSound : Verdict::kCrcError;
 }
 
 } // namespace pkzip
