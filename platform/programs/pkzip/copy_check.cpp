@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "crc.h"
+
 namespace pkzip {
 namespace {
 
@@ -201,7 +203,7 @@ void take(const EntryRange& e, CopyCheck::State& st, const unsigned char* p, std
     st.fed += n;
     if (st.bad) return;
     if (e.method == kStore) {
-        st.crc = static_cast<std::uint32_t>(crc32(st.crc, p, static_cast<uInt>(n)));
+        st.crc = crc32_update(st.crc, p, n);
         st.out += n;
         return;
     }
@@ -220,7 +222,7 @@ void take(const EntryRange& e, CopyCheck::State& st, const unsigned char* p, std
         st.z.avail_out = static_cast<uInt>(scratch.size());
         const int rc = inflate(&st.z, Z_NO_FLUSH);
         const std::size_t made = scratch.size() - st.z.avail_out;
-        st.crc = static_cast<std::uint32_t>(crc32(st.crc, scratch.data(), static_cast<uInt>(made)));
+        st.crc = crc32_update(st.crc, scratch.data(), made);
         st.out += made;
         if (rc == Z_STREAM_END) {
             st.ended = true;
