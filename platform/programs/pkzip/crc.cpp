@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -64,15 +65,25 @@ __attribute__((target("pclmul,sse4.1"))) std::uint32_t fold(const unsigned char*
     x1 = _mm_xor_si128(x1, x2b);
     return static_cast<std::uint32_t>(_mm_extract_epi32(x1, 1));
 }
+
+// Whether the processor multiplies without carries (and has SSE 4.1), asked
+// at the first CRC worth folding rather than by the compiler's start-up
+// code, which would ask every program that carries the archiver at its
+// start.
+bool folding() {
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_PCLMUL) && (c & bit_SSE4_1);
+    }();
+    return has;
+}
 #endif
 
 } // namespace
 
 std::uint32_t crc32_update(std::uint32_t crc, const unsigned char* p, std::size_t n) {
 #if defined(__x86_64__)
-    static const bool folding =
-        __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-    if (folding && n >= 64) {
+    if (n >= 64 && folding()) {
         const std::size_t chunk = n & ~std::size_t{15};
         crc = ~fold(p, chunk, ~crc);
         p += chunk;
