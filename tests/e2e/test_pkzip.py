@@ -414,7 +414,7 @@ class PkzipKeepsTheArchiveFile(unittest.TestCase):
         # archive's file cut short and the finished archive beside it.
         os.link(self.path("A.ZIP"), self.path("B.ZIP"))
         finished = pathlib.Path(self.path("A.ZIP")).read_bytes()
-        gone = subprocess.run(["true"]).args and subprocess.Popen(["true"])
+        gone = subprocess.Popen(["true"])  # a process that has ended
         gone.wait()
         pathlib.Path(self.path("A.ZIP.~pc%d" % gone.pid)).write_bytes(finished)
         with open(self.path("A.ZIP"), "r+b") as f:
