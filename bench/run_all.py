@@ -22,7 +22,8 @@ def main():
     bin_dir = peers.bin_dir()
     results = []
     for measure in (run_window.measure, run_present.measure, run_demo.measure, run_dir.measure,
-                    run_update_walk.measure, run_update_archives.measure, run_pkzip_big.measure):
+                    run_update_walk.measure, run_update_archives.measure, run_pkzip_big.measure,
+                    run_pkzip_big.measure_synced):
         results.append(measure(bin_dir).report())
     for r in run_pcx.measure(bin_dir):
         results.append(r.report())

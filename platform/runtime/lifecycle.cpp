@@ -17,8 +17,10 @@ void at_exit() {
     if (machine_running()) machine().shutdown();
 }
 
-constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                           SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// Every signal whose default ends the process.
+constexpr int kCaught[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,
+                           SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                           SIGXFSZ, SIGSYS,  SIGTRAP, SIGPOLL, SIGPWR,  SIGSTKFLT};
 
 void (*signal_cleanups[4])() noexcept = {};
 

@@ -1,12 +1,16 @@
 """The archiver stand-in against Info-ZIP's zip -k -u on the same archives and files."""
 import os
 import pathlib
+import resource
 import shutil
+import signal
+import struct
 import subprocess
 import tempfile
 import time
 import unittest
 import zipfile
+import zlib
 
 BIN = os.environ.get("SUITE_BIN", "")
 PKZIP = os.path.join(BIN, "pkzip")
@@ -17,6 +21,22 @@ def env():
     e["HOSTPC_VIDEO"] = "none"
     e.pop("HOSTPC_STATE", None)
     return e
+
+
+def preload_env(mark, number=None):
+    """The environment of a pkzip that gets a signal (SIGTERM, or number)
+    the moment it opens a file whose path holds mark."""
+    e = env()
+    e["LD_PRELOAD"] = os.path.join(os.environ.get("SUITE_TEST_BIN", ""), "libsignal_on_open.so")
+    e["SIGNAL_ON_OPEN"] = mark
+    if number is not None:
+        e["SIGNAL_ON_OPEN_NUMBER"] = str(int(number))
+    e["ASAN_OPTIONS"] = "verify_asan_link_order=0"  # the sanitizer's runtime need not be first
+    return e
+
+
+def no_core_dump():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 def dos_entries(path):
@@ -181,20 +201,23 @@ class PkzipAgainstZip(unittest.TestCase):
         self.assertEqual(dos_entries(self.path("A.ZIP"))["BIG.BIN"][1], big)
 
     def test_signal_as_the_temporary_is_made_leaves_nothing(self):
-        # The signal comes the moment the temporary exists, before pkzip's next step.
+        # The signal comes the moment the temporary exists, before pkzip's
+        # next step: every signal whose default ends the process.
         self.write("S.TXT", b"seed", time.time() - 100)
         self.write("N.TXT", b"new", time.time())
         subprocess.run(["zip", "-q", "A.ZIP", "S.TXT"], cwd=self.dir, check=True)
         before = pathlib.Path(self.path("A.ZIP")).read_bytes()
-        e = env()
-        e["LD_PRELOAD"] = os.path.join(os.environ.get("SUITE_TEST_BIN", ""), "libsignal_on_open.so")
-        e["SIGNAL_ON_OPEN"] = "A.ZIP.~pk"
-        e["ASAN_OPTIONS"] = "verify_asan_link_order=0"  # the sanitizer's runtime need not be first
-        r = subprocess.run([PKZIP, "-u", "A.ZIP", "N.TXT"], cwd=self.dir, env=e, capture_output=True,
-                           timeout=60)
-        self.assertEqual(r.returncode, -15, r.stderr)
-        self.assertEqual(sorted(os.listdir(self.dir)), ["A.ZIP", "N.TXT", "S.TXT"])
-        self.assertEqual(pathlib.Path(self.path("A.ZIP")).read_bytes(), before)
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGUSR1,
+                    signal.SIGUSR2, signal.SIGPIPE, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF,
+                    signal.SIGXCPU, signal.SIGXFSZ, signal.SIGSYS, signal.SIGTRAP, signal.SIGPOLL,
+                    signal.SIGPWR, signal.SIGSTKFLT):
+            with self.subTest(sig=sig.name):
+                r = subprocess.run([PKZIP, "-u", "A.ZIP", "N.TXT"], cwd=self.dir,
+                                   env=preload_env("A.ZIP.~pk", sig), capture_output=True, timeout=60,
+                                   preexec_fn=no_core_dump)
+                self.assertEqual(r.returncode, -sig, r.stderr)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["A.ZIP", "N.TXT", "S.TXT"])
+                self.assertEqual(pathlib.Path(self.path("A.ZIP")).read_bytes(), before)
 
     def test_damaged_entries_are_named_and_kept_as_they_were(self):
         self.write("OLD.TXT", b"an entry whose bytes go bad\r\n", time.time() - 100)
@@ -217,6 +240,223 @@ class PkzipAgainstZip(unittest.TestCase):
         self.write("NEW.TXT", b"newest", time.time() + 20)
         r = self.pkzip("-u", "B.ZIP", "NEW.TXT")
         self.assertEqual((r.returncode, r.stdout), (0, "  Updating: NEW.TXT\n"))
+
+    def test_damage_found_in_the_copy_is_named_after_the_update(self):
+        # Each kept entry is checked as its bytes are copied into the new
+        # archive: stored (its CRC) and deflated (inflated alongside).
+        text = b"an entry whose bytes go bad\r\n" * 200
+        cases = [("-0", lambda d: d.replace(b"go bad", b"GO BAD", 1), "CRC error"),
+                 ("-9", None, "bad data")]
+        for flag, spoil, what in cases:
+            with self.subTest(flag=flag):
+                for n in os.listdir(self.dir):
+                    os.unlink(self.path(n))
+                self.write("OLD.TXT", text, time.time() - 100)
+                self.write("NEW.TXT", b"new", time.time())
+                subprocess.run(["zip", "-q", flag, "A.ZIP", "OLD.TXT"], cwd=self.dir, check=True)
+                archive = pathlib.Path(self.path("A.ZIP"))
+                data = bytearray(archive.read_bytes())
+                if spoil:
+                    data = bytearray(spoil(bytes(data)))
+                else:
+                    # The deflate data's first block made of the reserved type.
+                    name_len, extra_len = struct.unpack_from("<HH", data, 26)
+                    data[30 + name_len + extra_len] |= 0x06
+                archive.write_bytes(bytes(data))
+                r = self.pkzip("-u", "A.ZIP", "NEW.TXT")
+                self.assertEqual(r.returncode, 3, r.stdout)
+                self.assertEqual(r.stdout, "  Adding: NEW.TXT\n"
+                                 "pkzip: warning: OLD.TXT in A.ZIP is damaged (%s); kept as it is\n" % what)
+                comp, = struct.unpack_from("<I", data, 18)
+                name_len, extra_len = struct.unpack_from("<HH", data, 26)
+                start = 30 + name_len + extra_len
+                self.assertIn(bytes(data[start:start + comp]), archive.read_bytes())  # copied as it was
+
+    def test_an_archive_whose_entries_cannot_be_is_refused(self):
+        # Entries that overlap (many central-directory entries pointing at
+        # one deflated entry of 8 MB of zeros), lie beyond the file, or
+        # claim sizes their method cannot give: refused as damaged before
+        # any data are read, the archive left as it was.
+        zeros = zlib.compressobj(9, zlib.DEFLATED, -15)
+        packed = zeros.compress(bytes(8 << 20)) + zeros.flush()
+        crc = zlib.crc32(bytes(8 << 20))
+
+        def archive(entries, local=(b"Z.DAT", 8, packed, crc, 8 << 20)):
+            name, method, data, lcrc, size = local
+            body = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, method, 0, 0x21, lcrc, len(data), size,
+                               len(name), 0) + name + data
+            cd = b""
+            for ename, emethod, ecrc, comp, esize, offset in entries:
+                cd += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, emethod, 0, 0x21, ecrc, comp,
+                                  esize, len(ename), 0, 0, 0, 0, 0x20, offset) + ename
+            end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(cd), len(body), 0)
+            return body + cd + end
+
+        one = (b"Z.DAT", 8, crc, len(packed), 8 << 20, 0)
+        cases = {
+            "overlapping": archive([one] + [(b"Z%02d.DAT" % i, 8, crc, len(packed), 8 << 20, 0)
+                                            for i in range(99)]),
+            "beyond the file": archive([(b"Z.DAT", 8, crc, len(packed) + 10_000, 8 << 20, 0)]),
+            "stored, sizes differ": archive([(b"Z.DAT", 0, crc, len(packed), 8 << 20, 0)],
+                                            (b"Z.DAT", 0, packed, crc, 8 << 20)),
+            "deflated beyond deflate's ratio": archive([(b"Z.DAT", 8, crc, len(packed), 0xFFFFFFF0, 0)]),
+        }
+        self.write("NEW.TXT", b"new", time.time())
+        for what, data in cases.items():
+            with self.subTest(what=what):
+                pathlib.Path(self.path("A.ZIP")).write_bytes(data)
+                r = self.pkzip("-u", "A.ZIP", "NEW.TXT")
+                self.assertEqual(r.returncode, 3, r.stdout)
+                self.assertIn("pkzip: warning: Z.DAT in A.ZIP is damaged (bad data); kept as it is\n", r.stdout)
+                self.assertNotIn("Adding", r.stdout)
+                self.assertEqual(pathlib.Path(self.path("A.ZIP")).read_bytes(), data)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["A.ZIP", "NEW.TXT"])
+        # The same entry alone is sound and takes the update.
+        pathlib.Path(self.path("A.ZIP")).write_bytes(archive([one]))
+        r = self.pkzip("-u", "A.ZIP", "NEW.TXT")
+        self.assertEqual((r.returncode, r.stdout), (0, "  Adding: NEW.TXT\n"))
+        self.assertEqual(dos_entries(self.path("A.ZIP"))["NEW.TXT"][1], b"new")
+
+
+@unittest.skipUnless(shutil.which("zip"), "Info-ZIP zip is not installed")
+class PkzipKeepsTheArchiveFile(unittest.TestCase):
+    """What an update keeps of the archive's file: read-only refused,
+    attributes and mode, the file a link names, the names of a hard-linked
+    file; and two updates of one archive at once."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="pkzip-e2e-")
+        self.addCleanup(shutil.rmtree, self.dir)
+        self.seed("A.ZIP")
+        self.write("N.TXT", b"new", time.time())
+
+    def path(self, *p):
+        return os.path.join(self.dir, *p)
+
+    def write(self, name, data, mtime):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        os.utime(self.path(name), (mtime, mtime))
+
+    def seed(self, archive):
+        self.write("S.TXT", b"seed", time.time() - 100)
+        subprocess.run(["zip", "-q", archive, "S.TXT"], cwd=self.dir, check=True)
+        os.unlink(self.path("S.TXT"))
+
+    def pkzip(self, *args, **kw):
+        return subprocess.run([PKZIP, *args], cwd=self.dir, env=kw.get("env", env()), capture_output=True,
+                              text=True, timeout=60)
+
+    def names(self, archive="A.ZIP"):
+        with zipfile.ZipFile(self.path(archive)) as z:
+            return sorted(z.namelist())
+
+    def test_a_read_only_archive_is_refused_and_left_as_it_was(self):
+        cases = [("DOS read-only", lambda p: os.setxattr(p, "user.DOSATTRIB", b"0x21")),
+                 ("DOS read-only, hidden", lambda p: os.setxattr(p, "user.DOSATTRIB", b"0x23")),
+                 ("host mode 0444", lambda p: os.chmod(p, 0o444)),
+                 ("host mode 0444, DOS archive bit only", lambda p: (os.chmod(p, 0o444),
+                                                                     os.setxattr(p, "user.DOSATTRIB", b"0x20")))]
+        for what, make_read_only in cases:
+            with self.subTest(what=what):
+                os.chmod(self.path("A.ZIP"), 0o644)
+                os.unlink(self.path("A.ZIP"))
+                self.seed("A.ZIP")
+                make_read_only(self.path("A.ZIP"))
+                before = pathlib.Path(self.path("A.ZIP")).read_bytes()
+                st = os.stat(self.path("A.ZIP"))
+                r = self.pkzip("-u", "A.ZIP", "N.TXT")
+                self.assertEqual(r.returncode, 15, r.stdout)
+                self.assertEqual(r.stdout, "pkzip: cannot update A.ZIP: the archive is read-only\n")
+                self.assertEqual(pathlib.Path(self.path("A.ZIP")).read_bytes(), before)
+                self.assertEqual(os.stat(self.path("A.ZIP")).st_ino, st.st_ino)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["A.ZIP", "N.TXT"])
+
+    def test_an_update_keeps_the_attributes_and_the_mode(self):
+        p = self.path("A.ZIP")
+        os.setxattr(p, "user.DOSATTRIB", b"0x26")  # hidden, system, archive
+        os.setxattr(p, "user.note", b"kept")
+        os.chmod(p, 0o666)  # more than the umask lets a new file have
+        r = self.pkzip("-u", "A.ZIP", "N.TXT")
+        self.assertEqual((r.returncode, r.stdout), (0, "  Adding: N.TXT\n"))
+        self.assertEqual(self.names(), ["N.TXT", "S.TXT"])
+        self.assertEqual(os.getxattr(p, "user.DOSATTRIB"), b"0x26")
+        self.assertEqual(os.getxattr(p, "user.note"), b"kept")
+        self.assertEqual(os.stat(p).st_mode & 0o7777, 0o666)
+
+    def test_a_link_updates_the_file_it_names(self):
+        os.mkdir(self.path("SUB"))
+        os.rename(self.path("A.ZIP"), self.path("SUB", "REAL.ZIP"))
+        os.symlink("SUB/REAL.ZIP", self.path("L.ZIP"))
+        r = self.pkzip("-u", "L.ZIP", "N.TXT")
+        self.assertEqual((r.returncode, r.stdout), (0, "  Adding: N.TXT\n"))
+        self.assertTrue(os.path.islink(self.path("L.ZIP")))
+        self.assertEqual(os.readlink(self.path("L.ZIP")), "SUB/REAL.ZIP")
+        self.assertEqual(self.names("SUB/REAL.ZIP"), ["N.TXT", "S.TXT"])
+        self.assertEqual(sorted(os.listdir(self.dir)), ["L.ZIP", "N.TXT", "SUB"])
+        self.assertEqual(os.listdir(self.path("SUB")), ["REAL.ZIP"])
+
+    def test_a_hard_linked_archive_stays_one_file(self):
+        os.link(self.path("A.ZIP"), self.path("B.ZIP"))
+        ino = os.stat(self.path("A.ZIP")).st_ino
+        r = self.pkzip("-u", "A.ZIP", "N.TXT")
+        self.assertEqual((r.returncode, r.stdout), (0, "  Adding: N.TXT\n"))
+        for name in ("A.ZIP", "B.ZIP"):
+            st = os.stat(self.path(name))
+            self.assertEqual((st.st_ino, st.st_nlink), (ino, 2), name)
+        self.assertEqual(self.names("B.ZIP"), ["N.TXT", "S.TXT"])
+        self.assertEqual(sorted(os.listdir(self.dir)), ["A.ZIP", "B.ZIP", "N.TXT"])
+        with zipfile.ZipFile(self.path("B.ZIP")) as z:
+            self.assertIsNone(z.testzip())
+
+    def test_a_copy_into_a_hard_linked_archive_cut_short_is_finished_by_the_next_run(self):
+        # A run killed while it copied its finished archive in left the
+        # archive's file cut short and the finished archive beside it.
+        os.link(self.path("A.ZIP"), self.path("B.ZIP"))
+        finished = pathlib.Path(self.path("A.ZIP")).read_bytes()
+        gone = subprocess.Popen(["true"])  # a process that has ended
+        gone.wait()
+        pathlib.Path(self.path("A.ZIP.~pc%d" % gone.pid)).write_bytes(finished)
+        with open(self.path("A.ZIP"), "r+b") as f:
+            f.truncate(len(finished) // 2)
+        r = self.pkzip("-u", "A.ZIP", "N.TXT")
+        self.assertEqual((r.returncode, r.stdout), (0, "  Adding: N.TXT\n"))
+        self.assertEqual(self.names("B.ZIP"), ["N.TXT", "S.TXT"])
+        self.assertEqual(sorted(os.listdir(self.dir)), ["A.ZIP", "B.ZIP", "N.TXT"])
+
+    def test_two_updates_at_once_both_end_up_in_the_archive(self):
+        # The first stops the moment its temporary exists (holding the
+        # archive); the second is started then and must wait for it.
+        self.write("M.TXT", b"more", time.time())
+        for existing in (True, False):
+            with self.subTest(existing=existing):
+                if not existing:
+                    os.unlink(self.path("A.ZIP"))
+                first = subprocess.Popen([PKZIP, "-u", "A.ZIP", "N.TXT"], cwd=self.dir,
+                                         env=preload_env("A.ZIP.~pk", signal.SIGSTOP),
+                                         stdout=subprocess.PIPE, text=True)
+                _, status = os.waitpid(first.pid, os.WUNTRACED)
+                self.assertTrue(os.WIFSTOPPED(status))
+                second = subprocess.Popen([PKZIP, "-u", "A.ZIP", "M.TXT"], cwd=self.dir, env=env(),
+                                          stdout=subprocess.PIPE, text=True)
+                try:
+                    # Until the second waits for a lock, or has ended.
+                    while second.poll() is None and not self.waits_for_lock(second.pid):
+                        time.sleep(0.005)
+                finally:
+                    os.kill(first.pid, signal.SIGCONT)
+                self.assertEqual(first.wait(timeout=60), 0, first.stdout.read())
+                self.assertEqual(second.wait(timeout=60), 0, second.stdout.read())
+                first.stdout.close()
+                second.stdout.close()
+                expected = ["M.TXT", "N.TXT", "S.TXT"] if existing else ["M.TXT", "N.TXT"]
+                self.assertEqual(self.names(), expected)
+
+    @staticmethod
+    def waits_for_lock(pid):
+        with open("/proc/locks") as f:
+            return any(line.split()[1] == "->" and line.split()[5] == str(pid) for line in f
+                       if len(line.split()) > 5)
 
 
 if __name__ == "__main__":

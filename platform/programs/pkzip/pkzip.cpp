@@ -9,6 +9,7 @@
 //                          damaged entries kept
 //   13 a FILE not found 14 cannot write         15 archive is read-only
 //   16 bad parameters   18 cannot open a file
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -19,7 +20,10 @@
 
 #include "archive_file.h"
 #include "archiver.h"
+#include "copy_check.h"
+#include "dos/attributes.h"
 #include "dos/dos_time.h"
+#include "dos/drives.h"
 #include "dos/paths.h"
 #include "dos/stdio.h"
 #include "dos/stdlib.h"
@@ -58,16 +62,22 @@ bool has_extension(const std::string& arg) {
     return arg.find('.', cut == std::string::npos ? 0 : cut + 1) != std::string::npos;
 }
 
-// Warn of each entry whose data are damaged: read to its end, libzip
-// checks its CRC (and the deflate stream). An update copies such an entry
-// as it is; it was damaged before and is no more damaged after, but the
-// user must know. Entries that cannot be read for want of a password or a
-// method are not damaged.
-bool warn_of_damage(zip_t* za, const std::string& archive) {
+// The warning for an entry whose data are damaged. An update copies such
+// an entry as it is; it was damaged before and is no more damaged after,
+// but the user must know.
+void warn_damaged(const char* name, const std::string& archive, bool crc) {
+    dos::printf("pkzip: warning: %s in %s is damaged (%s); kept as it is\n", name ? name : "?",
+                archive.c_str(), crc ? "CRC error" : "bad data");
+}
+
+// Warn of each entry of which (by index) whose data are damaged: read to
+// its end, libzip checks its CRC (and the deflate stream). Entries that
+// cannot be read for want of a password or a method are not damaged.
+bool warn_of_damage(zip_t* za, const std::string& archive, const std::vector<bool>& which) {
     bool damaged = false;
     std::vector<char> buf(65536);
-    const zip_int64_t n = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < which.size(); ++i) {
+        if (!which[i]) continue;
         const auto index = static_cast<zip_uint64_t>(i);
         zip_file_t* f = zip_fopen_index(za, index, 0);
         int code = f ? ZIP_ER_OK : zip_error_code_zip(zip_get_error(za));
@@ -81,9 +91,54 @@ bool warn_of_damage(zip_t* za, const std::string& archive) {
         if (code == ZIP_ER_OK || code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD ||
             code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_MEMORY)
             continue;
-        const char* name = zip_get_name(za, index, ZIP_FL_ENC_RAW);
-        dos::printf("pkzip: warning: %s in %s is damaged (%s); kept as it is\n", name ? name : "?",
-                    archive.c_str(), code == ZIP_ER_CRC ? "CRC error" : "bad data");
+        warn_damaged(zip_get_name(za, index, ZIP_FL_ENC_RAW), archive, code == ZIP_ER_CRC);
+        damaged = true;
+    }
+    return damaged;
+}
+
+// How the entries' data are checked: as the update copies them (check),
+// where the archiver read the archive's layout as libzip did, else each
+// through libzip before the update.
+struct DamageCheck {
+    bool in_copy = false;
+    std::vector<bool> before; // entries read through libzip before the update
+};
+
+DamageCheck plan_damage_check(zip_t* za, const pkzip::CopyCheck& check) {
+    const auto n = static_cast<std::size_t>(std::max<zip_int64_t>(zip_get_num_entries(za, 0), 0));
+    DamageCheck plan;
+    plan.in_copy = check.entries.size() == n;
+    for (std::size_t i = 0; plan.in_copy && i < n; ++i) {
+        const char* name = zip_get_name(za, i, ZIP_FL_ENC_RAW);
+        plan.in_copy = name && check.entries[i].name == name;
+    }
+    plan.before.assign(n, !plan.in_copy);
+    for (std::size_t i = 0; plan.in_copy && i < n; ++i)
+        plan.before[i] = !pkzip::checked_here(check.entries[i]);
+    return plan;
+}
+
+// Warn of each entry whose sizes or place cannot be; true when there is one.
+bool warn_of_impossible(const pkzip::CopyCheck& check, const std::string& archive) {
+    bool any = false;
+    for (const pkzip::EntryRange& e : check.entries)
+        if (e.impossible) {
+            warn_damaged(e.name.c_str(), archive, false);
+            any = true;
+        }
+    return any;
+}
+
+// Warn of each entry kept (not replaced) whose data the copy found damaged.
+bool warn_of_copied_damage(const pkzip::CopyCheck& check, const std::vector<bool>& replaced,
+                           const std::string& archive) {
+    bool damaged = false;
+    for (std::size_t i = 0; i < check.entries.size(); ++i) {
+        if (i < replaced.size() && replaced[i]) continue;
+        const pkzip::Verdict v = check.verdict(i);
+        if (v != pkzip::Verdict::kCrcError && v != pkzip::Verdict::kBadData) continue;
+        warn_damaged(check.entries[i].name.c_str(), archive, v == pkzip::Verdict::kCrcError);
         damaged = true;
     }
     return damaged;
@@ -121,6 +176,14 @@ std::optional<int> find_archive(const std::string& archive, std::string* host) {
     return std::nullopt;
 }
 
+// Whether an archive may not be changed: read-only to DOS (its attribute,
+// as DIR shows it) or to the host (no write permission for its owner, or
+// for this user).
+bool read_only(const std::string& host, const struct stat& st) {
+    const std::uint8_t attrib = hostpc::dosfs::attributes_of(hostpc::dosfs::fs(), host, st);
+    return (attrib & 0x01) || !(st.st_mode & S_IWUSR) || ::access(host.c_str(), W_OK) != 0;
+}
+
 // The files to be archived that are there, in *inputs; each one that is
 // not is named and sets *missing. The exit level when one cannot be read.
 std::optional<int> find_inputs(const std::vector<std::string>& file_args,
@@ -145,10 +208,11 @@ std::optional<int> find_inputs(const std::vector<std::string>& file_args,
 
 // The archive opened (or begun, when there is none yet) in *za; the exit
 // level when it is no ZIP file or cannot be read.
-std::optional<int> open_archive(const std::string& host, const std::string& archive, zip_t** za) {
+std::optional<int> open_archive(const std::string& host, const std::string& archive,
+                                pkzip::CopyCheck* check, zip_t** za) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* src = pkzip::archive_source(host, &error);
+    zip_source_t* src = pkzip::archive_source(host, check, &error);
     *za = src ? zip_open_from_source(src, ZIP_CREATE, &error) : nullptr;
     if (!*za) {
         const int code = zip_error_code_zip(&error);
@@ -260,7 +324,8 @@ void set_entry_details(zip_t* za, zip_uint64_t i, const Input& in, zip_int32_t m
 enum class Staged { kKept, kChanged, kCannotOpen };
 
 // One file's entry, planned and handed to libzip; nothing is written yet.
-Staged stage_entry(zip_t* za, const Input& in) {
+// The entry it replaces is marked in *replaced.
+Staged stage_entry(zip_t* za, const Input& in, std::vector<bool>* replaced) {
     const std::string name = entry_name(in.arg);
     const Plan plan = plan_entry(za, in, name);
     if (plan.keep) return Staged::kKept;
@@ -271,6 +336,8 @@ Staged stage_entry(zip_t* za, const Input& in) {
     }
     const zip_int64_t index = put_entry(za, name, data.source, plan);
     if (index < 0) return Staged::kKept;
+    if (plan.found >= 0 && static_cast<std::size_t>(plan.found) < replaced->size())
+        (*replaced)[static_cast<std::size_t>(plan.found)] = true;
     set_entry_details(za, static_cast<zip_uint64_t>(index), in, data.method);
     return Staged::kChanged;
 }
@@ -288,8 +355,17 @@ std::optional<int> write_archive(zip_t* za, const std::string& archive) {
 
 int update(const std::string& archive_arg, const std::vector<std::string>& file_args) {
     const std::string archive = has_extension(archive_arg) ? archive_arg : archive_arg + ".ZIP";
-    std::string host;
-    if (const auto level = find_archive(archive, &host)) return *level;
+    std::string found;
+    if (const auto level = find_archive(archive, &found)) return *level;
+    // The archive's own file (a link's target), held by this run alone
+    // until it is written.
+    const std::string host = pkzip::archive_target(found);
+    const pkzip::ArchiveLock lock(host);
+    struct stat ast {};
+    if (::stat(host.c_str(), &ast) == 0 && read_only(host, ast)) {
+        dos::printf("pkzip: cannot update %s: the archive is read-only\n", archive.c_str());
+        return kReadOnly;
+    }
     pkzip::remove_stale_temporaries(host);
 
     bool missing = false;
@@ -300,12 +376,21 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
         return missing ? kFileNotFound : kNothingToDo;
     }
 
+    // The layout read from the file locked, which is the one libzip opens.
+    auto entries = lock.fd() >= 0 ? pkzip::read_entries(lock.fd()) : std::nullopt;
+    pkzip::CopyCheck check(entries ? std::move(*entries) : std::vector<pkzip::EntryRange>{});
     zip_t* za = nullptr;
-    if (const auto level = open_archive(host, archive, &za)) return *level;
-    const bool damaged = warn_of_damage(za, archive);
+    if (const auto level = open_archive(host, archive, &check, &za)) return *level;
+    if (warn_of_impossible(check, archive)) {
+        zip_discard(za);
+        return kDamaged;
+    }
+    const DamageCheck damage = plan_damage_check(za, check);
+    bool damaged = warn_of_damage(za, archive, damage.before);
     int changed = 0;
+    std::vector<bool> replaced(damage.before.size(), false);
     for (const Input& in : inputs) {
-        const Staged staged = stage_entry(za, in);
+        const Staged staged = stage_entry(za, in, &replaced);
         if (staged == Staged::kCannotOpen) {
             zip_discard(za);
             return kCannotOpen;
@@ -313,11 +398,19 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
         if (staged == Staged::kChanged) ++changed;
     }
     if (changed == 0) {
+        // Nothing is copied: the entries not checked yet are read here.
+        if (damage.in_copy) {
+            std::vector<bool> rest(damage.before.size());
+            for (std::size_t i = 0; i < rest.size(); ++i)
+                rest[i] = !damage.before[i];
+            warn_of_damage(za, archive, rest);
+        }
         zip_discard(za);
         dos::printf("pkzip: nothing to do\n");
         return missing ? kFileNotFound : kNothingToDo;
     }
     if (const auto level = write_archive(za, archive)) return *level;
+    if (damage.in_copy && warn_of_copied_damage(check, replaced, archive)) damaged = true;
     return missing ? kFileNotFound : damaged ? kDamaged : kDone;
 }
 

@@ -1,6 +1,8 @@
 // open() and open64() as the C library's, and then, when the path holds the
-// text of SIGNAL_ON_OPEN, SIGTERM to the process before open returns: the
+// text of SIGNAL_ON_OPEN, a signal to the process before open returns: the
 // signal comes between the file's making and anything its maker does next.
+// The signal is SIGTERM, or the number in SIGNAL_ON_OPEN_NUMBER (SIGSTOP
+// holds the process there until it is continued).
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
@@ -22,7 +24,10 @@ OpenFn next_open(const char* name) {
 int open_then_signal(OpenFn real, const char* path, int flags, mode_t mode) {
     const int fd = real(path, flags, mode);
     const char* mark = std::getenv("SIGNAL_ON_OPEN");
-    if (fd >= 0 && mark && *mark && path && std::strstr(path, mark)) std::raise(SIGTERM);
+    if (fd >= 0 && mark && *mark && path && std::strstr(path, mark)) {
+        const char* number = std::getenv("SIGNAL_ON_OPEN_NUMBER");
+        std::raise(number && *number ? std::atoi(number) : SIGTERM);
+    }
     return fd;
 }
 
