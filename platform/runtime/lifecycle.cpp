@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
 
 #include "dos/standard_streams.h"
 #include "dos/stdio.h"
@@ -22,6 +23,12 @@ constexpr int kCaught[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS, 
                            SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
                            SIGXFSZ, SIGSYS,  SIGTRAP, SIGPOLL, SIGPWR,  SIGSTKFLT};
 
+// Those of kCaught this process handles: a signal it was started with
+// ignored (nohup's HUP, a test's XFSZ) stays ignored, here and in its
+// children.
+int handled[std::size(kCaught)];
+std::size_t handled_count = 0;
+
 void (*signal_cleanups[4])() noexcept = {};
 
 void on_fatal_signal(int sig) {
@@ -40,16 +47,19 @@ void install_exit_handlers() {
     installed = true;
     std::atexit(at_exit);
     for (int sig : kCaught) {
+        struct sigaction was {};
+        if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
         struct sigaction sa {};
         sa.sa_handler = on_fatal_signal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESETHAND;
         sigaction(sig, &sa, nullptr);
+        handled[handled_count++] = sig;
     }
 }
 
 std::span<const int> caught_signals() {
-    return kCaught;
+    return {handled, handled_count};
 }
 
 void add_signal_cleanup(void (*cleanup)() noexcept) {
