@@ -43,6 +43,17 @@ void pokeb(std::uint16_t seg, std::uint16_t off, std::uint8_t value) {
     *hostpc::machine().memory.at(seg, off) = value;
 }
 
+far_ptr<void> far_from_host(const volatile void* p) {
+    const auto* base = hostpc::memory::image_base;
+    const auto* at = static_cast<const volatile std::uint8_t*>(p);
+    if (!base || !p || at < base || at >= base + hostpc::memory::kImageSize) return {};
+    const auto linear = static_cast<std::uint32_t>(at - base);
+    if (linear > 0xFFFF0u + 0xFFFFu) return {}; // past FFFF:FFFF
+    if (linear >= 0xFFFF0u)
+        return {static_cast<std::uint16_t>(linear - 0xFFFF0u), 0xFFFF}; // above 1 MiB
+    return {static_cast<std::uint16_t>(linear & 0xF), static_cast<std::uint16_t>(linear >> 4)};
+}
+
 far_ptr<void> _fmemset(far_ptr<void> dest, int value, std::uint16_t count) {
     const auto v = static_cast<std::uint8_t>(value);
     const std::uint32_t first = std::min<std::uint32_t>(count, 0x10000u - dest.off);

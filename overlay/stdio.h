@@ -1,0 +1,5 @@
+// <stdio.h>: the system's own, then the DOS meaning of its names
+// (tessera_dos.h).
+#include_next <stdio.h>
+#include "tessera_dos.h"
+#include "tessera_dos_names.h"

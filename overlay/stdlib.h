@@ -1,0 +1,5 @@
+// <stdlib.h>: the system's own, then the DOS meaning of its names
+// (tessera_dos.h).
+#include_next <stdlib.h>
+#include "tessera_dos.h"
+#include "tessera_dos_names.h"
