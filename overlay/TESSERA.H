@@ -4,7 +4,12 @@
 
 #include "tessera_dos.h"
 
+// The library's header names the runtime's types by dos::, as code for
+// the platform does.
+#pragma push_macro("FILE")
+#undef FILE
 #include <TESSERA.h>
+#pragma pop_macro("FILE")
 
 using namespace tessera;
 

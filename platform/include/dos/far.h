@@ -196,8 +196,10 @@ template <class T> constexpr std::uint16_t FP_OFF(far_ptr<T> p) {
     return p.off;
 }
 // The far pointer for a host pointer into the image (what the overlay's
-// far pointers are): its segment is the paragraph that holds it, its
-// offset 0 to 15. A pointer outside the image gives a null far pointer.
+// far pointers are). In the PC's fixed areas its segment is the one DOS
+// names them by (0040h, A000h, B000h, B800h, F000h); elsewhere the
+// paragraph that holds it, with an offset of 0 to 15. A pointer outside
+// the image gives a null far pointer.
 far_ptr<void> far_from_host(const volatile void* p);
 inline std::uint16_t FP_SEG(const volatile void* p) {
     return far_from_host(p).seg;
