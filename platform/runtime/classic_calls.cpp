@@ -29,7 +29,9 @@ long biostime(int cmd, long newtime) {
     hostpc::Machine& m = hostpc::machine();
     if (cmd == 1) {
         const auto ticks = static_cast<std::uint32_t>(newtime);
-        m.clock.set_time_of_day_us(static_cast<std::int64_t>(ticks) * 65536 * 1'000'000 / 1193182);
+        // The first microsecond of that tick, so that it reads back as set.
+        m.clock.set_time_of_day_us(
+            (static_cast<std::int64_t>(ticks) * 65536 * 1'000'000 + 1193181) / 1193182);
         m.refresh_ticks();
         return static_cast<long>(ticks);
     }
