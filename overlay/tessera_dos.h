@@ -93,6 +93,9 @@ inline void* fmemset(void* d, int c, std::size_t n) {
 inline void* fmemcpy(void* d, const void* s, std::size_t n) {
     return std::memmove(d, s, n);
 }
+inline int getchar() {
+    return ::dos::getc(::dos::stdin);
+}
 // gets into an array, bounded by its size (a line longer is cut, as
 // dos::gets does); gets into a bare pointer has no bound and is refused.
 template <std::size_t N> char* gets(char (&s)[N]) {

@@ -228,6 +228,28 @@ class OverlayBuilds(unittest.TestCase):
         p = run([prog], cwd=self.tmp)
         self.assertEqual(p.stdout, b"B 18 3 1\nB800:0002\n")
 
+    def test_names_that_expand_to_other_names(self):
+        # farfree is free, getchar and putc are getc and fputc, stdin is the
+        # DOS one: each must reach its call once, not be taken up again.
+        r, prog = self.build(
+            "#include <stdio.h>\n#include <stdlib.h>\n#include <alloc.h>\n#include <mem.h>\n"
+            "#include <time.h>\n#include <dos.h>\n#include <string.h>\n#include \"TESSERA.H\"\n"
+            "int main() {\n"
+            "  unsigned char far *buf = (unsigned char far *)farmalloc(64000L);\n"
+            "  struct time t; struct date d; time_t now = time(NULL);\n"
+            "  struct tm *tm = localtime(&now); char *copy = strdup(\"dup\");\n"
+            "  int c = getchar();\n"
+            "  _fmemset(VideoBuffer, 3, 64000u); _fmemcpy(buf, VideoBuffer, 64000u);\n"
+            "  gettime(&t); getdate(&d);\n"
+            "  printf(\"%d %d %s %c\\n\", buf[63999], tm->tm_year + 1900 == d.da_year, copy, c);\n"
+            "  farfree(buf); free(copy); putc('!', stdout);\n"
+            "  _AH = 0x00; _AL = 0x13; geninterrupt(0x10);\n"
+            "  _AH = 0x0F; geninterrupt(0x10); printf(\" mode %02X\\n\", _AL);\n"
+            "  return 0;\n}\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        p = run([prog], cwd=self.tmp, input=b"x\n")
+        self.assertEqual(p.stdout, b"3 1 dup x\n! mode 13\n", p.stderr)
+
     def test_tessera_pc_is_left_as_it_was(self):
         env = dict(os.environ, PKG_CONFIG_PATH=UNINSTALLED)
         flags = subprocess.run(["pkg-config", "--cflags", "tessera"], env=env,
