@@ -228,6 +228,14 @@ class OverlayBuilds(unittest.TestCase):
         p = run([prog], cwd=self.tmp)
         self.assertEqual(p.stdout, b"B 18 3 1\nB800:0002\n")
 
+    def test_a_format_of_the_wrong_width_is_named(self):
+        # ftell gives a DOS long (32 bits); %ld reads a host long (64).
+        r, _ = self.build("#include <stdio.h>\nvoid main() {\n  FILE *f = fopen(\"X\", \"r\");\n"
+                          "  printf(\"%ld\\n\", ftell(f));\n  printf(\"%d\\n\", (int)ftell(f));\n}\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual({line for line, text in warnings_of(r.stderr, "PROG.CPP")
+                          if "-Wformat" in text}, {4})
+
     def test_names_that_expand_to_other_names(self):
         # farfree is free, getchar and putc are getc and fputc, stdin is the
         # DOS one: each must reach its call once, not be taken up again.
