@@ -115,6 +115,10 @@
 
 #undef time
 #define time(...) (::tessera_dos::time)(__VA_ARGS__)
+#undef clock
+#define clock() (::dos::clock)()
+#undef CLK_TCK
+#define CLK_TCK (::dos::CLK_TCK)
 #undef signal
 #define signal(...) (::dos::signal)(__VA_ARGS__)
 

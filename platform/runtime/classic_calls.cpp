@@ -14,6 +14,12 @@
 
 namespace dos {
 
+long clock() {
+    hostpc::Machine& m = hostpc::machine();
+    m.read_ticks(); // a poll of the tick count: idles when it has not moved
+    return static_cast<long>(m.clock.now_us() * 1193182 / (65536LL * 1'000'000));
+}
+
 int bioskey(int cmd) {
     if (cmd == 1) {
         REGS r{};

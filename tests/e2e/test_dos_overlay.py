@@ -253,10 +253,12 @@ class OverlayBuilds(unittest.TestCase):
             "  farfree(buf); free(copy); putc('!', stdout);\n"
             "  _AH = 0x00; _AL = 0x13; geninterrupt(0x10);\n"
             "  _AH = 0x0F; geninterrupt(0x10); printf(\" mode %02X\\n\", _AL);\n"
+            "  clock_t start = clock(); delay(2000);\n"
+            "  printf(\"%d\\n\", (int)((clock() - start) / CLK_TCK + 0.5));\n"
             "  return 0;\n}\n")
         self.assertEqual(r.returncode, 0, r.stderr)
         p = run([prog], cwd=self.tmp, input=b"x\n")
-        self.assertEqual(p.stdout, b"3 1 dup x\n! mode 13\n", p.stderr)
+        self.assertEqual(p.stdout, b"3 1 dup x\n! mode 13\n2\n", p.stderr)
 
     def test_tessera_pc_is_left_as_it_was(self):
         env = dict(os.environ, PKG_CONFIG_PATH=UNINSTALLED)

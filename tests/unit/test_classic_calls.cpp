@@ -13,6 +13,7 @@
 #include "dos/io.h"
 #include "dos/stdlib.h"
 #include "dos/string.h"
+#include "dos/time.h"
 #include "machine_test.h"
 #include "memory/memory_map.h"
 
@@ -156,6 +157,10 @@ TEST_F(ClassicCalls, BioskeyAndBiostime) {
     const long after = dos::biostime(0, 0);
     EXPECT_GE(after - start, 18);
     EXPECT_LE(after - start, 19);
+    const long ticks = dos::clock();
+    dos::delay(1000);
+    EXPECT_GE(dos::clock() - ticks, 18); // machine time in ticks: 18.2 a second
+    EXPECT_LE(dos::clock() - ticks, 19);
     EXPECT_EQ(dos::biostime(1, 1000), 1000);
     EXPECT_EQ(dos::biostime(0, 0), 1000);
     EXPECT_EQ(dos::peek(0x40, 0x6C), 1000);
