@@ -25,6 +25,9 @@
 // While this file is read, the DOS-named C headers that the C++ library's
 // headers reach give the system's meaning only.
 #define TESSERA_DOS_PRELUDE_BUSY 1
+// printf's formats are checked: a %ld of a DOS long (an int32_t such as
+// ftell gives) is named at its line.
+#pragma GCC diagnostic warning "-Wformat"
 
 // The C++ library's headers, before any macro below exists. The flags of
 // tessera-dos read this file before the program's first line, so that
