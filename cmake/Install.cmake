@@ -12,8 +12,10 @@
 #   P/share/doc/tessera-suite/  README, the documentation, copyright, changelog
 #   P/LIB/                      libtessera.a and the platform under it (dev)
 #   P/include/tessera/          TESSERA.h and the DOS runtime headers dos/*.h
-#   P/LIB/pkgconfig/tessera.pc  pkg-config
-#   P/LIB/cmake/TESSERA/        find_package(TESSERA): TESSERA::tessera
+#   P/include/tessera/overlay/  the DOS overlay's DOS-named headers
+#   P/LIB/pkgconfig/tessera.pc  pkg-config (tessera-dos.pc: the overlay)
+#   P/LIB/cmake/TESSERA/        find_package(TESSERA): TESSERA::tessera,
+#                               TESSERA::tessera-dos
 #   P/share/man/man3/           tessera(3), gzipped
 #   P/share/doc/libtessera-dev/ the examples, copyright, changelog
 
@@ -49,13 +51,16 @@ endwhile()
 # stand for anything in a shared lib/.
 set_target_properties(platform PROPERTIES OUTPUT_NAME tessera-platform EXPORT_NAME platform)
 set_target_properties(cp437 PROPERTIES OUTPUT_NAME tessera-cp437 EXPORT_NAME cp437)
-install(TARGETS tessera platform cp437 EXPORT TESSERATargets
+install(TARGETS tessera tessera-dos platform cp437 EXPORT TESSERATargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera)
 install(FILES ${CMAKE_SOURCE_DIR}/tessera/TESSERA.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera
         COMPONENT dev)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/include/dos
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera COMPONENT dev FILES_MATCHING PATTERN "*.h")
+
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/overlay/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessera/overlay
+        COMPONENT dev FILES_MATCHING PATTERN "*.h" PATTERN "*.H")
 
 # The window and sound plug-in, beside the helpers.
 install(TARGETS hostpc-sdl LIBRARY DESTINATION ${SUITE_HELPERS_DESTINATION} COMPONENT runtime)
@@ -87,8 +92,16 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/TESSERAConfig.cmake
 # unpacked anywhere (or installed under another prefix) still points at itself.
 file(RELATIVE_PATH TESSERA_PC_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 configure_file(${CMAKE_SOURCE_DIR}/packaging/tessera.pc.in ${CMAKE_BINARY_DIR}/packaging/tessera.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/tessera.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-        COMPONENT dev)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/tessera-dos.pc.in ${CMAKE_BINARY_DIR}/packaging/tessera-dos.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/tessera.pc ${CMAKE_BINARY_DIR}/packaging/tessera-dos.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+# The same two for the build tree (pkg-config takes NAME-uninstalled.pc
+# before NAME.pc from a folder of PKG_CONFIG_PATH): the headers of the
+# source tree, the libraries of the build.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/tessera-uninstalled.pc.in
+               ${CMAKE_BINARY_DIR}/packaging/uninstalled/tessera-uninstalled.pc @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/tessera-dos-uninstalled.pc.in
+               ${CMAKE_BINARY_DIR}/packaging/uninstalled/tessera-dos-uninstalled.pc @ONLY)
 
 # The pictures the programs and the demo use.
 install(FILES ${SAMPLE_PCX} ${SPRITE_SHEET_PCX} DESTINATION ${CMAKE_INSTALL_DATADIR}/tessera

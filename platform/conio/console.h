@@ -38,6 +38,18 @@ struct ConsoleParts {
 } // namespace hostpc
 
 namespace hostpc::console {
+// A text window of the console runtime: columns and rows counted from 0,
+// both edges inside.
+struct TextWindow {
+    int left = 0, top = 0, right = 79, bottom = 24;
+};
+// Write the bytes as the console runtime does inside the window w, in
+// attribute attr: CR goes to the window's left edge, LF down a row, BS
+// back a column inside the window, BEL is handed on; text wraps at the
+// right edge and the window scrolls at its bottom.
+void write_window(ConsoleParts m, std::span<const std::uint8_t> bytes, std::uint8_t attr,
+                  const TextWindow& w);
+
 // Teletype the bytes on the active page (CR, LF, BS, BEL, wrap at the last
 // column, scroll at the last row) and hand them to the console front end.
 // With attr (0-255) the characters take that attribute, as conio writes them.

@@ -11,6 +11,7 @@
 #include "conio/console.h"
 #include "memory/memory_map.h"
 #include "runtime/break.h"
+#include "runtime/conio_window.h"
 #include "runtime/machine.h"
 
 namespace dos {
@@ -24,13 +25,6 @@ std::uint8_t bda(hostpc::Machine& m, std::uint16_t off) {
     return *m.memory.at(kBdaSeg, off);
 }
 
-int columns(hostpc::Machine& m) {
-    return bda(m, kBdaColumns) ? bda(m, kBdaColumns) : 80;
-}
-int rows(hostpc::Machine& m) {
-    return bda(m, kBdaRows) + 1;
-}
-
 void video(hostpc::Machine& m, REGS& r) {
     hostpc::bios::int10_video(m.bios_parts, r);
 }
@@ -39,30 +33,43 @@ void video(hostpc::Machine& m, REGS& r) {
 
 void clrscr() {
     hostpc::Machine& m = hostpc::machine();
-    hostpc::console::clear(m, m.console_attr);
+    if (!m.console_window) return hostpc::console::clear(m, m.console_attr);
+    const hostpc::console::TextWindow w = *m.console_window;
+    REGS r{};
+    r.h.ah = 0x06;
+    r.h.bh = m.console_attr;
+    r.h.cl = static_cast<std::uint8_t>(w.left);
+    r.h.ch = static_cast<std::uint8_t>(w.top);
+    r.h.dl = static_cast<std::uint8_t>(w.right);
+    r.h.dh = static_cast<std::uint8_t>(w.bottom);
+    video(m, r);
+    gotoxy(1, 1);
+    m.poll();
 }
 
 void gotoxy(int x, int y) {
     hostpc::Machine& m = hostpc::machine();
-    if (x < 1 || y < 1 || x > columns(m) || y > rows(m)) return;
+    const hostpc::console::TextWindow w = hostpc::conio_window(m);
+    if (x < 1 || y < 1 || x > w.right - w.left + 1 || y > w.bottom - w.top + 1) return;
     REGS r{};
     r.h.ah = 0x02;
     r.h.bh = bda(m, kBdaActivePage);
-    r.h.dh = static_cast<std::uint8_t>(y - 1);
-    r.h.dl = static_cast<std::uint8_t>(x - 1);
+    r.h.dh = static_cast<std::uint8_t>(w.top + y - 1);
+    r.h.dl = static_cast<std::uint8_t>(w.left + x - 1);
     video(m, r);
 }
 
 int wherex() {
     hostpc::Machine& m = hostpc::machine();
-    return bda(m, static_cast<std::uint16_t>(kBdaCursorPos + 2 * (bda(m, kBdaActivePage) & 7))) + 1;
+    return bda(m, static_cast<std::uint16_t>(kBdaCursorPos + 2 * (bda(m, kBdaActivePage) & 7))) +
+           1 - hostpc::conio_window(m).left;
 }
 
 int wherey() {
     hostpc::Machine& m = hostpc::machine();
     return bda(m,
                static_cast<std::uint16_t>(kBdaCursorPos + 2 * (bda(m, kBdaActivePage) & 7) + 1)) +
-           1;
+           1 - hostpc::conio_window(m).top;
 }
 
 void textattr(int attr) {
@@ -100,7 +107,7 @@ void _setcursortype(int type) {
 int putch(int c) {
     hostpc::Machine& m = hostpc::machine();
     const auto b = static_cast<std::uint8_t>(c);
-    hostpc::console::write(m, {&b, 1}, m.console_attr);
+    hostpc::conio_write(m, {&b, 1});
     return b;
 }
 
@@ -109,7 +116,7 @@ int cputs(const char* s) {
     std::size_t n = 0;
     while (s[n])
         ++n;
-    hostpc::console::write(m, {reinterpret_cast<const std::uint8_t*>(s), n}, m.console_attr);
+    hostpc::conio_write(m, {reinterpret_cast<const std::uint8_t*>(s), n});
     return n ? static_cast<std::uint8_t>(s[n - 1]) : 0;
 }
 
@@ -127,15 +134,13 @@ int cprintf(const char* fmt, ...) {
     }
     hostpc::Machine& m = hostpc::machine();
     if (static_cast<std::size_t>(n) < sizeof small) {
-        hostpc::console::write(
-            m, {reinterpret_cast<std::uint8_t*>(small), static_cast<std::size_t>(n)},
-            m.console_attr);
+        hostpc::conio_write(m,
+                            {reinterpret_cast<std::uint8_t*>(small), static_cast<std::size_t>(n)});
     } else {
         auto big = std::make_unique<char[]>(static_cast<std::size_t>(n) + 1);
         std::vsnprintf(big.get(), static_cast<std::size_t>(n) + 1, fmt, ap);
-        hostpc::console::write(
-            m, {reinterpret_cast<std::uint8_t*>(big.get()), static_cast<std::size_t>(n)},
-            m.console_attr);
+        hostpc::conio_write(
+            m, {reinterpret_cast<std::uint8_t*>(big.get()), static_cast<std::size_t>(n)});
     }
     va_end(ap);
     return n;

@@ -43,6 +43,33 @@ void pokeb(std::uint16_t seg, std::uint16_t off, std::uint8_t value) {
     *hostpc::machine().memory.at(seg, off) = value;
 }
 
+far_ptr<void> far_from_host(const volatile void* p) {
+    const auto* base = hostpc::memory::image_base;
+    const auto* at = static_cast<const volatile std::uint8_t*>(p);
+    if (!base || !p || at < base || at >= base + hostpc::memory::kImageSize) return {};
+    const auto linear = static_cast<std::uint32_t>(at - base);
+    if (linear > 0xFFFF0u + 0xFFFFu) return {}; // past FFFF:FFFF
+    if (linear >= 0xFFFF0u)
+        return {static_cast<std::uint16_t>(linear - 0xFFFF0u), 0xFFFF}; // above 1 MiB
+    // In the PC's fixed areas, the segment that DOS programs name them by.
+    struct Area {
+        std::uint32_t first, end;
+        std::uint16_t seg;
+    };
+    static constexpr Area kAreas[] = {
+        {0x00400, 0x00500, 0x0040}, // BIOS data
+        {0xA0000, 0xB0000, 0xA000}, // VGA graphics
+        {0xB0000, 0xB8000, 0xB000}, // monochrome text
+        {0xB8000, 0xC0000, 0xB800}, // colour text
+        {0xF0000, 0xFFFF0, 0xF000}, // BIOS ROM
+    };
+    for (const Area& a : kAreas)
+        if (linear >= a.first && linear < a.end)
+            return {static_cast<std::uint16_t>(linear - (static_cast<std::uint32_t>(a.seg) << 4)),
+                    a.seg};
+    return {static_cast<std::uint16_t>(linear & 0xF), static_cast<std::uint16_t>(linear >> 4)};
+}
+
 far_ptr<void> _fmemset(far_ptr<void> dest, int value, std::uint16_t count) {
     const auto v = static_cast<std::uint8_t>(value);
     const std::uint32_t first = std::min<std::uint32_t>(count, 0x10000u - dest.off);

@@ -45,6 +45,8 @@ class Machine final : public ConsoleHost, public FrontHost {
     operator FrontParts&() { return front_parts; }
     // The console runtime's text attribute (textattr, textcolor, ...).
     std::uint8_t console_attr = 0x07;
+    // The console runtime's text window (window()); none: the whole screen.
+    std::optional<console::TextWindow> console_window;
     // Platform calls so far (each poll counts), and the count when kbhit
     // last found no key: a kbhit with nothing between it and the last one is
     // a program waiting for a key.

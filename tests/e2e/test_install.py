@@ -125,7 +125,8 @@ class PrefixInstall(ScratchPrefix, InstalledPrograms, unittest.TestCase):
         for rel in ["libexec/tessera/hostcmd", "libexec/tessera/pkzip",
                     "libexec/tessera/hostpc-sdl.so", f"{LIBDIR}/libtessera.a",
                     "include/tessera/TESSERA.h", "include/tessera/dos/far.h",
-                    f"{LIBDIR}/pkgconfig/tessera.pc", f"{LIBDIR}/cmake/TESSERA/TESSERAConfig.cmake",
+                    "include/tessera/overlay/conio.h", "include/tessera/overlay/tessera_dos.h",
+                    f"{LIBDIR}/pkgconfig/tessera.pc", f"{LIBDIR}/pkgconfig/tessera-dos.pc", f"{LIBDIR}/cmake/TESSERA/TESSERAConfig.cmake",
                     "share/man/man3/tessera.3.gz", "share/man/man7/hostpc.7.gz",
                     "share/man/man5/hostpc.conf.5.gz",
                     "share/tessera/TESTCARD.PCX", "share/tessera/SPRITES.PCX"]:
@@ -195,6 +196,47 @@ class PrefixInstall(ScratchPrefix, InstalledPrograms, unittest.TestCase):
                     with zipfile.ZipFile(os.path.join(top, "SUB", "OLD.ZIP")) as z:
                         self.assertEqual(sorted(z.namelist()), ["A.TXT", "NEW.TXT"])
 
+
+    def check_mode13(self, program):
+        from PIL import Image
+        shot = program + ".png"
+        r = run_installed(self.prefix, program, [], cwd=self.tmp,
+                          env={"HOSTPC_KEYS": "Esc", "HOSTPC_SCREENSHOT": shot})
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(b"dac 63 0 0", r.stdout)
+        with Image.open(shot) as im:
+            self.assertEqual(im.convert("RGB").getpixel((7, 7)), (255, 0, 0))
+
+    @unittest.skipUnless(shutil.which("pkg-config"), "needs pkg-config")
+    def test_a_dos_source_builds_with_the_overlay_pkg_config(self):
+        source = os.path.join(os.environ.get("SUITE_SOURCE", ""), "tests", "dos", "MODE13.CPP")
+        env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(self.prefix, LIBDIR, "pkgconfig"))
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "tessera-dos"], env=env,
+                               capture_output=True, text=True, check=True).stdout.split()
+        # The installed overlay's headers, not the source tree's.
+        self.assertTrue(any(f.startswith("-I" + self.prefix) and f.endswith("/overlay")
+                            for f in flags), flags)
+        out = os.path.join(self.tmp, "MODE13")
+        r = subprocess.run(["c++", "-o", out, source, *flags], capture_output=True, text=True,
+                           timeout=300)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.check_mode13(out)
+
+    def test_a_dos_source_builds_with_the_overlay_cmake_target(self):
+        source = os.path.join(os.environ.get("SUITE_SOURCE", ""), "tests", "dos", "MODE13.CPP")
+        project = os.path.join(self.tmp, "dosproject")
+        os.makedirs(project)
+        shutil.copy(source, project)
+        with open(os.path.join(project, "CMakeLists.txt"), "w") as f:
+            f.write("cmake_minimum_required(VERSION 3.25)\nproject(dos LANGUAGES CXX)\n"
+                    "find_package(TESSERA 1 REQUIRED)\nadd_executable(mode13 MODE13.CPP)\n"
+                    "target_link_libraries(mode13 PRIVATE TESSERA::tessera-dos)\n")
+        build = os.path.join(project, "build")
+        for cmd in (["cmake", "-S", project, "-B", build, "-DCMAKE_PREFIX_PATH=" + self.prefix],
+                    ["cmake", "--build", build]):
+            r = subprocess.run(cmd, capture_output=True, text=True, timeout=300)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.check_mode13(os.path.join(build, "mode13"))
 
 def make_packages(out):
     """Both Debian packages of the build, made in out: {package name: file}."""

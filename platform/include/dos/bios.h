@@ -14,4 +14,12 @@ inline constexpr unsigned _KEYBRD_SHIFTSTATUS = 2;
 // 0 when none waits; 2: the shift-state byte in the low byte.
 unsigned _bios_keybrd(unsigned cmd);
 
+// INT 16h by the other runtime's name: 0 waits for a key and gives its
+// word; 1 gives the waiting key's word (left waiting), 0 when none waits,
+// or -1 for Ctrl-Break; 2 the shift state.
+int bioskey(int cmd);
+// INT 1Ah: cmd 0 gives the tick count since midnight (18.2 a second); cmd 1
+// sets it to newtime and gives it.
+long biostime(int cmd, long newtime);
+
 } // namespace dos

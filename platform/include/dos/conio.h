@@ -57,6 +57,33 @@ int putch(int c);
 int cputs(const char* s);
 [[gnu::format(printf, 1, 2)]] int cprintf(const char* fmt, ...);
 
+// Text modes of textmode: LASTMODE is the text mode before the last
+// textmode call. Every text mode shows as the 80 x 25 colour mode 03h.
+enum text_modes { LASTMODE = -1, BW40 = 0, C40 = 1, BW80 = 2, C80 = 3, MONO = 7 };
+// Set a text mode through the BIOS; the window becomes the whole screen
+// and the attribute the normal 07h.
+void textmode(int mode);
+// The text window (columns left-right, rows top-bottom, from 1) that
+// gotoxy, wherex/wherey, clrscr, clreol and the console output work in:
+// output wraps at its right edge and scrolls it at its bottom. A window
+// outside the screen or of no size is ignored. The cursor goes to its top
+// left.
+void window(int left, int top, int right, int bottom);
+// Clear from the cursor to the window's right edge in the current attribute.
+void clreol();
+// Copy the screen rectangle (absolute columns and rows from 1, not the
+// window's) to or from dest: for each cell its character then its
+// attribute, rows top to bottom. 1, or 0 when the rectangle is not on
+// the screen.
+int gettext(int left, int top, int right, int bottom, void* dest);
+int puttext(int left, int top, int right, int bottom, const void* source);
+// getch, then the character written to the console (not for extended keys).
+int getche();
+// A line from the console with DOS's editing (as DOS function 0Ah): str[0]
+// holds the room, at most str[0] - 1 characters are taken; str[1] gets
+// their count and str + 2 the characters with a terminator. Returns str + 2.
+char* cgets(char* str);
+
 // DOS function 07h: wait for a key and take its character code, without
 // echo and without Ctrl-C checking. An extended key gives 0, then its scan code.
 int getch();

@@ -92,4 +92,10 @@ inline constexpr int DRIVE = 0x10;
 // terminator) and any buffer may be null. Gives the flags of the parts found.
 int fnsplit(const char* path, char* drive, char* dir, char* name, char* ext);
 
+// The reverse of fnsplit: drive (a ':' added when missing), directory (a
+// '\\' added when it does not end in one), name and extension (a '.'
+// added when missing) into path, cut to MAXPATH with the terminator. Any
+// part may be null or empty.
+void fnmerge(char* path, const char* drive, const char* dir, const char* name, const char* ext);
+
 } // namespace dos

@@ -12,6 +12,11 @@ namespace dos {
 far_ptr<void> malloc(std::uint16_t size);
 far_ptr<void> farmalloc(std::uint32_t size);
 void farfree(far_ptr<void> block);
+// A block of n * size bytes set to zero, or a null far pointer.
+far_ptr<void> farcalloc(std::uint32_t n, std::uint32_t size);
+// Release a block of the far heap, or a host block (a null pointer is
+// nothing): a far pointer converts to the host pointer it stands for.
+void free(void* block);
 // Largest block that could be allocated now, in bytes.
 std::uint32_t farcoreleft();
 
@@ -31,6 +36,18 @@ std::int16_t atoi(const char* s);
 
 int rand();
 void srand(std::uint16_t seed);
+// A number from 0 to num - 1 out of rand() (rand() * num / 32768); randomize
+// seeds the generator from time().
+int random(int num);
+void randomize();
+
+// Number to text in radix 2 to 36 with lower-case digits: a negative
+// value is signed in radix 10 only, other radices show its bits as
+// unsigned. itoa is of the host's int (32 bits), ltoa and ultoa of a DOS
+// long (32 bits). An out-of-range radix gives an empty text. Returns s.
+char* itoa(int value, char* s, int radix);
+char* ltoa(std::int32_t value, char* s, int radix);
+char* ultoa(std::uint32_t value, char* s, int radix);
 
 // The program's environment (NAME=value settings, passed on to children).
 // getenv: the value of name, or null. putenv: copies "NAME=value" in,

@@ -1,0 +1,7 @@
+// <stdlib.h>: the system's own, then the DOS meaning of its names
+// (tessera_dos.h).
+#include_next <stdlib.h>
+
+// Then the DOS meaning, on top of it.
+#include "tessera_dos.h"
+#include "tessera_dos_names.h"
