@@ -8,6 +8,20 @@ namespace hostpc::console {
 
 using namespace memory_map;
 
+namespace {
+
+// The cursor of page to (row, col), through the video BIOS.
+void set_cursor(ConsoleParts m, std::uint8_t page, int row, int col) {
+    dos::REGS r{};
+    r.h.ah = 0x02;
+    r.h.bh = page;
+    r.h.dl = static_cast<std::uint8_t>(col);
+    r.h.dh = static_cast<std::uint8_t>(row);
+    bios::int10_video(m.bios_parts, r);
+}
+
+} // namespace
+
 void write_window(ConsoleParts m, std::span<const std::uint8_t> bytes, std::uint8_t attr,
                   const TextWindow& w) {
     m.host.console_begin();
@@ -32,12 +46,7 @@ void write_window(ConsoleParts m, std::span<const std::uint8_t> bytes, std::uint
             col = w.left;
             break;
         default:
-            r = {};
-            r.h.ah = 0x02;
-            r.h.bh = page;
-            r.h.dl = static_cast<std::uint8_t>(col);
-            r.h.dh = static_cast<std::uint8_t>(row);
-            bios::int10_video(m.bios_parts, r);
+            set_cursor(m, page, row, col);
             r = {};
             r.h.ah = 0x09;
             r.h.al = b;
@@ -63,12 +72,7 @@ void write_window(ConsoleParts m, std::span<const std::uint8_t> bytes, std::uint
             row = w.bottom;
         }
     }
-    r = {};
-    r.h.ah = 0x02;
-    r.h.bh = page;
-    r.h.dl = static_cast<std::uint8_t>(col);
-    r.h.dh = static_cast<std::uint8_t>(row);
-    bios::int10_video(m.bios_parts, r);
+    set_cursor(m, page, row, col);
     m.host.console_bytes(bytes);
     m.host.poll();
 }
