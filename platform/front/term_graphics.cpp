@@ -369,6 +369,40 @@ std::string iterm_image(std::string_view png, const Placement& at) {
            ";preserveAspectRatio=0:" + base64(png) + "\a";
 }
 
+namespace {
+
+void append_number(std::string& out, unsigned n) {
+    char digits[10];
+    int k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    while (k)
+        out += digits[--k];
+}
+
+// n sixels of one pattern, counted where that is shorter.
+void append_sixel_run(std::string& out, char six, int n) {
+    if (n > 3) {
+        out += '!';
+        append_number(out, static_cast<unsigned>(n));
+        out += six;
+    } else {
+        out.append(static_cast<std::size_t>(n), six);
+    }
+}
+
+// A colour's stretch of one band: its columns from sx to mx, both ends
+// included, gaps of fewer than kSixelGap columns kept inside it (a gap
+// costs less written out than a new start).
+constexpr int kSixelGap = 10;
+struct SixelRun {
+    int sx, mx, reg;
+};
+
+} // namespace
+
 std::string sixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette,
                    int width, int height) {
     // The pixels' colour indices at the picture's size.
@@ -382,60 +416,115 @@ std::string sixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256
         for (int x = 0; x < width; ++x)
             dst[x] = src[xs[x]];
     }
-    // Raster attributes (1:1 pixels, the size), then the colours used, in
-    // percent, rounded to the nearest.
+    // Raster attributes (1:1 pixels, the size). The colours are in
+    // percent, rounded to the nearest; entries that come out the same are
+    // one register, as the terminal would show them alike. A register is
+    // defined where it is first drawn with: defining selects it too.
     std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ';' + std::to_string(height);
-    std::array<bool, 256> used{};
+    std::array<bool, 256> used{}, defined{};
     for (std::uint8_t i : idx)
         used[i] = true;
-    auto pct = [](std::uint32_t v) { return std::to_string(((v & 0xFF) * 100 + 127) / 255); };
-    for (int i = 0; i < 256; ++i)
-        if (used[i])
-            out += '#' + std::to_string(i) + ";2;" + pct(palette[i] >> 16) + ';' +
-                   pct(palette[i] >> 8) + ';' + pct(palette[i]);
-    // Each band of six rows: for each colour in it, one line of sixels
-    // from its first pixel to its last, with runs counted.
+    auto pct = [](std::uint32_t v) { return ((v & 0xFF) * 100 + 127) / 255; };
+    std::array<std::uint32_t, 256> value{};
+    std::array<std::uint8_t, 256> reg{};
+    for (int i = 0; i < 256; ++i) {
+        if (!used[i]) continue;
+        value[i] = pct(palette[i] >> 16) << 16 | pct(palette[i] >> 8) << 8 | pct(palette[i]);
+        reg[i] = static_cast<std::uint8_t>(i);
+        for (int j = 0; j < i; ++j)
+            if (used[j] && value[j] == value[i]) {
+                reg[i] = static_cast<std::uint8_t>(j);
+                break;
+            }
+    }
+    // Each band of six rows: every register's stretches in it, drawn in
+    // as few sweeps from the left as they allow: a sweep takes the next
+    // stretch that starts to the right of where it stands, whatever its
+    // colour, and a carriage return ($) starts the next sweep.
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(256) * width);
     std::array<int, 256> first{}, last{};
     std::array<bool, 256> in_band{};
     std::vector<int> present;
+    std::vector<SixelRun> runs, rest;
+    int colour = -1;
     for (int band = 0; band < height; band += 6) {
         present.clear();
         for (int r = 0; r < 6 && band + r < height; ++r) {
             const std::uint8_t* row = &idx[static_cast<std::size_t>(band + r) * width];
+            const std::uint8_t bit = static_cast<std::uint8_t>(1 << r);
             for (int x = 0; x < width; ++x) {
-                const int c = row[x];
+                const int c = reg[row[x]];
                 if (!in_band[c]) {
                     in_band[c] = true;
                     present.push_back(c);
                     first[c] = last[c] = x;
                 }
-                bits[static_cast<std::size_t>(c) * width + x] |= static_cast<std::uint8_t>(1 << r);
-                first[c] = std::min(first[c], x);
+                bits[static_cast<std::size_t>(c) * width + x] |= bit;
                 last[c] = std::max(last[c], x);
+                first[c] = std::min(first[c], x);
             }
         }
-        for (std::size_t k = 0; k < present.size(); ++k) {
-            const int c = present[k];
-            std::uint8_t* b = &bits[static_cast<std::size_t>(c) * width];
-            out += '#' + std::to_string(c);
-            auto run = [&](char ch, int n) {
-                if (n > 3)
-                    out += '!' + std::to_string(n) + ch;
-                else
-                    out.append(static_cast<std::size_t>(n), ch);
-            };
-            run('?', first[c]);
+        runs.clear();
+        for (const int c : present) {
+            const std::uint8_t* b = &bits[static_cast<std::size_t>(c) * width];
             for (int x = first[c]; x <= last[c];) {
-                int n = 1;
-                while (x + n <= last[c] && b[x + n] == b[x])
-                    ++n;
-                run(static_cast<char>('?' + b[x]), n);
-                x += n;
+                int mx = x;
+                for (int gap = 0, k = x + 1; k <= last[c] && gap < kSixelGap; ++k) {
+                    if (b[k]) {
+                        mx = k;
+                        gap = 0;
+                    } else {
+                        ++gap;
+                    }
+                }
+                runs.push_back({x, mx, c});
+                x = mx + 1;
+                while (x <= last[c] && !b[x])
+                    ++x;
             }
-            std::memset(b + first[c], 0, static_cast<std::size_t>(last[c] - first[c] + 1));
+        }
+        std::stable_sort(runs.begin(), runs.end(),
+                         [](const SixelRun& a, const SixelRun& b) { return a.sx < b.sx; });
+        while (!runs.empty()) {
+            int x = 0;
+            rest.clear();
+            for (const SixelRun& run : runs) {
+                if (run.sx < x) {
+                    rest.push_back(run);
+                    continue;
+                }
+                if (run.reg != colour) {
+                    colour = run.reg;
+                    out += '#';
+                    append_number(out, static_cast<unsigned>(colour));
+                    if (!defined[colour]) {
+                        defined[colour] = true;
+                        out += ";2;";
+                        append_number(out, value[colour] >> 16);
+                        out += ';';
+                        append_number(out, (value[colour] >> 8) & 0xFF);
+                        out += ';';
+                        append_number(out, value[colour] & 0xFF);
+                    }
+                }
+                append_sixel_run(out, '?', run.sx - x);
+                const std::uint8_t* b = &bits[static_cast<std::size_t>(run.reg) * width];
+                for (int k = run.sx; k <= run.mx;) {
+                    int n = 1;
+                    while (k + n <= run.mx && b[k + n] == b[k])
+                        ++n;
+                    append_sixel_run(out, static_cast<char>('?' + b[k]), n);
+                    k += n;
+                }
+                x = run.mx + 1;
+            }
+            runs.swap(rest);
+            out += runs.empty() ? '-' : '$';
+        }
+        for (const int c : present) {
+            std::memset(&bits[static_cast<std::size_t>(c) * width + first[c]], 0,
+                        static_cast<std::size_t>(last[c] - first[c] + 1));
             in_band[c] = false;
-            out += k + 1 < present.size() ? '$' : '-';
         }
     }
     out += "\x1b\\";

@@ -129,7 +129,9 @@ TEST(TermPlacement, TheLargest4To3AreaCentredInWholeCells) {
 }
 
 // A small sixel decoder: the colour registers and the pixels they paint.
-std::vector<std::uint32_t> decode_sixels(const std::string& s, int& width, int& height) {
+std::vector<std::uint32_t>
+decode_sixels(const std::string& s, int& width, int& height,
+              std::map<std::uint32_t, std::uint32_t>* percent = nullptr) {
     std::smatch m;
     EXPECT_TRUE(std::regex_search(s, m, std::regex("\x1bP0;1;0q\"1;1;(\\d+);(\\d+)")));
     width = std::stoi(m[1]);
@@ -152,12 +154,15 @@ std::vector<std::uint32_t> decode_sixels(const std::string& s, int& width, int& 
             if (s[i] == ';') {
                 ++i;
                 number(); // 2: RGB
-                std::uint32_t rgb = 0;
+                std::uint32_t rgb = 0, pct = 0;
                 for (int k = 0; k < 3; ++k) {
                     ++i;
-                    rgb = rgb << 8 | static_cast<std::uint32_t>((number() * 255 + 50) / 100);
+                    const int v = number();
+                    rgb = rgb << 8 | static_cast<std::uint32_t>((v * 255 + 50) / 100);
+                    pct = pct << 8 | static_cast<std::uint32_t>(v);
                 }
                 regs[colour] = rgb;
+                if (percent) (*percent)[rgb] = pct;
             }
             continue;
         }
@@ -183,31 +188,82 @@ std::vector<std::uint32_t> decode_sixels(const std::string& s, int& width, int& 
     return px;
 }
 
-TEST(TermSixels, EveryPixelHasItsColourAtTheScaleAsked) {
-    std::vector<std::uint8_t> vram(64000);
-    for (int i = 0; i < 64000; ++i)
-        vram[i] = static_cast<std::uint8_t>((i * 7919) >> 3);
-    std::array<std::uint32_t, 256> pal;
+// The test program's picture: diagonal bands in all 256 colours, whose
+// palette repeats every 64 entries.
+void diagonal_bands(std::vector<std::uint8_t>& vram, std::array<std::uint32_t, 256>& pal) {
+    vram.resize(64000);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            vram[y * 320 + x] = static_cast<std::uint8_t>(x / 2 + y);
+    auto six_to_8 = [](int v) { return static_cast<std::uint32_t>((v * 255 + 31) / 63); };
     for (int i = 0; i < 256; ++i)
-        pal[i] = static_cast<std::uint32_t>((i * 4) << 16 | (255 - i) << 8 | (i * 37 & 255));
-    for (const auto [w, h] : {std::array{320, 198}, std::array{640, 396}, std::array{777, 582}}) {
+        pal[i] = six_to_8(i & 63) << 16 | six_to_8((i * 3) & 63) << 8 | six_to_8(63 - (i & 63));
+}
+
+TEST(TermSixels, EveryPixelHasItsColourAtTheScaleAsked) {
+    std::vector<std::uint8_t> noise(64000), bands;
+    for (int i = 0; i < 64000; ++i)
+        noise[i] = static_cast<std::uint8_t>((i * 7919) >> 3);
+    std::array<std::uint32_t, 256> noise_pal, bands_pal;
+    for (int i = 0; i < 256; ++i)
+        noise_pal[i] = static_cast<std::uint32_t>((i * 4) << 16 | (255 - i) << 8 | (i * 37 & 255));
+    diagonal_bands(bands, bands_pal);
+    struct Case {
+        const std::vector<std::uint8_t>& vram;
+        const std::array<std::uint32_t, 256>& pal;
+        int w, h;
+    } const cases[] = {{noise, noise_pal, 320, 198},
+                       {noise, noise_pal, 640, 396},
+                       {noise, noise_pal, 777, 582},
+                       {bands, bands_pal, 768, 576},
+                       {bands, bands_pal, 100, 60}};
+    auto pct = [](std::uint32_t v) { return ((v & 255) * 100 + 127) / 255; };
+    for (const Case& c : cases) {
         int dw = 0, dh = 0;
-        const std::vector<std::uint32_t> px = decode_sixels(sixels(vram.data(), pal, w, h), dw, dh);
-        ASSERT_EQ(dw, w);
-        ASSERT_EQ(dh, h);
+        std::map<std::uint32_t, std::uint32_t> percent;
+        const std::vector<std::uint32_t> px =
+            decode_sixels(sixels(c.vram.data(), c.pal, c.w, c.h), dw, dh, &percent);
+        ASSERT_EQ(dw, c.w);
+        ASSERT_EQ(dh, c.h);
         int worst = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const std::uint32_t want = pal[vram[(y * 200 / h) * 320 + x * 320 / w]];
-                const std::uint32_t got = px[static_cast<std::size_t>(y) * w + x];
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const std::uint32_t want = c.pal[c.vram[(y * 200 / c.h) * 320 + x * 320 / c.w]];
+                const std::uint32_t got = px[static_cast<std::size_t>(y) * c.w + x];
                 ASSERT_NE(got, 0xDEADu) << x << ',' << y;
+                // The register's colour is the entry's, to the percent.
+                ASSERT_EQ(percent[got], pct(want >> 16) << 16 | pct(want >> 8) << 8 | pct(want))
+                    << c.w << ": " << x << ',' << y;
                 for (int shift : {0, 8, 16})
                     worst = std::max(worst, std::abs(static_cast<int>((want >> shift) & 255) -
                                                      static_cast<int>((got >> shift) & 255)));
             }
         // Percent steps are 2.55 of the 8-bit scale: rounded, within 1.3.
-        EXPECT_LE(worst, 1) << w;
+        EXPECT_LE(worst, 1) << c.w;
     }
+}
+
+TEST(TermSixels, ABandOfManyColoursTakesFewSweepsAndEachColourOneRegister) {
+    std::vector<std::uint8_t> vram;
+    std::array<std::uint32_t, 256> pal;
+    diagonal_bands(vram, pal);
+    // 768 x 576: a 100 x 30 window of 10 x 20 cells. img2sixel (libsixel
+    // 1.10) writes 168,139 bytes for the same picture at the same size.
+    const std::string s = sixels(vram.data(), pal, 768, 576);
+    EXPECT_LE(s.size(), 168139u) << s.size();
+    // 64 distinct colours: 64 registers defined, and only those used.
+    const std::regex define("#(\\d+);2;");
+    std::set<int> defined;
+    for (std::sregex_iterator it(s.begin(), s.end(), define), end; it != end; ++it)
+        defined.insert(std::stoi((*it)[1]));
+    EXPECT_EQ(defined.size(), 64u);
+    const std::regex select("#(\\d+)(?!;)");
+    for (std::sregex_iterator it(s.begin(), s.end(), select), end; it != end; ++it)
+        ASSERT_TRUE(defined.count(std::stoi((*it)[1]))) << (*it)[0];
+    // Colours are chained in a sweep: far fewer carriage returns than
+    // colours in a band (each band holds about 70 here).
+    const auto returns = std::count(s.begin(), s.end(), '$');
+    EXPECT_LE(returns, 96 * 12) << returns;
 }
 
 TEST(TermSymbols, FlatAreasKeepTheirColoursAndOnlyChangedCellsAreSent) {
