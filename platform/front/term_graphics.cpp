@@ -7,6 +7,7 @@
 
 #include "front/render.h"
 #include "front/term_chafa.h"
+#include "front/term_info.h"
 
 namespace hostpc::term {
 
@@ -47,6 +48,25 @@ int cell_pixels(std::string_view digits) {
     return n;
 }
 
+// A DECRQSS answer for SGR ("0;48:2::1:2:3m" and the like): whether the
+// background set by the probe, 1;2;3 in 24-bit colour, is what the
+// terminal kept.
+bool keeps_direct_colour(std::string_view sgr) {
+    std::vector<std::string_view> p;
+    for (std::size_t at = 0; at <= sgr.size();) {
+        const std::size_t end = std::min(sgr.find_first_of(";:m", at), sgr.size());
+        p.push_back(sgr.substr(at, end - at));
+        at = end + 1;
+    }
+    for (std::size_t i = 0; i + 4 < p.size(); ++i) {
+        if (p[i] != "48" || p[i + 1] != "2") continue;
+        std::size_t k = i + 2;
+        if (p[k].empty() && k + 3 < p.size()) ++k; // the colour space, left out
+        if (k + 2 < p.size() && p[k] == "1" && p[k + 1] == "2" && p[k + 2] == "3") return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void AnswerReader::feed(std::string_view bytes) {
@@ -65,7 +85,8 @@ void AnswerReader::feed(std::string_view bytes) {
         std::size_t len = 0;
         if (s.size() < 3) {
             // ESC, ESC _ or ESC [ alone: the start of an answer, or a key.
-            m = (s.size() == 1 || s[1] == '_' || s[1] == '[') ? Match::partial : Match::no;
+            m = (s.size() == 1 || s[1] == '_' || s[1] == '[' || s[1] == 'P') ? Match::partial
+                                                                             : Match::no;
         } else if (s[1] == '_' && s[2] == 'G') {
             // Kitty graphics: ESC _ G <keys> ; <message> ESC backslash.
             const std::size_t end = s.find("\x1b\\");
@@ -76,6 +97,18 @@ void AnswerReader::feed(std::string_view bytes) {
                 const std::size_t semi = body.find(';');
                 if (body.find("i=31") != std::string_view::npos && semi != std::string_view::npos)
                     kitty = body.substr(semi + 1).starts_with("OK");
+                m = Match::yes;
+                len = end + 2;
+            }
+        } else if (s[1] == 'P' && (s[2] == '0' || s[2] == '1')) {
+            // DECRQSS: ESC P 1 $ r <setting> ESC backslash (0: not known).
+            const std::size_t end = s.find("\x1b\\");
+            if ((s.size() > 3 && s[3] != '$') || (s.size() > 4 && s[4] != 'r')) {
+                m = Match::no;
+            } else if (end == std::string_view::npos) {
+                m = s.size() < 128 ? Match::partial : Match::no;
+            } else if (end >= 5) {
+                if (s[2] == '1') direct_colour = keeps_direct_colour(s.substr(5, end - 5));
                 m = Match::yes;
                 len = end + 2;
             }
@@ -151,18 +184,28 @@ TermEnvironment TermEnvironment::from_process() {
     e.multiplexer = !get("TMUX").empty() || !get("STY").empty() || e.term.starts_with("screen") ||
                     e.term.starts_with("tmux");
     e.kitty_window = !get("KITTY_WINDOW_ID").empty();
+    const TermInfoColours info = terminfo_colours_of(e.term);
+    e.terminfo_colours = info.colours;
+    e.terminfo_direct = info.direct;
     return e;
+}
+
+SymbolColours terminal_colours(const TermEnvironment& env, const AnswerReader* probe) {
+    if (env.colorterm == "truecolor" || env.colorterm == "24bit" ||
+        (probe && probe->direct_colour) || env.terminfo_direct ||
+        env.terminfo_colours >= 1L << 24 || env.term.ends_with("-direct") ||
+        env.term == "xterm-kitty")
+        return SymbolColours::truecolour;
+    if (env.term.find("256col") != std::string::npos || env.terminfo_colours >= 256)
+        return SymbolColours::indexed256;
+    return SymbolColours::indexed16;
 }
 
 GraphicsChoice choose_graphics(TerminalGraphicsKind setting, const AnswerReader* probe,
                                const TermEnvironment& env) {
     GraphicsChoice c;
-    const bool truecolour = env.colorterm == "truecolor" || env.colorterm == "24bit" ||
-                            env.term.ends_with("-direct") || env.term == "xterm-kitty";
     c.halves_only = env.term == "linux";
-    c.colours = truecolour                                     ? SymbolColours::truecolour
-                : env.term.find("256col") != std::string::npos ? SymbolColours::indexed256
-                                                               : SymbolColours::indexed16;
+    c.colours = terminal_colours(env, probe);
     switch (setting) {
     case TerminalGraphicsKind::kitty:
         c.graphics = Graphics::kitty;

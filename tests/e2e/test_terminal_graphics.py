@@ -518,6 +518,58 @@ class SixelsInXterm(TempDirTest):
                 xterm.terminate()
                 xterm.wait(timeout=10)
 
+    def test_plain_xterm_gets_symbols_in_24_bit_colour(self):
+        # TERM=xterm names 8 colours, but xterm keeps a 24-bit colour when
+        # asked back: the symbols come in the picture's own colours.
+        from xvfb import Xvfb
+        shutil.copy(os.path.join(SHARE, "TESTCARD.PCX"), self.path("TESTCARD.PCX"))
+        want = expected_rgb(Image.open(self.path("TESTCARD.PCX")))
+        with Xvfb("1024x768x24") as x:
+            env = clean_env(HOSTPC_VIDEO="terminal", HOSTPC_TERMINAL_GRAPHICS="symbols", **x.env())
+            env.pop("COLORTERM")
+            env["TERM"] = "xterm"
+            xterm = subprocess.Popen(
+                ["xterm", "-geometry", "100x36+0+0", "-fa", "Mono", "-fs", "10", "-e", VUEPIC,
+                 "TESTCARD.PCX"], cwd=self.dir, env=env, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+            try:
+                shot = self.path("xterm.png")
+                end = time.monotonic() + 30
+                while True:
+                    x.screenshot(shot)
+                    image = Image.open(shot).convert("RGB")
+                    found = self.picture_region(image, want)
+                    error = found and self.mean_error(image.crop(found[0]), want)
+                    if error is not None and error <= 10:
+                        break
+                    self.assertLess(time.monotonic(), end, "mean colour error %r" % (error,))
+                    time.sleep(0.1)
+            finally:
+                xterm.terminate()
+                xterm.wait(timeout=10)
+
+    @staticmethod
+    def mean_error(region, want, cell=(8, 17)):
+        """The mean difference, of 255, of each colour component of each
+        cell (8 x 17 pixels: xterm's Mono at 10 points) from the picture's
+        there: the colours, not the symbols' shapes."""
+        expected = scaled(want, *region.size)
+        a, b = region.load(), expected.load()
+        w, h = region.size
+        cw, ch = cell
+        total = n = 0
+        for cy in range(0, h - ch + 1, ch):
+            for cx in range(0, w - cw + 1, cw):
+                sa, sb = [0, 0, 0], [0, 0, 0]
+                for y in range(cy, cy + ch):
+                    for x in range(cx, cx + cw):
+                        for k in range(3):
+                            sa[k] += a[x, y][k]
+                            sb[k] += b[x, y][k]
+                total += sum(abs(p - q) for p, q in zip(sa, sb)) / (cw * ch)
+                n += 3
+        return total / n
+
     @staticmethod
     def picture_region(image, want):
         """The picture's region in the terminal's window (its bounding box

@@ -10,6 +10,7 @@
 
 #include "front/term_chafa.h"
 #include "front/term_graphics.h"
+#include "front/term_info.h"
 
 namespace {
 
@@ -97,6 +98,167 @@ TEST(TermChoice, WhatTheTerminalAnswersAndTheEnvironmentChoose) {
         EXPECT_EQ(g.why_none.empty(), g.graphics != Graphics::none);
         EXPECT_EQ(g.halves_only, &c.env == &linux_console);
     }
+}
+
+TEST(TermColours, DirectColourIsFoundBeforeFallingBackTo256Or16) {
+    AnswerReader direct, direct_colon, indexed, unknown, silent;
+    direct.feed("\x1bP1$r0;48;2;1;2;3m\x1b\\\x1b[?62;22c");
+    direct_colon.feed("\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?62;22c");
+    indexed.feed("\x1bP1$r0;48;5;16m\x1b\\\x1b[?62;22c");
+    unknown.feed("\x1bP0$r\x1b\\\x1b[?62;22c");
+    silent.feed("\x1b[?62;22c");
+    for (const AnswerReader* r : {&direct, &direct_colon, &indexed, &unknown, &silent}) {
+        EXPECT_TRUE(r->complete());
+        EXPECT_EQ(const_cast<AnswerReader*>(r)->take_keys(), "");
+    }
+    const auto T = SymbolColours::truecolour, I256 = SymbolColours::indexed256,
+               I16 = SymbolColours::indexed16;
+    struct Case {
+        const char* term;
+        const char* colorterm;
+        long terminfo_colours;
+        bool terminfo_direct;
+        const AnswerReader* probe;
+        SymbolColours want;
+    } const cases[] = {
+        // Plain xterm, which takes 24-bit colour: its answer tells.
+        {"xterm", "", 8, false, &direct, T},
+        {"xterm", "", 8, false, &direct_colon, T},
+        {"xterm", "", 8, false, &indexed, I16},
+        {"xterm", "", 8, false, &unknown, I16},
+        {"xterm", "", 8, false, &silent, I16},
+        {"xterm", "", 8, false, nullptr, I16},
+        {"xterm", "truecolor", 8, false, nullptr, T},
+        {"xterm", "24bit", 8, false, &silent, T},
+        {"xterm", "yes", 8, false, &silent, I16},
+        {"xterm-256color", "", 256, false, &silent, I256},
+        {"xterm-256color", "", 256, false, &direct, T},
+        // terminfo's RGB or Tc, or 2^24 colours.
+        {"xterm-kitty", "", 256, true, nullptr, T},
+        {"tmux-256color", "", 256, true, &silent, T},
+        {"xterm-direct", "", 1L << 24, true, nullptr, T},
+        {"mlterm-direct", "", 0, false, nullptr, T},
+        {"wide", "", 1L << 24, false, nullptr, T},
+        // 256 colours by terminfo alone, or by name alone.
+        {"rxvt-unicode-256color", "", 0, false, nullptr, I256},
+        {"foot", "", 256, false, &silent, I256},
+        {"linux", "", 8, false, &silent, I16},
+        {"vt100", "", 0, false, nullptr, I16},
+    };
+    for (const Case& c : cases) {
+        TermEnvironment env;
+        env.term = c.term;
+        env.colorterm = c.colorterm;
+        env.terminfo_colours = c.terminfo_colours;
+        env.terminfo_direct = c.terminfo_direct;
+        EXPECT_EQ(terminal_colours(env, c.probe), c.want)
+            << c.term << " COLORTERM=" << c.colorterm << ' ' << c.terminfo_colours;
+        EXPECT_EQ(choose_graphics(TerminalGraphicsKind::automatic, c.probe, env).colours, c.want)
+            << c.term;
+    }
+}
+
+// A compiled terminfo entry as ncurses writes it: max_colors and the
+// extended capabilities given (a boolean, a number or a string each).
+std::string terminfo_entry(bool wide, long colours, const std::vector<std::string>& ext_bools,
+                           const std::vector<std::pair<std::string, long>>& ext_nums,
+                           const std::vector<std::string>& ext_strs) {
+    std::string e;
+    auto u16 = [&](int v) {
+        e += static_cast<char>(v & 255);
+        e += static_cast<char>((v >> 8) & 255);
+    };
+    auto num = [&](long v) {
+        if (!wide) return u16(static_cast<int>(v));
+        for (int i = 0; i < 4; ++i)
+            e += static_cast<char>((static_cast<unsigned long>(v) >> (8 * i)) & 255);
+    };
+    auto align = [&] {
+        if (e.size() % 2) e += '\0';
+    };
+    const std::string names = "fixture|a test entry";
+    u16(wide ? 01036 : 0432);
+    u16(static_cast<int>(names.size() + 1));
+    u16(3);  // booleans
+    u16(14); // numbers, max_colors the last
+    u16(1);  // strings
+    u16(4);  // their table
+    e += names + '\0';
+    e += std::string("\1\0\1", 3);
+    align();
+    for (int i = 0; i < 13; ++i)
+        num(-1);
+    num(colours);
+    u16(0);
+    e += std::string("\x1b[H", 3) + '\0';
+    align();
+    std::string table;
+    std::vector<int> str_offsets, name_offsets;
+    for (const std::string& v : ext_strs) {
+        str_offsets.push_back(static_cast<int>(table.size()));
+        table += "\x1b[" + v + '\0';
+    }
+    std::string name_table;
+    std::vector<std::string> all = ext_bools;
+    for (const auto& [n, v] : ext_nums)
+        all.push_back(n);
+    all.insert(all.end(), ext_strs.begin(), ext_strs.end());
+    for (const std::string& n : all) {
+        name_offsets.push_back(static_cast<int>(name_table.size()));
+        name_table += n + '\0';
+    }
+    u16(static_cast<int>(ext_bools.size()));
+    u16(static_cast<int>(ext_nums.size()));
+    u16(static_cast<int>(ext_strs.size()));
+    u16(static_cast<int>(ext_strs.size() + all.size()));
+    u16(static_cast<int>(table.size() + name_table.size()));
+    for (std::size_t i = 0; i < ext_bools.size(); ++i)
+        e += '\1';
+    align();
+    for (const auto& [n, v] : ext_nums)
+        num(v);
+    for (int o : str_offsets)
+        u16(o);
+    for (int o : name_offsets)
+        u16(o);
+    return e + table + name_table;
+}
+
+TEST(TermColours, TerminfoSaysRgbOrTcAndItsNumberOfColours) {
+    struct Case {
+        std::string entry;
+        long colours;
+        bool direct;
+    } const cases[] = {
+        {terminfo_entry(false, 256, {"AX", "Tc"}, {}, {"Ss"}), 256, true},
+        {terminfo_entry(false, 256, {"AX", "XT"}, {{"U8", 1}}, {"Ss", "Se"}), 256, false},
+        {terminfo_entry(true, 1L << 24, {"RGB"}, {}, {}), 1L << 24, true},
+        {terminfo_entry(false, 8, {}, {{"RGB", 8}}, {}), 8, true},
+        {terminfo_entry(false, 8, {}, {{"RGB", -1}}, {}), 8, false},
+        {terminfo_entry(false, 8, {"XT"}, {}, {"RGB"}), 8, true},
+        {terminfo_entry(false, 8, {}, {}, {}), 8, false},
+    };
+    for (const Case& c : cases) {
+        const TermInfoColours got = terminfo_colours(c.entry);
+        EXPECT_EQ(got.colours, c.colours) << c.entry.size();
+        EXPECT_EQ(got.direct, c.direct) << c.entry.size();
+        // Every entry cut short is read within its bytes, and claims no
+        // direct colour it does not show whole.
+        for (std::size_t n = 0; n < c.entry.size(); ++n) {
+            const TermInfoColours cut = terminfo_colours(std::string_view(c.entry).substr(0, n));
+            EXPECT_TRUE(!cut.direct || c.direct) << n;
+        }
+    }
+    EXPECT_EQ(terminfo_colours("not an entry at all").colours, 0);
+    // The system's own entries, where they are installed.
+    if (terminfo_colours_of("xterm-256color").colours) {
+        EXPECT_EQ(terminfo_colours_of("xterm-256color").colours, 256);
+        EXPECT_FALSE(terminfo_colours_of("xterm-256color").direct);
+    }
+    if (terminfo_colours_of("xterm-kitty").colours) {
+        EXPECT_TRUE(terminfo_colours_of("xterm-kitty").direct);
+    }
+    EXPECT_EQ(terminfo_colours_of("../x/xterm").colours, 0);
 }
 
 TEST(TermPlacement, TheLargest4To3AreaCentredInWholeCells) {
