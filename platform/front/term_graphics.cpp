@@ -5,7 +5,6 @@
 #include <cstring>
 #include <png.h>
 
-#include "front/render.h"
 #include "front/term_chafa.h"
 #include "front/term_info.h"
 
@@ -610,7 +609,96 @@ std::string SymbolCells::update(const std::uint32_t* chars, const std::int32_t* 
 // ---- The picture ----
 
 PictureWriter::~PictureWriter() {
-    if (canvas_) chafa_->free_canvas(canvas_);
+    free_canvases();
+}
+
+void PictureWriter::free_canvases() {
+    for (const Packed& p : canvases_)
+        chafa_->free_canvas(p.canvas);
+    canvases_.clear();
+}
+
+HostpcChafaCanvas* PictureWriter::packed_canvas(int cols, int rows, int cell_w, int cell_h) {
+    for (const Packed& p : canvases_)
+        if (p.cols == cols && p.rows == rows) return p.canvas;
+    constexpr std::size_t kKept = 8;
+    if (canvases_.size() >= kKept) {
+        chafa_->free_canvas(canvases_.front().canvas);
+        canvases_.erase(canvases_.begin());
+    }
+    const int colours = choice_.colours == SymbolColours::truecolour   ? 0
+                        : choice_.colours == SymbolColours::indexed256 ? 1
+                                                                       : 2;
+    HostpcChafaCanvas* c =
+        chafa_->new_symbol_canvas(cols, rows, cell_w, cell_h, colours, choice_.halves_only);
+    canvases_.push_back({cols, rows, c});
+    return c;
+}
+
+std::string PictureWriter::update_symbols(const std::uint8_t* vram,
+                                          const std::array<std::uint32_t, 256>& palette, int cell_w,
+                                          int cell_h) {
+    constexpr int K = kChafaCellPixels;
+    const int cols = at_.cols, rows = at_.rows;
+    const int pw = cols * K, ph = rows * K;
+    // The frame at K x K pixels a cell, each pixel the frame's under its centre.
+    next_pixels_.resize(static_cast<std::size_t>(pw) * ph);
+    std::vector<int> xs(static_cast<std::size_t>(pw));
+    for (int x = 0; x < pw; ++x)
+        xs[x] = (2 * x + 1) * 320 / (2 * pw);
+    for (int y = 0; y < ph; ++y) {
+        const std::uint8_t* src = vram + (2 * y + 1) * 200 / (2 * ph) * 320;
+        std::uint32_t* dst = &next_pixels_[static_cast<std::size_t>(y) * pw];
+        for (int x = 0; x < pw; ++x)
+            dst[x] = palette[src[xs[x]]];
+    }
+    // The cells whose pixels differ from those last converted.
+    changed_.clear();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            bool same = cell_pixels_valid_;
+            for (int y = 0; same && y < K; ++y) {
+                const std::size_t at = static_cast<std::size_t>(r * K + y) * pw + c * K;
+                same = std::memcmp(&next_pixels_[at], &cell_pixels_[at], K * 4) == 0;
+            }
+            if (!same) changed_.push_back(r * cols + c);
+        }
+    cell_pixels_.swap(next_pixels_);
+    cell_pixels_valid_ = true;
+    const std::size_t n = static_cast<std::size_t>(rows) * cols;
+    chars_.resize(n);
+    fg_.resize(n);
+    bg_.resize(n);
+    if (!changed_.empty()) {
+        // Side by side, as few rows as the picture's width allows; the
+        // places left over in the last row repeat the last cell.
+        const int k = static_cast<int>(changed_.size());
+        const int pc = std::min(k, cols), pr = (k + pc - 1) / pc;
+        packed_pixels_.resize(static_cast<std::size_t>(pc) * K * pr * K);
+        for (int j = 0; j < pc * pr; ++j) {
+            const int from = changed_[static_cast<std::size_t>(std::min(j, k - 1))];
+            const int fr = from / cols, fc = from % cols;
+            for (int y = 0; y < K; ++y)
+                std::memcpy(&packed_pixels_[static_cast<std::size_t>((j / pc) * K + y) * pc * K +
+                                            (j % pc) * K],
+                            &cell_pixels_[static_cast<std::size_t>(fr * K + y) * pw + fc * K],
+                            K * 4);
+        }
+        HostpcChafaCanvas* canvas = packed_canvas(pc, pr, cell_w, cell_h);
+        chafa_->draw(canvas, packed_pixels_.data(), pc * K, pr * K);
+        const std::size_t m = static_cast<std::size_t>(pc) * pr;
+        packed_chars_.resize(m);
+        packed_fg_.resize(m);
+        packed_bg_.resize(m);
+        chafa_->cells(canvas, packed_chars_.data(), packed_fg_.data(), packed_bg_.data());
+        for (int j = 0; j < k; ++j) {
+            const std::size_t to = static_cast<std::size_t>(changed_[static_cast<std::size_t>(j)]);
+            chars_[to] = packed_chars_[static_cast<std::size_t>(j)];
+            fg_[to] = packed_fg_[static_cast<std::size_t>(j)];
+            bg_[to] = packed_bg_[static_cast<std::size_t>(j)];
+        }
+    }
+    return cells_.update(chars_.data(), fg_.data(), bg_.data(), choice_.colours, at_.row, at_.col);
 }
 
 std::string_view PictureWriter::remove_text() const {
@@ -646,10 +734,8 @@ std::string PictureWriter::update(const std::uint8_t* vram,
         cell_w_ = cell_w;
         cell_h_ = cell_h;
         const Placement at = place(g, term_rows, term_cols, cell_w, cell_h);
-        if (canvas_ && !(at == at_)) {
-            chafa_->free_canvas(canvas_);
-            canvas_ = nullptr;
-        }
+        if (!(at == at_)) free_canvases();
+        cell_pixels_valid_ = false;
         at_ = at;
         out += choice_.graphics == Graphics::kitty ? std::string(kKittyDelete) : std::string();
         if (choice_.graphics == Graphics::sixel) out += kSixelRegisters;
@@ -669,25 +755,9 @@ std::string PictureWriter::update(const std::uint8_t* vram,
     case Graphics::sixel:
         out += cup(at_.row, at_.col) + sixels(vram, palette, at_.width, at_.height);
         break;
-    case Graphics::symbols: {
-        const int colours = choice_.colours == SymbolColours::truecolour   ? 0
-                            : choice_.colours == SymbolColours::indexed256 ? 1
-                                                                           : 2;
-        if (!canvas_)
-            canvas_ = chafa_->new_symbol_canvas(at_.cols, at_.rows, cell_w, cell_h, colours,
-                                                choice_.halves_only);
-        pixels_.resize(320 * 200);
-        render_mode13(vram, palette, pixels_.data());
-        chafa_->draw(canvas_, pixels_.data(), 320, 200);
-        const std::size_t n = static_cast<std::size_t>(at_.rows) * at_.cols;
-        chars_.resize(n);
-        fg_.resize(n);
-        bg_.resize(n);
-        chafa_->cells(canvas_, chars_.data(), fg_.data(), bg_.data());
-        out +=
-            cells_.update(chars_.data(), fg_.data(), bg_.data(), choice_.colours, at_.row, at_.col);
+    case Graphics::symbols:
+        out += update_symbols(vram, palette, cell_w, cell_h);
         break;
-    }
     case Graphics::none:
         break;
     }

@@ -161,17 +161,32 @@ class PictureWriter {
     std::string_view remove_text() const;
 
   private:
+    // Symbols: the cells whose pixels changed since the last frame are
+    // converted, packed side by side into a canvas of their own.
+    std::string update_symbols(const std::uint8_t* vram,
+                               const std::array<std::uint32_t, 256>& palette, int cell_w,
+                               int cell_h);
+    HostpcChafaCanvas* packed_canvas(int cols, int rows, int cell_w, int cell_h);
+    void free_canvases();
+
     GraphicsChoice choice_;
     const HostpcChafaApi* chafa_;
-    HostpcChafaCanvas* canvas_ = nullptr;
+    struct Packed {
+        int cols, rows;
+        HostpcChafaCanvas* canvas;
+    };
+    std::vector<Packed> canvases_; // the last few sizes used
+    // The picture at kChafaCellPixels a cell: as last converted, and now.
+    std::vector<std::uint32_t> cell_pixels_, next_pixels_, packed_pixels_;
+    bool cell_pixels_valid_ = false;
+    std::vector<int> changed_;
     bool valid_ = false;
     Placement at_{};
     int term_rows_ = 0, term_cols_ = 0, cell_w_ = 0, cell_h_ = 0;
     std::array<std::uint8_t, 64000> vram_{};
     std::array<std::uint32_t, 256> palette_{};
-    std::vector<std::uint32_t> pixels_;
-    std::vector<std::uint32_t> chars_;
-    std::vector<std::int32_t> fg_, bg_;
+    std::vector<std::uint32_t> chars_, packed_chars_;
+    std::vector<std::int32_t> fg_, bg_, packed_fg_, packed_bg_;
     SymbolCells cells_;
 };
 

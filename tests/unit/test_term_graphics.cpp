@@ -517,3 +517,98 @@ TEST(TermSymbols, TheLinuxConsoleGetsOnlyTheBlocksOfCodePage437) {
 }
 
 } // namespace
+
+namespace {
+
+// libchafa, counting the cells it converts.
+const HostpcChafaApi* real_chafa = nullptr;
+long cells_converted = 0;
+void counting_draw(HostpcChafaCanvas* c, const std::uint32_t* argb, int width, int height) {
+    cells_converted += static_cast<long>(width / kChafaCellPixels) * (height / kChafaCellPixels);
+    real_chafa->draw(c, argb, width, height);
+}
+
+// What a terminal shows after the sequences: each cell's glyph and colours.
+using Shown = std::map<std::pair<int, int>, std::string>;
+void show(Shown& screen, const std::string& out) {
+    int row = 0, col = 0;
+    std::string sgr;
+    for (std::size_t i = 0; i < out.size();) {
+        if (out[i] == '\x1b') {
+            const std::size_t end = out.find_first_of("Hm", i);
+            const std::string seq = out.substr(i + 2, end - i - 2);
+            if (out[end] == 'H') {
+                row = std::stoi(seq);
+                col = std::stoi(seq.substr(seq.find(';') + 1));
+            } else {
+                sgr = seq;
+            }
+            i = end + 1;
+            continue;
+        }
+        std::size_t len = 1;
+        while (i + len < out.size() && (static_cast<unsigned char>(out[i + len]) & 0xC0) == 0x80)
+            ++len;
+        screen[{row, col++}] = out.substr(i, len) + '|' + sgr;
+        i += len;
+    }
+}
+
+TEST(TermSymbols, OnlyTheCellsWhosePixelsChangedAreConvertedAndTheyShowAsAWholeFrame) {
+    const char* error = "";
+    real_chafa = chafa_api("", &error);
+    ASSERT_NE(real_chafa, nullptr) << error;
+    HostpcChafaApi counting = *real_chafa;
+    counting.draw = counting_draw;
+    // A still background of bands and a ball that moves over it.
+    std::array<std::uint32_t, 256> pal;
+    for (int i = 0; i < 256; ++i)
+        pal[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x010307);
+    std::vector<std::uint8_t> background(64000);
+    for (int i = 0; i < 64000; ++i)
+        background[i] = static_cast<std::uint8_t>(16 + (i / 320) / 4 + (i % 320) / 40);
+    auto frame = [&](int bx, int by) {
+        std::vector<std::uint8_t> v = background;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if ((x - 8) * (x - 8) + (y - 8) * (y - 8) < 56) v[(by + y) * 320 + bx + x] = 250;
+        return v;
+    };
+    for (const SymbolColours colours :
+         {SymbolColours::truecolour, SymbolColours::indexed256, SymbolColours::indexed16}) {
+        SCOPED_TRACE(static_cast<int>(colours));
+        GraphicsChoice choice;
+        choice.graphics = Graphics::symbols;
+        choice.colours = colours;
+        PictureWriter moving(choice, &counting);
+        const Placement at = place(Graphics::symbols, 30, 100, 10, 20);
+        Shown screen;
+        cells_converted = 0;
+        show(screen, moving.update(frame(100, 50).data(), pal, 30, 100, 10, 20));
+        EXPECT_EQ(cells_converted, at.rows * at.cols);
+        // The ball moves 4 pixels: only cells it covers or left are
+        // converted (it spans at most 5 x 3 cells of 4 x 6.9 pixels).
+        cells_converted = 0;
+        show(screen, moving.update(frame(104, 53).data(), pal, 30, 100, 10, 20));
+        EXPECT_GT(cells_converted, 0);
+        EXPECT_LE(cells_converted, 2 * 6 * 4);
+        // Nothing changed: nothing converted, nothing sent.
+        cells_converted = 0;
+        EXPECT_EQ(moving.update(frame(104, 53).data(), pal, 30, 100, 10, 20), "");
+        EXPECT_EQ(cells_converted, 0);
+        // What the terminal shows is the frame converted whole.
+        PictureWriter whole(choice, real_chafa);
+        Shown fresh;
+        show(fresh, whole.update(frame(104, 53).data(), pal, 30, 100, 10, 20));
+        EXPECT_EQ(screen, fresh);
+        // A palette change converts the cells of the colours changed.
+        pal[250] = 0xFFFFFFFFu;
+        cells_converted = 0;
+        moving.update(frame(104, 53).data(), pal, 30, 100, 10, 20);
+        EXPECT_GT(cells_converted, 0);
+        EXPECT_LE(cells_converted, 6 * 4);
+        pal[250] = 0xFF000000u | 250u * 0x010307u;
+    }
+}
+
+} // namespace
