@@ -272,13 +272,32 @@ Placement place(Graphics g, int term_rows, int term_cols, int cell_w, int cell_h
         p.height = static_cast<int>(std::max(6L, h));
         p.cols = std::min(cols, static_cast<int>((p.width + cell_w - 1) / cell_w));
         p.rows = std::min(rows, static_cast<int>((p.height + cell_h - 1) / cell_h));
+        // Centred to the nearest cell by its pixels, not by its cells.
+        p.col = std::clamp(static_cast<int>((win_w - p.width + cell_w) / (2 * cell_w)), 0,
+                           cols - p.cols);
     } else {
-        p.cols = std::clamp(static_cast<int>((w + cell_w / 2) / cell_w), 1, cols);
-        p.rows = std::clamp(static_cast<int>((h + cell_h / 2) / cell_h), 1, rows);
+        // Of the pairs of whole cells around the area (a cell less or more
+        // each way, inside the window), the one nearest 4:3, the larger
+        // of two as near.
+        const int c0 = static_cast<int>(w / cell_w), r0 = static_cast<int>(h / cell_h);
+        long best_err = -1, best_area = 0;
+        for (int c = std::max(1, c0 - 1); c <= std::min(cols, c0 + 1); ++c)
+            for (int r = std::max(1, r0 - 1); r <= std::min(rows, r0 + 1); ++r) {
+                // |c cw / (r ch) - 4/3|, over a common denominator.
+                const long err =
+                    std::abs(3L * c * cell_w - 4L * r * cell_h) * 1000000 / (r * cell_h);
+                if (best_err < 0 || err < best_err || (err == best_err && c * r > best_area)) {
+                    best_err = err;
+                    best_area = static_cast<long>(c) * r;
+                    p.cols = c;
+                    p.rows = r;
+                }
+            }
+        if (best_err < 0) p.cols = p.rows = 1;
         p.width = p.cols * cell_w;
         p.height = p.rows * cell_h;
+        p.col = (cols - p.cols) / 2;
     }
-    p.col = (cols - p.cols) / 2;
     p.row = (rows - p.rows) / 2;
     return p;
 }

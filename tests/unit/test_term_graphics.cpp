@@ -275,7 +275,12 @@ TEST(TermPlacement, TheLargest4To3AreaCentredInWholeCells) {
             EXPECT_LE(p.row + p.rows, free_rows);
             EXPECT_LE(p.col + p.cols, cols);
             EXPECT_LE(std::abs((free_rows - p.rows) - 2 * p.row), 1);
-            EXPECT_LE(std::abs((cols - p.cols) - 2 * p.col), 1);
+            if (g == Graphics::sixel) {
+                // Centred by its pixels, to the nearest cell.
+                EXPECT_LE(std::abs(2 * p.col * cw + p.width - cols * cw), cw) << p.col;
+            } else {
+                EXPECT_LE(std::abs((cols - p.cols) - 2 * p.col), 1);
+            }
             if (g == Graphics::sixel) {
                 EXPECT_EQ(p.height % 6, 0);
                 EXPECT_LE(p.width, p.cols * cw);
@@ -288,6 +293,40 @@ TEST(TermPlacement, TheLargest4To3AreaCentredInWholeCells) {
                 EXPECT_TRUE(cols - p.cols <= 1 || free_rows - p.rows <= 1);
             }
         }
+}
+
+TEST(TermPlacement, WholeCellsNearest4To3) {
+    struct Case {
+        Graphics g;
+        int rows, cols, cw, ch;
+        int want_cols, want_rows;
+    } const cases[] = {
+        // 410 x 307 at 4:3: 41 x 15 cells would be 2.5 % wide; 40 x 15 is exact.
+        {Graphics::kitty, 16, 41, 10, 20, 40, 15},
+        {Graphics::symbols, 16, 41, 10, 20, 40, 15},
+        {Graphics::kitty, 30, 100, 10, 20, 80, 30},
+        {Graphics::symbols, 24, 80, 8, 16, 64, 24},
+    };
+    for (const Case& c : cases) {
+        const Placement p = place(c.g, c.rows, c.cols, c.cw, c.ch);
+        EXPECT_EQ(p.cols, c.want_cols) << c.rows << 'x' << c.cols;
+        EXPECT_EQ(p.rows, c.want_rows) << c.rows << 'x' << c.cols;
+    }
+    // Over windows of every size from 20 x 40 cells, none is more than 2 %
+    // off 4:3 (rounding each way alone gave up to 2.9 %; a narrow window's
+    // cells allow no better within a cell of its largest area).
+    double worst = 0;
+    for (const auto& [cw, ch] :
+         {std::pair{8, 16}, std::pair{10, 20}, std::pair{9, 17}, std::pair{7, 15}})
+        for (int rows = 20; rows <= 70; ++rows)
+            for (int cols = 40; cols <= 220; ++cols) {
+                const Placement p = place(Graphics::symbols, rows, cols, cw, ch);
+                worst = std::max(worst, std::abs(p.width * 3.0 / (p.height * 4.0) - 1));
+            }
+    EXPECT_LE(worst, 0.0201);
+    // A sixel picture of 768 pixels in 100 cells of 10: 116 pixels each side
+    // would be centred; from column 12 (120 pixels), not 11 (110).
+    EXPECT_EQ(place(Graphics::sixel, 30, 100, 10, 20).col, 12);
 }
 
 // A small sixel decoder: the colour registers and the pixels they paint.
