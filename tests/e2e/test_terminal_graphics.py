@@ -299,6 +299,35 @@ class Probe(TempDirTest):
                 # The answers never reach the program as keys: it still waits for one.
                 self.assertLess(waited, 1.0)
 
+    def test_a_terminal_that_keeps_24_bit_colour_gets_it_whatever_term_says(self):
+        # TERM=xterm and no COLORTERM: 16 colours, unless the terminal
+        # answers that it kept the 24-bit colour it was asked back.
+        env = {"TERM": "xterm", "COLORTERM": ""}
+        cases = [
+            (b"\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?1;2c", rb"\x1b\[0;38;2;"),
+            (b"\x1bP1$r0;48;2;1;2;3m\x1b\\\x1b[?1;2c", rb"\x1b\[0;38;2;"),
+            (b"\x1bP1$r0;48;5;16m\x1b\\\x1b[?1;2c", rb"\x1b\[0;(3|9)[0-7];(4|10)[0-7]m"),
+            (b"\x1bP0$r\x1b\\\x1b[?1;2c", rb"\x1b\[0;(3|9)[0-7];(4|10)[0-7]m"),
+        ]
+        for answers, wanted in cases:
+            with self.subTest(answers=answers):
+                data, waited = self.run_with(answers, env)
+                self.assertRegex(data[data.find(DA1_QUERY):], wanted)
+                self.assertLess(waited, 1.0)
+
+    def test_text_after_the_picture_takes_the_24_bit_colour_answered(self):
+        answers = b"\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?1;2c"
+        t = Terminal([FRAMES, "still"], clean_env(TERM="xterm", COLORTERM=""), self.dir, answers=answers)
+        t.until(lambda d: DA1_QUERY in d, what="the probe")
+        t.until(lambda d: re.search(rb"\x1b\[[0-9;]*m\xe2", d[d.find(DA1_QUERY):]), what="a frame")
+        mark = len(t.data)
+        t.type(b"x")
+        status, err, modes = t.finish()
+        self.assertEqual((status, err), (0, ""))
+        # Back in text mode, the screen is drawn in 24-bit colour.
+        self.assertRegex(t.data[mark:], rb"\x1b\[0;38;2;\d+;\d+;\d+;48;2;")
+        self.assertNotRegex(t.data[mark:], rb"38;5;")
+
     def test_a_terminal_that_never_answers_costs_only_the_timeout(self):
         data, waited = self.run_with(None)
         # 50 ms of probing, with room for a loaded machine.
