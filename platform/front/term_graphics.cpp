@@ -627,6 +627,59 @@ std::string SymbolCells::update(const std::uint32_t* chars, const std::int32_t* 
 
 // ---- The picture ----
 
+namespace {
+
+// Where each of n pixels across takes the frame's from, of its size
+// pixels: the one under its centre where the picture is larger, else
+// those it covers.
+void sample_spans(int n, int size, std::vector<int>& from, std::vector<int>& count) {
+    from.resize(static_cast<std::size_t>(n));
+    count.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        if (n >= size) {
+            from[i] = (2 * i + 1) * size / (2 * n);
+            count[i] = 1;
+        } else {
+            from[i] = i * size / n;
+            count[i] = (i + 1) * size / n - from[i];
+        }
+    }
+}
+
+// The 320 x 200 frame at width x height pixels: each pixel the frame's
+// under its centre, or where the picture is smaller the mean of those it
+// covers. A flat area keeps its colour exactly.
+void sample_frame(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette,
+                  int width, int height, std::uint32_t* out) {
+    std::vector<int> xf, xn, yf, yn;
+    sample_spans(width, 320, xf, xn);
+    sample_spans(height, 200, yf, yn);
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* dst = out + static_cast<std::size_t>(y) * width;
+        const std::uint8_t* src = vram + yf[y] * 320;
+        if (yn[y] == 1 && width >= 320) {
+            for (int x = 0; x < width; ++x)
+                dst[x] = palette[src[xf[x]]];
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t r = 0, g = 0, b = 0;
+            for (int j = 0; j < yn[y]; ++j)
+                for (int i = 0; i < xn[x]; ++i) {
+                    const std::uint32_t c = palette[src[j * 320 + xf[x] + i]];
+                    r += (c >> 16) & 0xFF;
+                    g += (c >> 8) & 0xFF;
+                    b += c & 0xFF;
+                }
+            const std::uint32_t n = static_cast<std::uint32_t>(yn[y] * xn[x]);
+            dst[x] = (palette[src[xf[x]]] & 0xFF000000u) | (r + n / 2) / n << 16 |
+                     (g + n / 2) / n << 8 | (b + n / 2) / n;
+        }
+    }
+}
+
+} // namespace
+
 PictureWriter::~PictureWriter() {
     free_canvases();
 }
@@ -660,17 +713,8 @@ std::string PictureWriter::update_symbols(const std::uint8_t* vram,
     constexpr int K = kChafaCellPixels;
     const int cols = at_.cols, rows = at_.rows;
     const int pw = cols * K, ph = rows * K;
-    // The frame at K x K pixels a cell, each pixel the frame's under its centre.
     next_pixels_.resize(static_cast<std::size_t>(pw) * ph);
-    std::vector<int> xs(static_cast<std::size_t>(pw));
-    for (int x = 0; x < pw; ++x)
-        xs[x] = (2 * x + 1) * 320 / (2 * pw);
-    for (int y = 0; y < ph; ++y) {
-        const std::uint8_t* src = vram + (2 * y + 1) * 200 / (2 * ph) * 320;
-        std::uint32_t* dst = &next_pixels_[static_cast<std::size_t>(y) * pw];
-        for (int x = 0; x < pw; ++x)
-            dst[x] = palette[src[xs[x]]];
-    }
+    sample_frame(vram, palette, pw, ph, next_pixels_.data());
     // The cells whose pixels differ from those last converted.
     changed_.clear();
     for (int r = 0; r < rows; ++r)

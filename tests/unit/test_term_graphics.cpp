@@ -505,6 +505,29 @@ TEST(TermSymbols, FlatAreasKeepTheirColoursAndOnlyChangedCellsAreSent) {
     EXPECT_NE(w.update(vram.data(), pal, 30, 100, 10, 20).find("\x1b[2J"), std::string::npos);
 }
 
+TEST(TermSymbols, AWindowSmallerThanTheFrameShowsItsThinLinesAndItsFlatColours) {
+    const char* error = "";
+    const HostpcChafaApi* chafa = chafa_api("", &error);
+    ASSERT_NE(chafa, nullptr) << error;
+    std::array<std::uint32_t, 256> pal{};
+    pal[1] = 0xFFFF0000u;
+    pal[2] = 0xFFFFFFFFu;
+    // Red, and one white row between the rows a nearest pixel would take.
+    std::vector<std::uint8_t> vram(64000, 1);
+    std::memset(&vram[100 * 320], 2, 320);
+    GraphicsChoice choice;
+    choice.graphics = Graphics::symbols;
+    PictureWriter w(choice, chafa);
+    const std::string out = w.update(vram.data(), pal, 10, 20, 8, 16);
+    EXPECT_NE(out.find(";2;255;0;0m"), std::string::npos);
+    std::set<std::string> colours;
+    const std::regex rgb(";[34]8;2;(\\d+;\\d+;\\d+)");
+    for (std::sregex_iterator it(out.begin(), out.end(), rgb), end; it != end; ++it)
+        colours.insert((*it)[1]);
+    colours.erase("255;0;0");
+    EXPECT_FALSE(colours.empty()) << "the white row is lost";
+}
+
 TEST(TermSymbols, IndexedColoursUseTheFixedPaletteOrTheSixteen) {
     const char* error = "";
     const HostpcChafaApi* chafa = chafa_api("", &error);
