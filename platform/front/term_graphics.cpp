@@ -270,11 +270,12 @@ Placement place(Graphics g, int term_rows, int term_cols, int cell_w, int cell_h
         w = std::min(w, h * 4 / 3);
         p.width = static_cast<int>(std::max(1L, w));
         p.height = static_cast<int>(std::max(6L, h));
-        p.cols = std::min(cols, static_cast<int>((p.width + cell_w - 1) / cell_w));
+        // Centred by its pixels: from a cell, and clear pixels into it.
+        const long left = std::max(0L, (win_w - p.width) / 2);
+        p.col = static_cast<int>(left / cell_w);
+        p.pad = static_cast<int>(left % cell_w);
+        p.cols = std::min(cols - p.col, static_cast<int>((p.pad + p.width + cell_w - 1) / cell_w));
         p.rows = std::min(rows, static_cast<int>((p.height + cell_h - 1) / cell_h));
-        // Centred to the nearest cell by its pixels, not by its cells.
-        p.col = std::clamp(static_cast<int>((win_w - p.width + cell_w) / (2 * cell_w)), 0,
-                           cols - p.cols);
     } else {
         // Of the pairs of whole cells around the area (a cell less or more
         // each way, inside the window), the one nearest 4:3, the larger
@@ -465,7 +466,7 @@ struct SixelRun {
 } // namespace
 
 std::string sixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette,
-                   int width, int height) {
+                   int width, int height, int pad) {
     // The pixels' colour indices at the picture's size.
     std::vector<std::uint8_t> idx(static_cast<std::size_t>(width) * height);
     std::vector<int> xs(static_cast<std::size_t>(width));
@@ -481,7 +482,8 @@ std::string sixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256
     // percent, rounded to the nearest; entries that come out the same are
     // one register, as the terminal would show them alike. A register is
     // defined where it is first drawn with: defining selects it too.
-    std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ';' + std::to_string(height);
+    std::string out =
+        "\x1bP0;1;0q\"1;1;" + std::to_string(pad + width) + ';' + std::to_string(height);
     std::array<bool, 256> used{}, defined{};
     for (std::uint8_t i : idx)
         used[i] = true;
@@ -547,7 +549,7 @@ std::string sixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256
         std::stable_sort(runs.begin(), runs.end(),
                          [](const SixelRun& a, const SixelRun& b) { return a.sx < b.sx; });
         while (!runs.empty()) {
-            int x = 0;
+            int x = -pad; // the pad's pixels are left as they are
             rest.clear();
             for (const SixelRun& run : runs) {
                 if (run.sx < x) {
@@ -816,7 +818,7 @@ std::string PictureWriter::update(const std::uint8_t* vram,
         out += iterm_image(png_indexed(vram, palette), at_);
         break;
     case Graphics::sixel:
-        out += cup(at_.row, at_.col) + sixels(vram, palette, at_.width, at_.height);
+        out += cup(at_.row, at_.col) + sixels(vram, palette, at_.width, at_.height, at_.pad);
         break;
     case Graphics::symbols:
         out += update_symbols(vram, palette, cell_w, cell_h);
