@@ -1,6 +1,7 @@
 #include "front/term_graphics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <png.h>
@@ -508,7 +509,9 @@ std::string sixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256
     std::array<int, 256> first{}, last{};
     std::array<bool, 256> in_band{};
     std::vector<int> present;
-    std::vector<SixelRun> runs, rest;
+    std::vector<SixelRun> runs;
+    std::vector<int> head(static_cast<std::size_t>(width)), next;
+    std::vector<std::uint64_t> occupied((static_cast<std::size_t>(width) + 63) / 64);
     int colour = -1;
     for (int band = 0; band < height; band += 6) {
         present.clear();
@@ -546,16 +549,33 @@ std::string sixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256
                     ++x;
             }
         }
-        std::stable_sort(runs.begin(), runs.end(),
-                         [](const SixelRun& a, const SixelRun& b) { return a.sx < b.sx; });
-        while (!runs.empty()) {
+        // The stretches by the column they start at, in the order found.
+        std::fill(head.begin(), head.end(), -1);
+        std::fill(occupied.begin(), occupied.end(), 0);
+        next.resize(runs.size());
+        for (std::size_t r = runs.size(); r-- > 0;) {
+            const int sx = runs[r].sx;
+            next[r] = head[sx];
+            head[sx] = static_cast<int>(r);
+            occupied[sx / 64] |= std::uint64_t{1} << (sx % 64);
+        }
+        // The first column at or after x where a stretch starts, or -1.
+        auto starting = [&](int x) {
+            for (std::size_t w = static_cast<std::size_t>(x) / 64; w < occupied.size(); ++w) {
+                std::uint64_t bits_here = occupied[w];
+                if (w == static_cast<std::size_t>(x) / 64)
+                    bits_here &= ~std::uint64_t{0} << (x % 64);
+                if (bits_here) return static_cast<int>(w * 64) + std::countr_zero(bits_here);
+            }
+            return -1;
+        };
+        for (std::size_t left = runs.size(); left > 0;) {
             int x = -pad; // the pad's pixels are left as they are
-            rest.clear();
-            for (const SixelRun& run : runs) {
-                if (run.sx < x) {
-                    rest.push_back(run);
-                    continue;
-                }
+            for (int sx = starting(0); sx >= 0; sx = x < width ? starting(x) : -1) {
+                const SixelRun& run = runs[static_cast<std::size_t>(head[sx])];
+                head[sx] = next[static_cast<std::size_t>(head[sx])];
+                if (head[sx] < 0) occupied[sx / 64] &= ~(std::uint64_t{1} << (sx % 64));
+                --left;
                 if (run.reg != colour) {
                     colour = run.reg;
                     out += '#';
@@ -581,8 +601,7 @@ std::string sixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256
                 }
                 x = run.mx + 1;
             }
-            runs.swap(rest);
-            out += runs.empty() ? '-' : '$';
+            out += left ? '$' : '-';
         }
         for (const int c : present) {
             std::memset(&bits[static_cast<std::size_t>(c) * width + first[c]], 0,
