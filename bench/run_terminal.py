@@ -167,14 +167,13 @@ def start_to_picture(disp, work):
     pcx = os.path.join(work, "TESTCARD.PCX")
     shutil.copy(os.path.join(SHARE, "TESTCARD.PCX"), pcx)
     # 100 x 36 cells of 8 x 17 (xterm's Mono at 10 points): VUEPIC's sixels
-    # are 792 x 594, centred in the 800 pixels across (4 to each side),
-    # inside xterm's 2-pixel border; img2sixel's at the window's top left.
+    # are 792 x 594 at the window's top left, inside xterm's 2-pixel border.
     width, height = 792, 594
     im = Image.open(pcx).convert("RGB")
     im.resize((width, height), Image.NEAREST).save(os.path.join(work, "card.png"))
     scaled = Image.open(os.path.join(work, "card.png"))
     want = [scaled.getpixel((x, height * 7 // 10)) for x in range(width)]
-    boxes = {"vuepic": (2 + 4, 2, width, height), "img2sixel": (2, 2, width, height)}
+    box = (2, 2, width, height)
     env = base_env(DISPLAY=disp)
     # 256 colour registers for both (VUEPIC asks for them itself; img2sixel
     # does not, and a VT340 has 16).
@@ -187,7 +186,7 @@ def start_to_picture(disp, work):
         for name, cmd in commands.items():
             start = time.perf_counter()
             proc = subprocess.Popen(cmd, env=env, cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            while not region_shown(d, want, boxes[name]):
+            while not region_shown(d, want, box):
                 if time.perf_counter() - start > 20:
                     proc.kill()
                     raise RuntimeError("no picture from %s" % name)
@@ -195,7 +194,7 @@ def start_to_picture(disp, work):
             times[name].append(time.perf_counter() - start)
             proc.send_signal(signal.SIGTERM)
             proc.wait()
-            while region_shown(d, want, boxes[name]):
+            while region_shown(d, want, box):
                 time.sleep(0.001)
     d.close()
     ours, peer = statistics.median(times["vuepic"][1:]), statistics.median(times["img2sixel"][1:])

@@ -112,8 +112,7 @@ def sixel(data, canvas):
     dcs = data[at:data.index(b"\x1b\\", at)].decode()
     m = re.match(r'\x1bP[0-9;]*q"1;1;(\d+);(\d+)', dcs)
     width, height = int(m.group(1)), int(m.group(2))
-    # Pixels no sixel paints (the pad before a centred picture) stay clear.
-    im = Image.new("RGBA", (width, height), (0, 0, 0, 0))
+    im = Image.new("RGB", (width, height))
     px = im.load()
     regs, colour, x, band = {}, 0, 0, 0
     for tok in re.finditer(r"#(\d+)(?:;2;(\d+);(\d+);(\d+))?|!(\d+)(.)|([?-~])|(\$)|(-)", dcs[m.end():]):
@@ -133,9 +132,9 @@ def sixel(data, canvas):
         for _ in range(n):
             for b in range(6):
                 if bits & (1 << b) and band + b < height:
-                    px[x, band + b] = regs[colour] + (255,)
+                    px[x, band + b] = regs[colour]
             x += 1
-    canvas.paste(im, (col * CW, row * CH), im)
+    canvas.paste(im, (col * CW, row * CH))
 
 
 def block_mask(ch):

@@ -271,12 +271,12 @@ Placement place(Graphics g, int term_rows, int term_cols, int cell_w, int cell_h
         w = std::min(w, h * 4 / 3);
         p.width = static_cast<int>(std::max(1L, w));
         p.height = static_cast<int>(std::max(6L, h));
-        // Centred by its pixels: from a cell, and clear pixels into it.
-        const long left = std::max(0L, (win_w - p.width) / 2);
-        p.col = static_cast<int>(left / cell_w);
-        p.pad = static_cast<int>(left % cell_w);
-        p.cols = std::min(cols - p.col, static_cast<int>((p.pad + p.width + cell_w - 1) / cell_w));
+        p.cols = std::min(cols, static_cast<int>((p.width + cell_w - 1) / cell_w));
         p.rows = std::min(rows, static_cast<int>((p.height + cell_h - 1) / cell_h));
+        // Centred to the nearest cell by its pixels, not by its cells (of
+        // two as near, the left).
+        p.col = std::clamp(static_cast<int>((win_w - p.width + cell_w - 1) / (2 * cell_w)), 0,
+                           cols - p.cols);
     } else {
         // Of the pairs of whole cells around the area (a cell less or more
         // each way, inside the window), the one nearest 4:3, the larger
@@ -467,7 +467,7 @@ struct SixelRun {
 } // namespace
 
 std::string sixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette,
-                   int width, int height, int pad) {
+                   int width, int height) {
     // The pixels' colour indices at the picture's size.
     std::vector<std::uint8_t> idx(static_cast<std::size_t>(width) * height);
     std::vector<int> xs(static_cast<std::size_t>(width));
@@ -483,8 +483,7 @@ std::string sixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256
     // percent, rounded to the nearest; entries that come out the same are
     // one register, as the terminal would show them alike. A register is
     // defined where it is first drawn with: defining selects it too.
-    std::string out =
-        "\x1bP0;1;0q\"1;1;" + std::to_string(pad + width) + ';' + std::to_string(height);
+    std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ';' + std::to_string(height);
     std::array<bool, 256> used{}, defined{};
     for (std::uint8_t i : idx)
         used[i] = true;
@@ -570,7 +569,7 @@ std::string sixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256
             return -1;
         };
         for (std::size_t left = runs.size(); left > 0;) {
-            int x = -pad; // the pad's pixels are left as they are
+            int x = 0;
             for (int sx = starting(0); sx >= 0; sx = x < width ? starting(x) : -1) {
                 const SixelRun& run = runs[static_cast<std::size_t>(head[sx])];
                 head[sx] = next[static_cast<std::size_t>(head[sx])];
@@ -837,7 +836,7 @@ std::string PictureWriter::update(const std::uint8_t* vram,
         out += iterm_image(png_indexed(vram, palette), at_);
         break;
     case Graphics::sixel:
-        out += cup(at_.row, at_.col) + sixels(vram, palette, at_.width, at_.height, at_.pad);
+        out += cup(at_.row, at_.col) + sixels(vram, palette, at_.width, at_.height);
         break;
     case Graphics::symbols:
         out += update_symbols(vram, palette, cell_w, cell_h);

@@ -86,14 +86,12 @@ GraphicsChoice choose_graphics(TerminalGraphicsKind setting, const AnswerReader*
 
 // Where the picture goes: the largest 4:3 area of the window, centred, in
 // whole cells (rows and columns counted from 0). For sixels, width x height
-// is the picture's size in pixels (height a multiple of 6, as sixels come),
-// pad pixels into its first cell;
+// is the picture's size in pixels (height a multiple of 6, as sixels come);
 // the pictures that move the cursor below them (sixel, iTerm2) leave the
 // last row free, so that the terminal never scrolls.
 struct Placement {
     int row = 0, col = 0, rows = 0, cols = 0;
     int width = 0, height = 0;
-    int pad = 0; // sixels: pixels left clear before the picture, centring it to the pixel
     bool operator==(const Placement&) const = default;
 };
 Placement place(Graphics g, int term_rows, int term_cols, int cell_w, int cell_h);
@@ -106,10 +104,9 @@ std::string base64(std::string_view bytes);
 std::string kitty_image(std::string_view png, const Placement& at);
 std::string iterm_image(std::string_view png, const Placement& at);
 // The frame as sixels at width x height (nearest pixel), its colours the
-// palette's to sixel's precision (percent); from the cursor's cell, pad
-// pixels to its right.
+// palette's to sixel's precision (percent); from the cursor's cell.
 std::string sixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette,
-                   int width, int height, int pad = 0);
+                   int width, int height);
 // Removes the kitty picture, from the screen and the scrollback.
 inline constexpr std::string_view kKittyDelete = "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
 // Sixels: 256 colour registers asked for (XTSMGRAPHICS; a VT340 has 16 by

@@ -276,16 +276,14 @@ TEST(TermPlacement, TheLargest4To3AreaCentredInWholeCells) {
             EXPECT_LE(p.col + p.cols, cols);
             EXPECT_LE(std::abs((free_rows - p.rows) - 2 * p.row), 1);
             if (g == Graphics::sixel) {
-                // Centred by its pixels, to the pixel.
-                EXPECT_LE(std::abs(2 * (p.col * cw + p.pad) + p.width - cols * cw), 1) << p.col;
-                EXPECT_GE(p.pad, 0);
-                EXPECT_LT(p.pad, cw);
+                // Centred by its pixels, to the nearest cell.
+                EXPECT_LE(std::abs(2 * p.col * cw + p.width - cols * cw), cw) << p.col;
             } else {
                 EXPECT_LE(std::abs((cols - p.cols) - 2 * p.col), 1);
             }
             if (g == Graphics::sixel) {
                 EXPECT_EQ(p.height % 6, 0);
-                EXPECT_LE(p.pad + p.width, p.cols * cw);
+                EXPECT_LE(p.width, p.cols * cw);
                 EXPECT_LE(p.height, p.rows * ch);
                 EXPECT_NEAR(p.width * 3.0, p.height * 4.0, 4.0 * 6);
                 // It fills the window's width or height, to a band of sixels.
@@ -326,12 +324,9 @@ TEST(TermPlacement, WholeCellsNearest4To3) {
                 worst = std::max(worst, std::abs(p.width * 3.0 / (p.height * 4.0) - 1));
             }
     EXPECT_LE(worst, 0.0201);
-    // A sixel picture of 768 pixels in 100 cells of 10: 116 pixels each
-    // side, from column 11 and 6 pixels into it.
-    const Placement sixel = place(Graphics::sixel, 30, 100, 10, 20);
-    EXPECT_EQ(sixel.col, 11);
-    EXPECT_EQ(sixel.pad, 6);
-    EXPECT_EQ(sixel.cols, 78);
+    // A sixel picture of 768 pixels in 100 cells of 10: 116 pixels each side
+    // would be centred; from column 12 (120 pixels), not 11 (110).
+    EXPECT_EQ(place(Graphics::sixel, 30, 100, 10, 20).col, 12);
 }
 
 // A small sixel decoder: the colour registers and the pixels they paint.
@@ -417,27 +412,25 @@ TEST(TermSixels, EveryPixelHasItsColourAtTheScaleAsked) {
     struct Case {
         const std::vector<std::uint8_t>& vram;
         const std::array<std::uint32_t, 256>& pal;
-        int w, h, pad;
-    } const cases[] = {{noise, noise_pal, 320, 198, 0}, {noise, noise_pal, 640, 396, 0},
-                       {noise, noise_pal, 777, 582, 3}, {bands, bands_pal, 768, 576, 0},
-                       {bands, bands_pal, 768, 576, 6}, {bands, bands_pal, 100, 60, 0}};
+        int w, h;
+    } const cases[] = {{noise, noise_pal, 320, 198},
+                       {noise, noise_pal, 640, 396},
+                       {noise, noise_pal, 777, 582},
+                       {bands, bands_pal, 768, 576},
+                       {bands, bands_pal, 100, 60}};
     auto pct = [](std::uint32_t v) { return ((v & 255) * 100 + 127) / 255; };
     for (const Case& c : cases) {
         int dw = 0, dh = 0;
         std::map<std::uint32_t, std::uint32_t> percent;
         const std::vector<std::uint32_t> px =
-            decode_sixels(sixels(c.vram.data(), c.pal, c.w, c.h, c.pad), dw, dh, &percent);
-        ASSERT_EQ(dw, c.pad + c.w);
+            decode_sixels(sixels(c.vram.data(), c.pal, c.w, c.h), dw, dh, &percent);
+        ASSERT_EQ(dw, c.w);
         ASSERT_EQ(dh, c.h);
-        // The pad's pixels are left as they are.
-        for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.pad; ++x)
-                ASSERT_EQ(px[static_cast<std::size_t>(y) * dw + x], 0xDEADu) << x << ',' << y;
         int worst = 0;
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x) {
                 const std::uint32_t want = c.pal[c.vram[(y * 200 / c.h) * 320 + x * 320 / c.w]];
-                const std::uint32_t got = px[static_cast<std::size_t>(y) * dw + c.pad + x];
+                const std::uint32_t got = px[static_cast<std::size_t>(y) * c.w + x];
                 ASSERT_NE(got, 0xDEADu) << x << ',' << y;
                 // The register's colour is the entry's, to the percent.
                 ASSERT_EQ(percent[got], pct(want >> 16) << 16 | pct(want >> 8) << 8 | pct(want))
