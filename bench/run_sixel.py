@@ -99,7 +99,7 @@ class SixelResult(peers.Result):
 
     def row(self):
         r = super().row()
-        r[0] += " (%.0f KB vs %.0f KB)" % (self.ours_bytes / 1024, self.peer_bytes / 1024)
+        r[0] += " (%d vs %d bytes)" % (self.ours_bytes, self.peer_bytes)
         return r
 
 
