@@ -111,6 +111,17 @@ TEST(TermColours, DirectColourIsFoundBeforeFallingBackTo256Or16) {
         EXPECT_TRUE(r->complete());
         EXPECT_EQ(const_cast<AnswerReader*>(r)->take_keys(), "");
     }
+    // An answer that comes a byte at a time, between keys; Alt+Shift+P
+    // (ESC P) stays a key.
+    AnswerReader split;
+    std::string keys;
+    for (const char c : std::string("a\x1bP1$r0;48:2::1:2:3m\x1b\\b\x1bPq\x1b[?62c")) {
+        split.feed(std::string(1, c));
+        keys += split.take_keys();
+    }
+    EXPECT_TRUE(split.complete());
+    EXPECT_TRUE(split.direct_colour);
+    EXPECT_EQ(keys, "ab\x1bPq");
     const auto T = SymbolColours::truecolour, I256 = SymbolColours::indexed256,
                I16 = SymbolColours::indexed16;
     struct Case {
