@@ -13,6 +13,8 @@ import run_dir
 import run_pcx
 import run_pkzip_big
 import run_present
+import run_sixel
+import run_symbols
 import run_update_archives
 import run_update_walk
 import run_window
@@ -23,7 +25,7 @@ def main():
     results = []
     for measure in (run_window.measure, run_present.measure, run_demo.measure, run_dir.measure,
                     run_update_walk.measure, run_update_archives.measure, run_pkzip_big.measure,
-                    run_pkzip_big.measure_synced):
+                    run_pkzip_big.measure_synced, run_sixel.measure, run_symbols.measure):
         results.append(measure(bin_dir).report())
     for r in run_pcx.measure(bin_dir):
         results.append(r.report())

@@ -30,6 +30,11 @@ struct HostpcChafaApi {
     void (*cells)(HostpcChafaCanvas*, std::uint32_t* chars, std::int32_t* fg, std::int32_t* bg);
 };
 
+// libchafa matches symbols against 8 x 8 pixels a cell: a picture of that
+// many pixels for each cell of the canvas is taken as it is, unscaled, and
+// each cell's symbol and colours come from its own pixels alone.
+inline constexpr int kChafaCellPixels = 8;
+
 // The plug-in's one entry point.
 const HostpcChafaApi* hostpc_chafa_api();
 }

@@ -25,10 +25,12 @@ enum class SymbolColours { truecolour, indexed256, indexed16 };
 const char* graphics_name(Graphics g);
 
 // What is asked of the terminal: whether it takes kitty graphics, its cell
-// size in pixels (XTWINOPS 16), and its primary device attributes, which
-// every terminal answers and which come last.
+// size in pixels (XTWINOPS 16), whether it keeps a 24-bit colour (one is
+// set, asked back with DECRQSS and reset), and its primary device
+// attributes, which every terminal answers and which come last.
 inline constexpr std::string_view kProbeQueries = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
                                                   "\x1b[16t"
+                                                  "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
                                                   "\x1b[c";
 // How long the terminal has to answer.
 inline constexpr int kProbeTimeoutMs = 50;
@@ -45,8 +47,9 @@ class AnswerReader {
     // Keys since the last call.
     std::string take_keys();
 
-    bool kitty = false; // kitty graphics answered OK
-    bool sixel = false; // device attributes list 4 (sixel graphics)
+    bool kitty = false;         // kitty graphics answered OK
+    bool sixel = false;         // device attributes list 4 (sixel graphics)
+    bool direct_colour = false; // the 24-bit colour set came back as it was set
     int cell_w = 0, cell_h = 0;
 
   private:
@@ -59,8 +62,17 @@ struct TermEnvironment {
     std::string term, term_program, lc_terminal, colorterm;
     bool multiplexer = false; // under tmux or screen
     bool kitty_window = false;
+    long terminfo_colours = 0;    // TERM's terminfo entry: max_colors
+    bool terminfo_direct = false; // and RGB or Tc
     static TermEnvironment from_process();
 };
+
+// The colours the terminal takes: 24-bit when COLORTERM says so, when it
+// answered that it keeps a 24-bit colour (probe, when it was asked), when
+// its terminfo entry has RGB or Tc (or 2^24 colours), or by TERM's name
+// (*-direct, xterm-kitty); else the 256-colour palette when TERM or the
+// entry names 256 colours; else the 16.
+SymbolColours terminal_colours(const TermEnvironment& env, const AnswerReader* probe);
 
 struct GraphicsChoice {
     Graphics graphics = Graphics::none;
@@ -149,17 +161,32 @@ class PictureWriter {
     std::string_view remove_text() const;
 
   private:
+    // Symbols: the cells whose pixels changed since the last frame are
+    // converted, packed side by side into a canvas of their own.
+    std::string update_symbols(const std::uint8_t* vram,
+                               const std::array<std::uint32_t, 256>& palette, int cell_w,
+                               int cell_h);
+    HostpcChafaCanvas* packed_canvas(int cols, int rows, int cell_w, int cell_h);
+    void free_canvases();
+
     GraphicsChoice choice_;
     const HostpcChafaApi* chafa_;
-    HostpcChafaCanvas* canvas_ = nullptr;
+    struct Packed {
+        int cols, rows;
+        HostpcChafaCanvas* canvas;
+    };
+    std::vector<Packed> canvases_; // the last few sizes used
+    // The picture at kChafaCellPixels a cell: as last converted, and now.
+    std::vector<std::uint32_t> cell_pixels_, next_pixels_, packed_pixels_;
+    bool cell_pixels_valid_ = false;
+    std::vector<int> changed_;
     bool valid_ = false;
     Placement at_{};
     int term_rows_ = 0, term_cols_ = 0, cell_w_ = 0, cell_h_ = 0;
     std::array<std::uint8_t, 64000> vram_{};
     std::array<std::uint32_t, 256> palette_{};
-    std::vector<std::uint32_t> pixels_;
-    std::vector<std::uint32_t> chars_;
-    std::vector<std::int32_t> fg_, bg_;
+    std::vector<std::uint32_t> chars_, packed_chars_;
+    std::vector<std::int32_t> fg_, bg_, packed_fg_, packed_bg_;
     SymbolCells cells_;
 };
 

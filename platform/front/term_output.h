@@ -61,6 +61,12 @@ class ScreenWriter {
         valid_ = false;
         term_row_ = term_col_ = -1;
     }
+    // The terminal takes 24-bit colour after all (it answered so): every
+    // cell is drawn anew in it.
+    void set_truecolour() {
+        if (!options_.truecolour) invalidate();
+        options_.truecolour = true;
+    }
     // Sequences that draw the cells that changed, then place and shape the cursor.
     std::string update(const Screen& screen, bool blink, const std::array<std::uint32_t, 256>& dac,
                        int cursor_row, int cursor_col, std::uint8_t cursor_start,

@@ -110,7 +110,10 @@ class TerminalFront final : public Front {
   public:
     TerminalFront(FrontParts& m, int out_fd, int in_fd)
         : m_(m), out_(out_fd), in_(in_fd), linux_console_(env_is("TERM", {"linux"})),
-          writer_({env_is("COLORTERM", {"truecolor", "24bit"}), linux_console_}, cursor_shape(m)),
+          writer_({term::terminal_colours(term::TermEnvironment::from_process(), nullptr) ==
+                       term::SymbolColours::truecolour,
+                   linux_console_},
+                  cursor_shape(m)),
           start_shape_(cursor_shape(m)) {
         // Raw input: no echo, no line editing, Ctrl-C, Ctrl-Z and Ctrl-\ are
         // keys; output as it is sent (the console device sends CR LF itself).
@@ -382,6 +385,8 @@ class TerminalFront final : public Front {
         term::GraphicsChoice choice = term::choose_graphics(
             setting, answers_ && answers_->complete() ? answers_.get() : nullptr,
             term::TermEnvironment::from_process());
+        // A terminal that answered it keeps 24-bit colour gets it for text too.
+        if (choice.colours == term::SymbolColours::truecolour) writer_.set_truecolour();
         if (answers_ && answers_->cell_w > 0 && answers_->cell_h > 0) {
             cell_w_ = answers_->cell_w;
             cell_h_ = answers_->cell_h;

@@ -299,6 +299,35 @@ class Probe(TempDirTest):
                 # The answers never reach the program as keys: it still waits for one.
                 self.assertLess(waited, 1.0)
 
+    def test_a_terminal_that_keeps_24_bit_colour_gets_it_whatever_term_says(self):
+        # TERM=xterm and no COLORTERM: 16 colours, unless the terminal
+        # answers that it kept the 24-bit colour it was asked back.
+        env = {"TERM": "xterm", "COLORTERM": ""}
+        cases = [
+            (b"\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?1;2c", rb"\x1b\[0;38;2;"),
+            (b"\x1bP1$r0;48;2;1;2;3m\x1b\\\x1b[?1;2c", rb"\x1b\[0;38;2;"),
+            (b"\x1bP1$r0;48;5;16m\x1b\\\x1b[?1;2c", rb"\x1b\[0;(3|9)[0-7];(4|10)[0-7]m"),
+            (b"\x1bP0$r\x1b\\\x1b[?1;2c", rb"\x1b\[0;(3|9)[0-7];(4|10)[0-7]m"),
+        ]
+        for answers, wanted in cases:
+            with self.subTest(answers=answers):
+                data, waited = self.run_with(answers, env)
+                self.assertRegex(data[data.find(DA1_QUERY):], wanted)
+                self.assertLess(waited, 1.0)
+
+    def test_text_after_the_picture_takes_the_24_bit_colour_answered(self):
+        answers = b"\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?1;2c"
+        t = Terminal([FRAMES, "still"], clean_env(TERM="xterm", COLORTERM=""), self.dir, answers=answers)
+        t.until(lambda d: DA1_QUERY in d, what="the probe")
+        t.until(lambda d: re.search(rb"\x1b\[[0-9;]*m\xe2", d[d.find(DA1_QUERY):]), what="a frame")
+        mark = len(t.data)
+        t.type(b"x")
+        status, err, modes = t.finish()
+        self.assertEqual((status, err), (0, ""))
+        # Back in text mode, the screen is drawn in 24-bit colour.
+        self.assertRegex(t.data[mark:], rb"\x1b\[0;38;2;\d+;\d+;\d+;48;2;")
+        self.assertNotRegex(t.data[mark:], rb"38;5;")
+
     def test_a_terminal_that_never_answers_costs_only_the_timeout(self):
         data, waited = self.run_with(None)
         # 50 ms of probing, with room for a loaded machine.
@@ -517,6 +546,58 @@ class SixelsInXterm(TempDirTest):
             finally:
                 xterm.terminate()
                 xterm.wait(timeout=10)
+
+    def test_plain_xterm_gets_symbols_in_24_bit_colour(self):
+        # TERM=xterm names 8 colours, but xterm keeps a 24-bit colour when
+        # asked back: the symbols come in the picture's own colours.
+        from xvfb import Xvfb
+        shutil.copy(os.path.join(SHARE, "TESTCARD.PCX"), self.path("TESTCARD.PCX"))
+        want = expected_rgb(Image.open(self.path("TESTCARD.PCX")))
+        with Xvfb("1024x768x24") as x:
+            env = clean_env(HOSTPC_VIDEO="terminal", HOSTPC_TERMINAL_GRAPHICS="symbols", **x.env())
+            env.pop("COLORTERM")
+            env["TERM"] = "xterm"
+            xterm = subprocess.Popen(
+                ["xterm", "-geometry", "100x36+0+0", "-fa", "Mono", "-fs", "10", "-e", VUEPIC,
+                 "TESTCARD.PCX"], cwd=self.dir, env=env, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+            try:
+                shot = self.path("xterm.png")
+                end = time.monotonic() + 30
+                while True:
+                    x.screenshot(shot)
+                    image = Image.open(shot).convert("RGB")
+                    found = self.picture_region(image, want)
+                    error = found and self.mean_error(image.crop(found[0]), want)
+                    if error is not None and error <= 10:
+                        break
+                    self.assertLess(time.monotonic(), end, "mean colour error %r" % (error,))
+                    time.sleep(0.1)
+            finally:
+                xterm.terminate()
+                xterm.wait(timeout=10)
+
+    @staticmethod
+    def mean_error(region, want, cell=(8, 17)):
+        """The mean difference, of 255, of each colour component of each
+        cell (8 x 17 pixels: xterm's Mono at 10 points) from the picture's
+        there: the colours, not the symbols' shapes."""
+        expected = scaled(want, *region.size)
+        a, b = region.load(), expected.load()
+        w, h = region.size
+        cw, ch = cell
+        total = n = 0
+        for cy in range(0, h - ch + 1, ch):
+            for cx in range(0, w - cw + 1, cw):
+                sa, sb = [0, 0, 0], [0, 0, 0]
+                for y in range(cy, cy + ch):
+                    for x in range(cx, cx + cw):
+                        for k in range(3):
+                            sa[k] += a[x, y][k]
+                            sb[k] += b[x, y][k]
+                total += sum(abs(p - q) for p, q in zip(sa, sb)) / (cw * ch)
+                n += 3
+        return total / n
 
     @staticmethod
     def picture_region(image, want):

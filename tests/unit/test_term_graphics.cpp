@@ -10,6 +10,7 @@
 
 #include "front/term_chafa.h"
 #include "front/term_graphics.h"
+#include "front/term_info.h"
 
 namespace {
 
@@ -99,6 +100,178 @@ TEST(TermChoice, WhatTheTerminalAnswersAndTheEnvironmentChoose) {
     }
 }
 
+TEST(TermColours, DirectColourIsFoundBeforeFallingBackTo256Or16) {
+    AnswerReader direct, direct_colon, indexed, unknown, silent;
+    direct.feed("\x1bP1$r0;48;2;1;2;3m\x1b\\\x1b[?62;22c");
+    direct_colon.feed("\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?62;22c");
+    indexed.feed("\x1bP1$r0;48;5;16m\x1b\\\x1b[?62;22c");
+    unknown.feed("\x1bP0$r\x1b\\\x1b[?62;22c");
+    silent.feed("\x1b[?62;22c");
+    for (const AnswerReader* r : {&direct, &direct_colon, &indexed, &unknown, &silent}) {
+        EXPECT_TRUE(r->complete());
+        EXPECT_EQ(const_cast<AnswerReader*>(r)->take_keys(), "");
+    }
+    // An answer that comes a byte at a time, between keys; Alt+Shift+P
+    // (ESC P) stays a key.
+    AnswerReader split;
+    std::string keys;
+    for (const char c : std::string("a\x1bP1$r0;48:2::1:2:3m\x1b\\b\x1bPq\x1b[?62c")) {
+        split.feed(std::string(1, c));
+        keys += split.take_keys();
+    }
+    EXPECT_TRUE(split.complete());
+    EXPECT_TRUE(split.direct_colour);
+    EXPECT_EQ(keys, "ab\x1bPq");
+    const auto T = SymbolColours::truecolour, I256 = SymbolColours::indexed256,
+               I16 = SymbolColours::indexed16;
+    struct Case {
+        const char* term;
+        const char* colorterm;
+        long terminfo_colours;
+        bool terminfo_direct;
+        const AnswerReader* probe;
+        SymbolColours want;
+    } const cases[] = {
+        // Plain xterm, which takes 24-bit colour: its answer tells.
+        {"xterm", "", 8, false, &direct, T},
+        {"xterm", "", 8, false, &direct_colon, T},
+        {"xterm", "", 8, false, &indexed, I16},
+        {"xterm", "", 8, false, &unknown, I16},
+        {"xterm", "", 8, false, &silent, I16},
+        {"xterm", "", 8, false, nullptr, I16},
+        {"xterm", "truecolor", 8, false, nullptr, T},
+        {"xterm", "24bit", 8, false, &silent, T},
+        {"xterm", "yes", 8, false, &silent, I16},
+        {"xterm-256color", "", 256, false, &silent, I256},
+        {"xterm-256color", "", 256, false, &direct, T},
+        // terminfo's RGB or Tc, or 2^24 colours.
+        {"xterm-kitty", "", 256, true, nullptr, T},
+        {"tmux-256color", "", 256, true, &silent, T},
+        {"xterm-direct", "", 1L << 24, true, nullptr, T},
+        {"mlterm-direct", "", 0, false, nullptr, T},
+        {"wide", "", 1L << 24, false, nullptr, T},
+        // 256 colours by terminfo alone, or by name alone.
+        {"rxvt-unicode-256color", "", 0, false, nullptr, I256},
+        {"foot", "", 256, false, &silent, I256},
+        {"linux", "", 8, false, &silent, I16},
+        {"vt100", "", 0, false, nullptr, I16},
+    };
+    for (const Case& c : cases) {
+        TermEnvironment env;
+        env.term = c.term;
+        env.colorterm = c.colorterm;
+        env.terminfo_colours = c.terminfo_colours;
+        env.terminfo_direct = c.terminfo_direct;
+        EXPECT_EQ(terminal_colours(env, c.probe), c.want)
+            << c.term << " COLORTERM=" << c.colorterm << ' ' << c.terminfo_colours;
+        EXPECT_EQ(choose_graphics(TerminalGraphicsKind::automatic, c.probe, env).colours, c.want)
+            << c.term;
+    }
+}
+
+// A compiled terminfo entry as ncurses writes it: max_colors and the
+// extended capabilities given (a boolean, a number or a string each).
+std::string terminfo_entry(bool wide, long colours, const std::vector<std::string>& ext_bools,
+                           const std::vector<std::pair<std::string, long>>& ext_nums,
+                           const std::vector<std::string>& ext_strs) {
+    std::string e;
+    auto u16 = [&](int v) {
+        e += static_cast<char>(v & 255);
+        e += static_cast<char>((v >> 8) & 255);
+    };
+    auto num = [&](long v) {
+        if (!wide) return u16(static_cast<int>(v));
+        for (int i = 0; i < 4; ++i)
+            e += static_cast<char>((static_cast<unsigned long>(v) >> (8 * i)) & 255);
+    };
+    auto align = [&] {
+        if (e.size() % 2) e += '\0';
+    };
+    const std::string names = "fixture|a test entry";
+    u16(wide ? 01036 : 0432);
+    u16(static_cast<int>(names.size() + 1));
+    u16(3);  // booleans
+    u16(14); // numbers, max_colors the last
+    u16(1);  // strings
+    u16(4);  // their table
+    e += names + '\0';
+    e += std::string("\1\0\1", 3);
+    align();
+    for (int i = 0; i < 13; ++i)
+        num(-1);
+    num(colours);
+    u16(0);
+    e += std::string("\x1b[H", 3) + '\0';
+    align();
+    std::string table;
+    std::vector<int> str_offsets, name_offsets;
+    for (const std::string& v : ext_strs) {
+        str_offsets.push_back(static_cast<int>(table.size()));
+        table += "\x1b[" + v + '\0';
+    }
+    std::string name_table;
+    std::vector<std::string> all = ext_bools;
+    for (const auto& [n, v] : ext_nums)
+        all.push_back(n);
+    all.insert(all.end(), ext_strs.begin(), ext_strs.end());
+    for (const std::string& n : all) {
+        name_offsets.push_back(static_cast<int>(name_table.size()));
+        name_table += n + '\0';
+    }
+    u16(static_cast<int>(ext_bools.size()));
+    u16(static_cast<int>(ext_nums.size()));
+    u16(static_cast<int>(ext_strs.size()));
+    u16(static_cast<int>(ext_strs.size() + all.size()));
+    u16(static_cast<int>(table.size() + name_table.size()));
+    for (std::size_t i = 0; i < ext_bools.size(); ++i)
+        e += '\1';
+    align();
+    for (const auto& [n, v] : ext_nums)
+        num(v);
+    for (int o : str_offsets)
+        u16(o);
+    for (int o : name_offsets)
+        u16(o);
+    return e + table + name_table;
+}
+
+TEST(TermColours, TerminfoSaysRgbOrTcAndItsNumberOfColours) {
+    struct Case {
+        std::string entry;
+        long colours;
+        bool direct;
+    } const cases[] = {
+        {terminfo_entry(false, 256, {"AX", "Tc"}, {}, {"Ss"}), 256, true},
+        {terminfo_entry(false, 256, {"AX", "XT"}, {{"U8", 1}}, {"Ss", "Se"}), 256, false},
+        {terminfo_entry(true, 1L << 24, {"RGB"}, {}, {}), 1L << 24, true},
+        {terminfo_entry(false, 8, {}, {{"RGB", 8}}, {}), 8, true},
+        {terminfo_entry(false, 8, {}, {{"RGB", -1}}, {}), 8, false},
+        {terminfo_entry(false, 8, {"XT"}, {}, {"RGB"}), 8, true},
+        {terminfo_entry(false, 8, {}, {}, {}), 8, false},
+    };
+    for (const Case& c : cases) {
+        const TermInfoColours got = terminfo_colours(c.entry);
+        EXPECT_EQ(got.colours, c.colours) << c.entry.size();
+        EXPECT_EQ(got.direct, c.direct) << c.entry.size();
+        // Every entry cut short is read within its bytes, and claims no
+        // direct colour it does not show whole.
+        for (std::size_t n = 0; n < c.entry.size(); ++n) {
+            const TermInfoColours cut = terminfo_colours(std::string_view(c.entry).substr(0, n));
+            EXPECT_TRUE(!cut.direct || c.direct) << n;
+        }
+    }
+    EXPECT_EQ(terminfo_colours("not an entry at all").colours, 0);
+    // The system's own entries, where they are installed.
+    if (terminfo_colours_of("xterm-256color").colours) {
+        EXPECT_EQ(terminfo_colours_of("xterm-256color").colours, 256);
+        EXPECT_FALSE(terminfo_colours_of("xterm-256color").direct);
+    }
+    if (terminfo_colours_of("xterm-kitty").colours) {
+        EXPECT_TRUE(terminfo_colours_of("xterm-kitty").direct);
+    }
+    EXPECT_EQ(terminfo_colours_of("../x/xterm").colours, 0);
+}
+
 TEST(TermPlacement, TheLargest4To3AreaCentredInWholeCells) {
     for (const Graphics g : {Graphics::kitty, Graphics::iterm, Graphics::sixel, Graphics::symbols})
         for (const auto [rows, cols, cw, ch] :
@@ -113,7 +286,12 @@ TEST(TermPlacement, TheLargest4To3AreaCentredInWholeCells) {
             EXPECT_LE(p.row + p.rows, free_rows);
             EXPECT_LE(p.col + p.cols, cols);
             EXPECT_LE(std::abs((free_rows - p.rows) - 2 * p.row), 1);
-            EXPECT_LE(std::abs((cols - p.cols) - 2 * p.col), 1);
+            if (g == Graphics::sixel) {
+                // Centred by its pixels, to the nearest cell.
+                EXPECT_LE(std::abs(2 * p.col * cw + p.width - cols * cw), cw) << p.col;
+            } else {
+                EXPECT_LE(std::abs((cols - p.cols) - 2 * p.col), 1);
+            }
             if (g == Graphics::sixel) {
                 EXPECT_EQ(p.height % 6, 0);
                 EXPECT_LE(p.width, p.cols * cw);
@@ -128,8 +306,44 @@ TEST(TermPlacement, TheLargest4To3AreaCentredInWholeCells) {
         }
 }
 
+TEST(TermPlacement, WholeCellsNearest4To3) {
+    struct Case {
+        Graphics g;
+        int rows, cols, cw, ch;
+        int want_cols, want_rows;
+    } const cases[] = {
+        // 410 x 307 at 4:3: 41 x 15 cells would be 2.5 % wide; 40 x 15 is exact.
+        {Graphics::kitty, 16, 41, 10, 20, 40, 15},
+        {Graphics::symbols, 16, 41, 10, 20, 40, 15},
+        {Graphics::kitty, 30, 100, 10, 20, 80, 30},
+        {Graphics::symbols, 24, 80, 8, 16, 64, 24},
+    };
+    for (const Case& c : cases) {
+        const Placement p = place(c.g, c.rows, c.cols, c.cw, c.ch);
+        EXPECT_EQ(p.cols, c.want_cols) << c.rows << 'x' << c.cols;
+        EXPECT_EQ(p.rows, c.want_rows) << c.rows << 'x' << c.cols;
+    }
+    // Over windows of every size from 20 x 40 cells, none is more than 2 %
+    // off 4:3 (rounding each way alone gave up to 2.9 %; a narrow window's
+    // cells allow no better within a cell of its largest area).
+    double worst = 0;
+    for (const auto& [cw, ch] :
+         {std::pair{8, 16}, std::pair{10, 20}, std::pair{9, 17}, std::pair{7, 15}})
+        for (int rows = 20; rows <= 70; ++rows)
+            for (int cols = 40; cols <= 220; ++cols) {
+                const Placement p = place(Graphics::symbols, rows, cols, cw, ch);
+                worst = std::max(worst, std::abs(p.width * 3.0 / (p.height * 4.0) - 1));
+            }
+    EXPECT_LE(worst, 0.0201);
+    // A sixel picture of 768 pixels in 100 cells of 10: 116 pixels each side
+    // would be centred; from column 12 (120 pixels), not 11 (110).
+    EXPECT_EQ(place(Graphics::sixel, 30, 100, 10, 20).col, 12);
+}
+
 // A small sixel decoder: the colour registers and the pixels they paint.
-std::vector<std::uint32_t> decode_sixels(const std::string& s, int& width, int& height) {
+std::vector<std::uint32_t>
+decode_sixels(const std::string& s, int& width, int& height,
+              std::map<std::uint32_t, std::uint32_t>* percent = nullptr) {
     std::smatch m;
     EXPECT_TRUE(std::regex_search(s, m, std::regex("\x1bP0;1;0q\"1;1;(\\d+);(\\d+)")));
     width = std::stoi(m[1]);
@@ -152,12 +366,15 @@ std::vector<std::uint32_t> decode_sixels(const std::string& s, int& width, int& 
             if (s[i] == ';') {
                 ++i;
                 number(); // 2: RGB
-                std::uint32_t rgb = 0;
+                std::uint32_t rgb = 0, pct = 0;
                 for (int k = 0; k < 3; ++k) {
                     ++i;
-                    rgb = rgb << 8 | static_cast<std::uint32_t>((number() * 255 + 50) / 100);
+                    const int v = number();
+                    rgb = rgb << 8 | static_cast<std::uint32_t>((v * 255 + 50) / 100);
+                    pct = pct << 8 | static_cast<std::uint32_t>(v);
                 }
                 regs[colour] = rgb;
+                if (percent) (*percent)[rgb] = pct;
             }
             continue;
         }
@@ -183,31 +400,82 @@ std::vector<std::uint32_t> decode_sixels(const std::string& s, int& width, int& 
     return px;
 }
 
-TEST(TermSixels, EveryPixelHasItsColourAtTheScaleAsked) {
-    std::vector<std::uint8_t> vram(64000);
-    for (int i = 0; i < 64000; ++i)
-        vram[i] = static_cast<std::uint8_t>((i * 7919) >> 3);
-    std::array<std::uint32_t, 256> pal;
+// The test program's picture: diagonal bands in all 256 colours, whose
+// palette repeats every 64 entries.
+void diagonal_bands(std::vector<std::uint8_t>& vram, std::array<std::uint32_t, 256>& pal) {
+    vram.resize(64000);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            vram[y * 320 + x] = static_cast<std::uint8_t>(x / 2 + y);
+    auto six_to_8 = [](int v) { return static_cast<std::uint32_t>((v * 255 + 31) / 63); };
     for (int i = 0; i < 256; ++i)
-        pal[i] = static_cast<std::uint32_t>((i * 4) << 16 | (255 - i) << 8 | (i * 37 & 255));
-    for (const auto [w, h] : {std::array{320, 198}, std::array{640, 396}, std::array{777, 582}}) {
+        pal[i] = six_to_8(i & 63) << 16 | six_to_8((i * 3) & 63) << 8 | six_to_8(63 - (i & 63));
+}
+
+TEST(TermSixels, EveryPixelHasItsColourAtTheScaleAsked) {
+    std::vector<std::uint8_t> noise(64000), bands;
+    for (int i = 0; i < 64000; ++i)
+        noise[i] = static_cast<std::uint8_t>((i * 7919) >> 3);
+    std::array<std::uint32_t, 256> noise_pal, bands_pal;
+    for (int i = 0; i < 256; ++i)
+        noise_pal[i] = static_cast<std::uint32_t>((i * 4) << 16 | (255 - i) << 8 | (i * 37 & 255));
+    diagonal_bands(bands, bands_pal);
+    struct Case {
+        const std::vector<std::uint8_t>& vram;
+        const std::array<std::uint32_t, 256>& pal;
+        int w, h;
+    } const cases[] = {{noise, noise_pal, 320, 198},
+                       {noise, noise_pal, 640, 396},
+                       {noise, noise_pal, 777, 582},
+                       {bands, bands_pal, 768, 576},
+                       {bands, bands_pal, 100, 60}};
+    auto pct = [](std::uint32_t v) { return ((v & 255) * 100 + 127) / 255; };
+    for (const Case& c : cases) {
         int dw = 0, dh = 0;
-        const std::vector<std::uint32_t> px = decode_sixels(sixels(vram.data(), pal, w, h), dw, dh);
-        ASSERT_EQ(dw, w);
-        ASSERT_EQ(dh, h);
+        std::map<std::uint32_t, std::uint32_t> percent;
+        const std::vector<std::uint32_t> px =
+            decode_sixels(sixels(c.vram.data(), c.pal, c.w, c.h), dw, dh, &percent);
+        ASSERT_EQ(dw, c.w);
+        ASSERT_EQ(dh, c.h);
         int worst = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const std::uint32_t want = pal[vram[(y * 200 / h) * 320 + x * 320 / w]];
-                const std::uint32_t got = px[static_cast<std::size_t>(y) * w + x];
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const std::uint32_t want = c.pal[c.vram[(y * 200 / c.h) * 320 + x * 320 / c.w]];
+                const std::uint32_t got = px[static_cast<std::size_t>(y) * c.w + x];
                 ASSERT_NE(got, 0xDEADu) << x << ',' << y;
+                // The register's colour is the entry's, to the percent.
+                ASSERT_EQ(percent[got], pct(want >> 16) << 16 | pct(want >> 8) << 8 | pct(want))
+                    << c.w << ": " << x << ',' << y;
                 for (int shift : {0, 8, 16})
                     worst = std::max(worst, std::abs(static_cast<int>((want >> shift) & 255) -
                                                      static_cast<int>((got >> shift) & 255)));
             }
         // Percent steps are 2.55 of the 8-bit scale: rounded, within 1.3.
-        EXPECT_LE(worst, 1) << w;
+        EXPECT_LE(worst, 1) << c.w;
     }
+}
+
+TEST(TermSixels, ABandOfManyColoursTakesFewSweepsAndEachColourOneRegister) {
+    std::vector<std::uint8_t> vram;
+    std::array<std::uint32_t, 256> pal;
+    diagonal_bands(vram, pal);
+    // 768 x 576: a 100 x 30 window of 10 x 20 cells. img2sixel (libsixel
+    // 1.10) writes 168,139 bytes for the same picture at the same size.
+    const std::string s = sixels(vram.data(), pal, 768, 576);
+    EXPECT_LE(s.size(), 168139u) << s.size();
+    // 64 distinct colours: 64 registers defined, and only those used.
+    const std::regex define("#(\\d+);2;");
+    std::set<int> defined;
+    for (std::sregex_iterator it(s.begin(), s.end(), define), end; it != end; ++it)
+        defined.insert(std::stoi((*it)[1]));
+    EXPECT_EQ(defined.size(), 64u);
+    const std::regex select("#(\\d+)(?!;)");
+    for (std::sregex_iterator it(s.begin(), s.end(), select), end; it != end; ++it)
+        ASSERT_TRUE(defined.count(std::stoi((*it)[1]))) << (*it)[0];
+    // Colours are chained in a sweep: far fewer carriage returns than
+    // colours in a band (each band holds about 70 here).
+    const auto returns = std::count(s.begin(), s.end(), '$');
+    EXPECT_LE(returns, 96 * 12) << returns;
 }
 
 TEST(TermSymbols, FlatAreasKeepTheirColoursAndOnlyChangedCellsAreSent) {
@@ -246,6 +514,29 @@ TEST(TermSymbols, FlatAreasKeepTheirColoursAndOnlyChangedCellsAreSent) {
         EXPECT_LE(std::stoi((*it)[2]) - 1, at.col + at.cols / 2);
     // A new window draws everything anew.
     EXPECT_NE(w.update(vram.data(), pal, 30, 100, 10, 20).find("\x1b[2J"), std::string::npos);
+}
+
+TEST(TermSymbols, AWindowSmallerThanTheFrameShowsItsThinLinesAndItsFlatColours) {
+    const char* error = "";
+    const HostpcChafaApi* chafa = chafa_api("", &error);
+    ASSERT_NE(chafa, nullptr) << error;
+    std::array<std::uint32_t, 256> pal{};
+    pal[1] = 0xFFFF0000u;
+    pal[2] = 0xFFFFFFFFu;
+    // Red, and one white row between the rows a nearest pixel would take.
+    std::vector<std::uint8_t> vram(64000, 1);
+    std::memset(&vram[100 * 320], 2, 320);
+    GraphicsChoice choice;
+    choice.graphics = Graphics::symbols;
+    PictureWriter w(choice, chafa);
+    const std::string out = w.update(vram.data(), pal, 10, 20, 8, 16);
+    EXPECT_NE(out.find(";2;255;0;0m"), std::string::npos);
+    std::set<std::string> colours;
+    const std::regex rgb(";[34]8;2;(\\d+;\\d+;\\d+)");
+    for (std::sregex_iterator it(out.begin(), out.end(), rgb), end; it != end; ++it)
+        colours.insert((*it)[1]);
+    colours.erase("255;0;0");
+    EXPECT_FALSE(colours.empty()) << "the white row is lost";
 }
 
 TEST(TermSymbols, IndexedColoursUseTheFixedPaletteOrTheSixteen) {
@@ -295,6 +586,101 @@ TEST(TermSymbols, TheLinuxConsoleGetsOnlyTheBlocksOfCodePage437) {
         const std::set<std::string> cp437 = {"\u2580", "\u2584", "\u258C", "\u2590", "\u2588"};
         const bool only_cp437 = std::includes(cp437.begin(), cp437.end(), used.begin(), used.end());
         EXPECT_EQ(only_cp437, halves) << glyphs.substr(0, 300);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// libchafa, counting the cells it converts.
+const HostpcChafaApi* real_chafa = nullptr;
+long cells_converted = 0;
+void counting_draw(HostpcChafaCanvas* c, const std::uint32_t* argb, int width, int height) {
+    cells_converted += static_cast<long>(width / kChafaCellPixels) * (height / kChafaCellPixels);
+    real_chafa->draw(c, argb, width, height);
+}
+
+// What a terminal shows after the sequences: each cell's glyph and colours.
+using Shown = std::map<std::pair<int, int>, std::string>;
+void show(Shown& screen, const std::string& out) {
+    int row = 0, col = 0;
+    std::string sgr;
+    for (std::size_t i = 0; i < out.size();) {
+        if (out[i] == '\x1b') {
+            const std::size_t end = out.find_first_of("Hm", i);
+            const std::string seq = out.substr(i + 2, end - i - 2);
+            if (out[end] == 'H') {
+                row = std::stoi(seq);
+                col = std::stoi(seq.substr(seq.find(';') + 1));
+            } else {
+                sgr = seq;
+            }
+            i = end + 1;
+            continue;
+        }
+        std::size_t len = 1;
+        while (i + len < out.size() && (static_cast<unsigned char>(out[i + len]) & 0xC0) == 0x80)
+            ++len;
+        screen[{row, col++}] = out.substr(i, len) + '|' + sgr;
+        i += len;
+    }
+}
+
+TEST(TermSymbols, OnlyTheCellsWhosePixelsChangedAreConvertedAndTheyShowAsAWholeFrame) {
+    const char* error = "";
+    real_chafa = chafa_api("", &error);
+    ASSERT_NE(real_chafa, nullptr) << error;
+    HostpcChafaApi counting = *real_chafa;
+    counting.draw = counting_draw;
+    // A still background of bands and a ball that moves over it.
+    std::array<std::uint32_t, 256> pal;
+    for (int i = 0; i < 256; ++i)
+        pal[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x010307);
+    std::vector<std::uint8_t> background(64000);
+    for (int i = 0; i < 64000; ++i)
+        background[i] = static_cast<std::uint8_t>(16 + (i / 320) / 4 + (i % 320) / 40);
+    auto frame = [&](int bx, int by) {
+        std::vector<std::uint8_t> v = background;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if ((x - 8) * (x - 8) + (y - 8) * (y - 8) < 56) v[(by + y) * 320 + bx + x] = 250;
+        return v;
+    };
+    for (const SymbolColours colours :
+         {SymbolColours::truecolour, SymbolColours::indexed256, SymbolColours::indexed16}) {
+        SCOPED_TRACE(static_cast<int>(colours));
+        GraphicsChoice choice;
+        choice.graphics = Graphics::symbols;
+        choice.colours = colours;
+        PictureWriter moving(choice, &counting);
+        const Placement at = place(Graphics::symbols, 30, 100, 10, 20);
+        Shown screen;
+        cells_converted = 0;
+        show(screen, moving.update(frame(100, 50).data(), pal, 30, 100, 10, 20));
+        EXPECT_EQ(cells_converted, at.rows * at.cols);
+        // The ball moves 4 pixels: only cells it covers or left are
+        // converted (it spans at most 5 x 3 cells of 4 x 6.9 pixels).
+        cells_converted = 0;
+        show(screen, moving.update(frame(104, 53).data(), pal, 30, 100, 10, 20));
+        EXPECT_GT(cells_converted, 0);
+        EXPECT_LE(cells_converted, 2 * 6 * 4);
+        // Nothing changed: nothing converted, nothing sent.
+        cells_converted = 0;
+        EXPECT_EQ(moving.update(frame(104, 53).data(), pal, 30, 100, 10, 20), "");
+        EXPECT_EQ(cells_converted, 0);
+        // What the terminal shows is the frame converted whole.
+        PictureWriter whole(choice, real_chafa);
+        Shown fresh;
+        show(fresh, whole.update(frame(104, 53).data(), pal, 30, 100, 10, 20));
+        EXPECT_EQ(screen, fresh);
+        // A palette change converts the cells of the colours changed.
+        pal[250] = 0xFFFFFFFFu;
+        cells_converted = 0;
+        moving.update(frame(104, 53).data(), pal, 30, 100, 10, 20);
+        EXPECT_GT(cells_converted, 0);
+        EXPECT_LE(cells_converted, 6 * 4);
+        pal[250] = 0xFF000000u | 250u * 0x010307u;
     }
 }
 
