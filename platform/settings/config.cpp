@@ -6,7 +6,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <sstream>
-#include <unistd.h>
 #include <utility>
 
 #include "host/files.h"
@@ -16,9 +15,8 @@ extern char** environ;
 namespace hostpc {
 namespace {
 
-#if !defined(SUITE_SYSCONF_DIR) || !defined(SUITE_PACKAGE_SYSCONF_DIR) ||                          \
-    !defined(SUITE_PACKAGE_BIN_DIR)
-#error "SUITE_SYSCONF_DIR, SUITE_PACKAGE_SYSCONF_DIR and SUITE_PACKAGE_BIN_DIR are set by the build"
+#ifndef SUITE_SYSTEM_SETTINGS_FILE
+#error "SUITE_SYSTEM_SETTINGS_FILE is set by the build"
 #endif
 
 // How a value is read into the settings: false when it is not understood
@@ -272,23 +270,11 @@ void read_file(Config& c, const std::string& path, Reports& report) {
     }
 }
 
-// Whether this program is the Debian package's (its file in the package's bin/).
-bool packaged() {
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return false;
-    const std::string_view path(self, static_cast<std::size_t>(n));
-    const std::string_view bin = SUITE_PACKAGE_BIN_DIR "/";
-    return path.starts_with(bin) && path.find('/', bin.size()) == std::string_view::npos;
-}
-
 } // namespace
 
 std::vector<std::string> Config::settings_files() {
     std::vector<std::string> files;
-    // The install's sysconfdir (for the package's prefix /usr, /etc).
-    files.push_back(std::string(packaged() ? SUITE_PACKAGE_SYSCONF_DIR : SUITE_SYSCONF_DIR) +
-                    "/tessera/hostpc.conf");
+    files.emplace_back(SUITE_SYSTEM_SETTINGS_FILE);
     if (*env("XDG_CONFIG_HOME"))
         files.push_back(std::string(env("XDG_CONFIG_HOME")) + "/tessera/hostpc.conf");
     else if (*env("HOME"))

@@ -57,8 +57,9 @@ struct Config {
     // ended); reports go to the file notes when it is given.
     static Config from_sources(std::span<const std::string> files, char* const* environment,
                                std::FILE* notes = stderr);
-    // The settings files in the order they are read: the system-wide one,
-    // then the user's ($XDG_CONFIG_HOME/tessera/hostpc.conf, or
+    // The settings files in the order they are read: the system-wide one
+    // (/etc/tessera/hostpc.conf for every program), then the user's
+    // ($XDG_CONFIG_HOME/tessera/hostpc.conf, or
     // ~/.config/tessera/hostpc.conf).
     static std::vector<std::string> settings_files();
     // Settings for in-process tests: no front end, virtual clock, nothing on disk.

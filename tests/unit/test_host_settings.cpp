@@ -122,6 +122,8 @@ TEST_F(HostSettings, AFilesPathMayStartAtHome) {
     EXPECT_EQ(c.keys, "~");
 }
 
+// The system-wide file is the same for every program, wherever it lies (this
+// one is in the build tree, neither the package's nor an install's).
 TEST(HostSettingsFiles, TheSystemsThenTheUsersUnderXdgConfigHome) {
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = old ? old : "";
@@ -132,7 +134,7 @@ TEST(HostSettingsFiles, TheSystemsThenTheUsersUnderXdgConfigHome) {
     else
         unsetenv("XDG_CONFIG_HOME");
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_TRUE(files[0].ends_with("etc/tessera/hostpc.conf")) << files[0];
+    EXPECT_EQ(files[0], "/etc/tessera/hostpc.conf");
     EXPECT_EQ(files[1], "/cfg/tessera/hostpc.conf");
 }
 
