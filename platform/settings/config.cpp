@@ -189,25 +189,23 @@ const char* env(const char* name) {
 
 class Reports {
   public:
-    Reports(std::FILE* out, bool quiet) : out_(out), quiet_(quiet) {}
+    Reports(notes::Notes& notes, bool quiet) : notes_(quiet ? nullptr : &notes) {}
     // where is empty for the environment, else "file:line".
     void operator()(const std::string& where, const char* format, ...)
         __attribute__((format(printf, 3, 4))) {
-        if (quiet_ || !out_) return;
-        std::fputs("hostpc: ", out_);
-        if (!where.empty()) std::fprintf(out_, "%s: ", where.c_str());
+        if (!notes_) return;
+        char text[1024];
         va_list args;
         va_start(args, format);
-        std::vfprintf(out_, format, args);
+        std::vsnprintf(text, sizeof text, format, args);
         va_end(args);
-        std::fputc('\n', out_);
+        notes_->say(where.empty() ? std::string(text) : where + ": " + text);
     }
     // Where notes of another kind go: nowhere when these are not given.
-    std::FILE* out() const { return quiet_ ? nullptr : out_; }
+    notes::Notes* out() const { return notes_; }
 
   private:
-    std::FILE* out_;
-    bool quiet_;
+    notes::Notes* notes_;
 };
 
 void apply(Config& c, std::string_view name, std::string_view value, const std::string& where,
@@ -245,7 +243,8 @@ void read_file(Config& c, const std::string& path, Reports& report) {
     const auto text =
         host_files::read(path, kMaxSettingsFileBytes, "the settings file", nullptr, report.out());
     if (!text) return;
-    std::istringstream in(*text);
+    // A byte-order mark, as some editors begin a UTF-8 file with, is no part of the first line.
+    std::istringstream in(text->starts_with("\xEF\xBB\xBF") ? text->substr(3) : *text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         const std::string_view l = trim(line);
@@ -283,7 +282,7 @@ std::vector<std::string> Config::settings_files() {
 }
 
 Config Config::from_sources(std::span<const std::string> files, char* const* environment,
-                            std::FILE* notes) {
+                            notes::Notes& notes) {
     Config c;
     c.started_by_program = hostpc::started_by_program(environment);
     Reports report(notes, c.started_by_program);

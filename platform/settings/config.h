@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hardware/clock.h"
+#include "host/notes.h"
 
 namespace hostpc {
 
@@ -54,9 +55,9 @@ struct Config {
     static Config from_environment();
     // The same from the given files (each over the ones before it; a
     // missing file is none) and environment (NAME=value entries, null
-    // ended); reports go to the file notes when it is given.
+    // ended); reports go to notes.
     static Config from_sources(std::span<const std::string> files, char* const* environment,
-                               std::FILE* notes = stderr);
+                               notes::Notes& notes = notes::standard());
     // The settings files in the order they are read: the system-wide one
     // (/etc/tessera/hostpc.conf for every program), then the user's
     // ($XDG_CONFIG_HOME/tessera/hostpc.conf, or

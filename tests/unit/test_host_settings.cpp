@@ -37,7 +37,8 @@ class HostSettings : public ::testing::Test {
         for (std::string& e : env_)
             pointers.push_back(e.data());
         pointers.push_back(nullptr);
-        return Config::from_sources(files, pointers.data(), notes);
+        hostpc::notes::Notes sink(notes);
+        return Config::from_sources(files, pointers.data(), sink);
     }
     std::vector<std::string> said() {
         std::vector<std::string> lines;
@@ -111,6 +112,21 @@ TEST_F(HostSettings, AProgramStartedByAProgramIsNotToldAgain) {
     EXPECT_TRUE(c.started_by_program);
     EXPECT_EQ(c.current_drive, 3);
     EXPECT_EQ(said(), std::vector<std::string>{});
+}
+
+// A file saved by an editor that marks UTF-8: its first line is a setting
+// as any other. And a value that is not understood is shown as text, its
+// control characters escaped, never sent to the terminal as they are.
+TEST_F(HostSettings, AByteOrderMarkIsSkippedAndValuesAreShownEscaped) {
+    const std::string file =
+        write("hostpc.conf", "\xEF\xBB\xBFHOSTPC_KEYS=x\nHOSTPC_CLOCK=\x1b[2J\n");
+    const Config c = read({file}, {"HOSTPC_NOTES=\x1b]0;title\x07"});
+    EXPECT_EQ(c.keys, "x");
+    const std::vector<std::string> expected = {
+        "hostpc: " + file + ":2: HOSTPC_CLOCK=\\e[2J is not understood; it is ignored",
+        "hostpc: HOSTPC_NOTES=\\e]0;title\\x07 is not understood; it is ignored",
+    };
+    EXPECT_EQ(said(), expected);
 }
 
 TEST_F(HostSettings, AFilesPathMayStartAtHome) {
