@@ -70,9 +70,11 @@ void ensure_standard(FILE* f) {
     f->cap = kBufferSize;
     // Standard output and error are the console when they are a terminal:
     // unbuffered, each write shown at once.
-    // Standard input is the console when it is a terminal: read a line at a
-    // time from the keyboard, with echo and editing.
-    if (isatty(f->fd)) f->flags |= kConsole;
+    // Standard input is the console when it is a terminal, or when keys are
+    // scripted: read a line at a time from the keyboard, with echo and
+    // editing (once no key can come, from the file or pipe it is).
+    if (isatty(f->fd) || (f->fd == 0 && !hostpc::machine().config.keys.empty()))
+        f->flags |= kConsole;
     if (f->fd == 0) f->flags |= kText;
 }
 
