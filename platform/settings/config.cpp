@@ -123,6 +123,11 @@ constexpr Setting kSettings[] = {
     {"HOSTPC_SDL_PLUGIN", text<&Config::sdl_plugin>, ""},
     {"HOSTPC_CHAFA_PLUGIN", text<&Config::chafa_plugin>, ""},
     {"HOSTPC_SPEED", speed, ""},
+    {"HOSTPC_STDOUT",
+     [](Config& c, std::size_t, std::string_view v) {
+         return pick(v, c.stdout_console, {{"auto", false}, {"console", true}});
+     },
+     ""},
     {"HOSTPC_NOTES",
      [](Config& c, std::size_t, std::string_view v) {
          return pick(v, c.notes, {{"1", true}, {"0", false}});

@@ -34,6 +34,9 @@ struct Config {
     std::string chafa_plugin; // HOSTPC_CHAFA_PLUGIN path (empty: the suite's own)
     std::uint32_t speed = 0;  // HOSTPC_SPEED: paced runtime calls per second; 0 is full speed
     bool notes = true;        // HOSTPC_NOTES: host notes when a program fails on a name given it
+    // HOSTPC_STDOUT=console: standard output is the console whatever it is
+    // connected to (auto: when it is a terminal).
+    bool stdout_console = false;
     // HOSTPC_DRIVE_A..Z (unset keeps the default, empty unmaps) and
     // HOSTPC_LABEL_A..Z.
     std::array<std::optional<std::string>, 26> drive_paths;
