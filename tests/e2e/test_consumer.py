@@ -35,6 +35,12 @@ class ConsumerBuilds:
             caption = [rgb.getpixel((x, y)) for x in range(8, 40) for y in range(8, 16)]
             self.assertIn((255, 255, 85), caption)                    # yellow ROM-font text
         self.check_reads_the_system_settings(program)
+        # --help and --version are the suite's programs' answers: here they
+        # are arguments as any other, and the program runs.
+        for arg in ("--help", "--version"):
+            r = run([program, arg], cwd=self.tmp, env={"HOSTPC_KEYS": "Esc"})
+            self.assertEqual((r.returncode, r.stdout.splitlines()[-1:]), (0, [b"BARS done"]),
+                             arg)
 
     def check_reads_the_system_settings(self, program):
         """A program of one's own reads the system-wide settings file the
