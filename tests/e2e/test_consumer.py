@@ -48,9 +48,11 @@ class ConsumerBuilds:
         if not shutil.which("strace"):
             return
         trace = os.path.join(self.tmp, "open.trace")
+        env = dict(os.environ, HOSTPC_VIDEO="none", HOSTPC_KEYS="Esc")
+        # The leak checker of a sanitized build does not run under ptrace.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         r = subprocess.run(["strace", "-f", "-e", "trace=open,openat", "-o", trace, program],
-                           cwd=self.tmp, capture_output=True, timeout=120,
-                           env=dict(os.environ, HOSTPC_VIDEO="none", HOSTPC_KEYS="Esc"))
+                           cwd=self.tmp, capture_output=True, timeout=120, env=env)
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(trace) as f:
             opened = [line.split('"')[1] for line in f if "hostpc.conf" in line]
