@@ -1,5 +1,6 @@
 // The state file (HOSTPC_STATE) on any bytes: read at a program's start,
-// written at its end. What is written is a JSON object. The drive holds
+// written at its end. What is written is a JSON object; bytes that are no
+// state (no JSON object) are left as they were. The drive holds
 // directories for the file to name, one of them beyond ASCII.
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hostpc::save_state(m);
     std::ifstream in(path, std::ios::binary);
     const std::string written{std::istreambuf_iterator<char>(in), {}};
+    if (m.config.state_file.empty()) { // no state file: never written
+        if (written != std::string(reinterpret_cast<const char*>(data), size))
+            fuzz::fail("a file that is no state file was written");
+        return 0;
+    }
     const auto doc = nlohmann::json::parse(written, nullptr, false);
     if (!doc.is_object() || !doc.contains("current_drive"))
         fuzz::fail("the state written is no state");

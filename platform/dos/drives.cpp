@@ -8,9 +8,17 @@
 #include <unistd.h>
 
 #include "dos/paths.h"
+#include "host/notes.h"
 #include "settings/config.h"
 
 namespace hostpc::dosfs {
+namespace {
+
+std::string drive_note(int letter, const std::string& host, const char* why) {
+    return std::string("drive ") + static_cast<char>('A' + letter) + ": " + host + " " + why;
+}
+
+} // namespace
 
 FileSystem::FileSystem(const Config& config) : notes(config.notes && !config.started_by_program) {
     for (int d = 0; d < 26; ++d) {
@@ -25,10 +33,9 @@ FileSystem::FileSystem(const Config& config) : notes(config.notes && !config.sta
     for (int d = 0; d < 26; ++d)
         if (const auto& dir = config.drive_dirs[static_cast<std::size_t>(d)];
             dir && !set_cwd(d, *dir))
-            std::fprintf(
-                ::stderr,
-                "hostpc: HOSTPC_DOS_DIR_%c=%s is no directory of that drive; using the root\n",
-                'A' + d, dir->c_str());
+            hostpc::notes::standard().say("HOSTPC_DOS_DIR_" +
+                                          std::string(1, static_cast<char>('A' + d)) + "=" + *dir +
+                                          " is no directory of that drive; using the root");
     if (config.ctrl_break) ctrl_break = *config.ctrl_break;
 }
 
@@ -39,20 +46,20 @@ bool FileSystem::map(int letter, const std::string& host, const std::string& lab
     char real[PATH_MAX];
     struct stat st {};
     if (!realpath(host.c_str(), real) || stat(real, &st) != 0) {
-        std::fprintf(::stderr, "hostpc: drive %c: %s cannot be found; the drive is not mapped\n",
-                     'A' + letter, host.c_str());
+        hostpc::notes::standard().say(
+            drive_note(letter, host, "cannot be found; the drive is not mapped"));
         return false;
     }
     const bool dir = S_ISDIR(st.st_mode);
     if (!dir && !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
-        std::fprintf(::stderr, "hostpc: drive %c: %s is no directory, image or block device\n",
-                     'A' + letter, host.c_str());
+        hostpc::notes::standard().say(
+            drive_note(letter, host, "is no directory, image or block device"));
         return false;
     }
     const int fd = ::open(real, (dir ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
-        std::fprintf(::stderr, "hostpc: drive %c: %s cannot be opened; the drive is not mapped\n",
-                     'A' + letter, host.c_str());
+        hostpc::notes::standard().say(
+            drive_note(letter, host, "cannot be opened; the drive is not mapped"));
         return false;
     }
     d.kind = dir ? DriveKind::files : DriveKind::sectors;

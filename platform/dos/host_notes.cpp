@@ -11,6 +11,7 @@
 
 #include "dos/drives.h"
 #include "dos/paths.h"
+#include "host/notes.h"
 
 namespace hostpc::dosfs {
 namespace {
@@ -163,9 +164,9 @@ void note_not_found(FileSystem& fs, std::string_view name) {
         fs.not_found.emplace_back(name);
 }
 
-std::vector<std::string> host_notes(FileSystem& fs, std::span<const std::string> args,
-                                    const std::string& host_cwd) {
-    std::vector<std::string> notes;
+std::vector<HostNote> host_notes(FileSystem& fs, std::span<const std::string> args,
+                                 const std::string& host_cwd) {
+    std::vector<HostNote> notes;
     for (const std::string& name : fs.not_found) {
         if (name.find_first_of("*?") != std::string::npos) continue; // a search pattern
         Resolved r;
@@ -176,8 +177,9 @@ std::vector<std::string> host_notes(FileSystem& fs, std::span<const std::string>
         if (!index) continue;
         const std::string& typed = args[index];
         if (const auto dos = dos_form(fs, typed); dos && !same_name(*dos, typed)) {
-            notes.push_back("hostpc: \"" + typed + "\" was not found: DOS names it " + *dos + " (" +
-                            drive_map(fs) + "). Type instead:\n    " + command(args, index, *dos));
+            notes.push_back({"\"" + typed + "\" was not found: DOS names it " + *dos + " (" +
+                                 drive_map(fs) + "). Type instead:",
+                             command(args, index, *dos)});
             continue;
         }
         if (typed.find('\\') != std::string::npos ||
@@ -195,10 +197,10 @@ std::vector<std::string> host_notes(FileSystem& fs, std::span<const std::string>
         const auto slash = path.rfind('/');
         const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
         const std::string dos = dos_name_in(dir, path.substr(slash + 1));
-        notes.push_back("hostpc: \"" + typed +
-                        "\" was not found: that host file lies outside every DOS drive (" +
-                        drive_map(fs) + "). Type instead:\n    HOSTPC_DRIVE_C=" + quoted(dir) +
-                        " " + command(args, index, dos));
+        notes.push_back({"\"" + typed +
+                             "\" was not found: that host file lies outside every DOS drive (" +
+                             drive_map(fs) + "). Type instead:",
+                         "HOSTPC_DRIVE_C=" + quoted(dir) + " " + command(args, index, dos)});
     }
     return notes;
 }
@@ -207,8 +209,8 @@ void write_host_notes(FileSystem& fs) {
     if (!fs.notes || fs.not_found.empty() || !fs.arguments) return;
     char here[PATH_MAX];
     const std::string cwd = ::getcwd(here, sizeof here) ? here : "/";
-    for (const std::string& note : host_notes(fs, *fs.arguments, cwd))
-        std::fprintf(::stderr, "%s\n", note.c_str());
+    for (const HostNote& note : host_notes(fs, *fs.arguments, cwd))
+        hostpc::notes::standard().say(note.text, note.then);
     fs.not_found.clear();
 }
 

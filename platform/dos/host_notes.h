@@ -19,12 +19,18 @@ class FileSystem;
 // may upper-case what they are given).
 void note_not_found(FileSystem& fs, std::string_view name);
 
+// A note: what was not found, and the command line to type instead.
+struct HostNote {
+    std::string text;
+    std::string then;
+};
+
 // The notes for the names kept: args is the command line (args[0] the
 // program as typed), host_cwd the host directory relative names were
 // typed in. A name found by now, a pattern, and a name that is neither of
 // the two cases give none.
-std::vector<std::string> host_notes(FileSystem& fs, std::span<const std::string> args,
-                                    const std::string& host_cwd);
+std::vector<HostNote> host_notes(FileSystem& fs, std::span<const std::string> args,
+                                 const std::string& host_cwd);
 
 // Write the notes on standard error (at the machine's shutdown, after the
 // front ends have closed).

@@ -7,6 +7,7 @@
 
 #include "hardware/clock.h"
 #include "host/files.h"
+#include "host/notes.h"
 
 namespace hostpc {
 namespace {
@@ -148,8 +149,8 @@ void Cmos::load() {
     std::array<std::uint8_t, kSize> image{};
     std::copy(bytes->begin(), bytes->begin() + std::min(bytes->size(), kSize), image.begin());
     if (bytes->size() != kSize) {
-        std::fprintf(::stderr, "hostpc: the CMOS image %s is not %zu bytes; a fresh one is used\n",
-                     path_.c_str(), kSize);
+        notes::standard().say("the CMOS image " + path_ + " is not " + std::to_string(kSize) +
+                              " bytes; a fresh one is used");
         return;
     }
     const int month = from_bcd(image[kMonth]);

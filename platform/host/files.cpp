@@ -10,8 +10,8 @@
 namespace hostpc::host_files {
 namespace {
 
-void note(const char* what, const std::string& path, const char* why, std::FILE* out = ::stderr) {
-    if (out) std::fprintf(out, "hostpc: %s %s %s\n", what, path.c_str(), why);
+void note(const char* what, const std::string& path, const char* why) {
+    notes::standard().say(std::string(what) + " " + path + " " + why);
 }
 
 } // namespace
@@ -75,32 +75,32 @@ bool Replacement::commit() {
     return true;
 }
 
-std::optional<std::string> read(const std::string& path, std::size_t max_bytes, const char* what,
-                                struct stat* st_out, std::FILE* notes) {
+std::optional<std::string> read(const std::string& path, std::size_t max_bytes, std::string& why,
+                                struct stat* st_out) {
+    why.clear();
     // Without blocking: a FIFO with no writer would hold the program at its start.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        if (errno != ENOENT && errno != ENOTDIR) note(what, path, "cannot be read; ignored", notes);
+        if (errno != ENOENT && errno != ENOTDIR) why = "cannot be read";
         return std::nullopt;
     }
     struct stat st {};
     std::optional<std::string> text;
     if (::fstat(fd, &st) != 0) {
-        note(what, path, "cannot be read; ignored", notes);
+        why = "cannot be read";
     } else if (S_ISCHR(st.st_mode)) {
         text.emplace();
     } else if (!S_ISREG(st.st_mode)) {
-        note(what, path, "is not a regular file; ignored", notes);
+        why = "is not a regular file";
     } else if (static_cast<std::size_t>(st.st_size) > max_bytes) {
-        note(what, path, "is too large; ignored", notes);
+        why = "is too large";
     } else {
         text.emplace();
         char buf[4096];
         for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 || text->size() + static_cast<std::size_t>(n) > max_bytes) {
-                note(what, path, n < 0 ? "cannot be read; ignored" : "is too large; ignored",
-                     notes);
+                why = n < 0 ? "cannot be read" : "is too large";
                 text.reset();
                 break;
             }
@@ -110,6 +110,20 @@ std::optional<std::string> read(const std::string& path, std::size_t max_bytes, 
     ::close(fd);
     if (text && st_out) *st_out = st;
     return text;
+}
+
+std::optional<std::string> read(const std::string& path, std::size_t max_bytes, const char* what,
+                                struct stat* st, notes::Notes* notes) {
+    std::string why;
+    auto text = read(path, max_bytes, why, st);
+    if (!why.empty() && notes) notes->say(std::string(what) + " " + path + " " + why + "; ignored");
+    return text;
+}
+
+bool dangling_link(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+           ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 bool write(const std::string& path, std::string_view bytes, const char* what) {
@@ -131,6 +145,9 @@ bool write(const std::string& path, std::string_view bytes, const char* what) {
         // A link to the file: the file is replaced, and the link stays.
         char real[PATH_MAX];
         if (::realpath(path.c_str(), real)) target = real;
+    } else if (dangling_link(path)) {
+        note(what, path, "is a link that leads nowhere; not written");
+        return false;
     }
     const auto slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? "."

@@ -4,8 +4,9 @@
 // directory. Reading never blocks and takes a bounded number of bytes;
 // writing replaces only a regular file (a new file renamed over it, so it
 // is never half-written), writes a character device such as /dev/null in
-// place, and refuses everything else with a note: nothing that stands at
-// such a name is ever replaced.
+// place, and refuses everything else with a note (a symbolic link that
+// leads nowhere among them): nothing that stands at such a name is ever
+// replaced.
 #pragma once
 
 #include <cstddef>
@@ -15,16 +16,26 @@
 #include <string_view>
 #include <sys/stat.h>
 
+#include "host/notes.h"
+
 namespace hostpc::host_files {
 
 // The file's bytes. Nothing, without a note, when nothing is there; an
 // empty text for a character device (/dev/null holds nothing to keep).
-// Nothing, with a note on standard error naming the file as what ("the
-// state file"), when it is no regular file, is longer than max_bytes or
-// cannot be read. *st, when given, is the file's status as read. Notes
-// go to notes (none when it is null).
+// Nothing, with a note naming the file as what ("the state file"), when
+// it is no regular file, is longer than max_bytes or cannot be read. *st,
+// when given, is the file's status as read. Notes go to notes (none when
+// it is null).
 std::optional<std::string> read(const std::string& path, std::size_t max_bytes, const char* what,
-                                struct stat* st = nullptr, std::FILE* notes = stderr);
+                                struct stat* st = nullptr,
+                                notes::Notes* notes = &notes::standard());
+// The same, with no note: why holds what a note would say of the file
+// ("is too large"), and stays empty when nothing is there.
+std::optional<std::string> read(const std::string& path, std::size_t max_bytes, std::string& why,
+                                struct stat* st = nullptr);
+
+// Whether path is a symbolic link that leads nowhere.
+bool dangling_link(const std::string& path);
 
 // All size bytes from data written to fd, a write cut short by a signal
 // resumed. False when the file takes no more (an error, or a write that

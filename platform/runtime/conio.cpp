@@ -199,10 +199,10 @@ int kbhit() {
         m.kbhit_hopeless_since_us = -1;
     }
     // A program that does nothing but ask again waits for a key: the
-    // machine idles a millisecond instead of spinning, and a key that can
-    // never come ends the program.
+    // machine idles a millisecond instead of spinning (so asking on while
+    // no key can come reaches the end above). A few looks in a row are no
+    // wait: the program goes on.
     if (m.polls == m.last_kbhit_miss + 1) { // only this kbhit's own look since the last miss
-        if (!m.key_source_alive()) m.no_key_can_come();
         m.idle_for(1000);
         if (key_waits(m)) return 1;
     }

@@ -9,6 +9,7 @@
 #include "front/audio.h"
 #include "front/render.h"
 #include "front/screenshot.h"
+#include "host/notes.h"
 #include "memory/memory_map.h"
 #include "runtime/lifecycle.h"
 #include "runtime/state.h"
@@ -23,8 +24,7 @@ Machine::Machine(Config c)
     bios::power_on(bios_parts);
     std::string bad;
     key_script = KeyScript::parse(config.keys, &bad);
-    if (!bad.empty())
-        std::fprintf(::stderr, "hostpc: HOSTPC_KEYS: unknown keys ignored: %s\n", bad.c_str());
+    if (!bad.empty()) notes::standard().say("HOSTPC_KEYS: unknown keys ignored: " + bad);
     if (key_script.pending()) script_due_us_ = key_script.front().pause_us;
     load_state(*this);
     display.start(*this);
@@ -154,6 +154,7 @@ void Machine::shutdown() {
     // With the terminal restored: what the user may want to know of names
     // the program was given and did not find.
     dosfs::write_host_notes(files);
+    notes::standard().end_of_run();
 }
 
 namespace {

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <type_traits>
 
 #include "dos/names.h"
 #include "host/files.h"
+#include "host/notes.h"
 #include "memory/memory_map.h"
 #include "runtime/machine.h"
 #include "text/cp437.h"
@@ -79,28 +81,46 @@ bool nesting_within(std::string_view text, int max_depth) {
     return true;
 }
 
-json parse_state(const std::string& text, const std::string& path) {
-    if (text.empty()) return json::object(); // /dev/null, or a file just made
-    if (nesting_within(text, kMaxDepth)) {
-        json doc = json::parse(text, nullptr, false);
-        if (doc.is_object()) return doc;
-    }
-    std::fprintf(::stderr, "hostpc: the state file %s cannot be read as JSON; ignored\n",
-                 path.c_str());
-    return json::object();
+// The state in text: a JSON object (an empty text is one with no fields:
+// /dev/null, or a file just made). Nothing when the text is no state.
+std::optional<json> parse_state(const std::string& text) {
+    if (text.empty()) return json::object();
+    if (!nesting_within(text, kMaxDepth)) return std::nullopt;
+    json doc = json::parse(text, nullptr, false);
+    if (!doc.is_object()) return std::nullopt;
+    return doc;
 }
 
-json read_file(const std::string& path) {
+// The state the file holds: fields, or none when nothing is there yet (every
+// field keeps its default). Nothing, with why saying so, when the file is
+// no state file: a document of another kind, a file too large, no regular
+// file, or a link that leads nowhere. Such a file is never written.
+std::optional<json> read_file(const std::string& path, std::string& why) {
     LastRead& last = last_read();
     struct stat st {};
+    why.clear();
     if (!last.path.empty() && last.path == path && ::stat(path.c_str(), &st) == 0 &&
         identity_of(st) == last.id)
         return last.doc;
-    const auto text = host_files::read(path, kMaxStateBytes, "the state file", &st);
-    if (!text) return json::object(); // not there yet: every field keeps its default
-    json doc = parse_state(*text, path);
-    if (S_ISREG(st.st_mode)) last = {path, identity_of(st), doc};
+    const auto text = host_files::read(path, kMaxStateBytes, why, &st);
+    if (!text) {
+        if (why.empty() && host_files::dangling_link(path)) why = "is a link that leads nowhere";
+        if (why.empty()) return json::object();
+        return std::nullopt;
+    }
+    std::optional<json> doc = parse_state(*text);
+    if (!doc) {
+        why = "cannot be read as JSON";
+        return std::nullopt;
+    }
+    if (S_ISREG(st.st_mode)) last = {path, identity_of(st), *doc};
     return doc;
+}
+
+// The one note on a state file that is none: it is not used, and not written.
+void note_no_state(const Machine& m, const std::string& path, const std::string& why) {
+    if (m.config.started_by_program) return; // the program that started this one said it
+    notes::standard().say("the state file " + path + " " + why + "; not used, and left as it is");
 }
 
 // A field of the type asked for; a number only when it is an integer that
@@ -179,7 +199,15 @@ void save_dos_state(Machine& m, json& doc) {
 
 void load_state(Machine& m) {
     if (m.config.state_file.empty()) return;
-    const json doc = read_file(m.config.state_file);
+    std::string why;
+    const std::optional<json> read = read_file(m.config.state_file, why);
+    if (!read) {
+        // The machine goes on without it (a child gets the state another way).
+        note_no_state(m, m.config.state_file, why);
+        m.config.state_file.clear();
+        return;
+    }
+    const json& doc = *read;
     load_dos_state(m, doc);
     if (const auto it = doc.find("cursor_shape"); it != doc.end() && it->is_object()) {
         int start = 6, end = 7;
@@ -192,7 +220,13 @@ void load_state(Machine& m) {
 
 void save_state(Machine& m) {
     if (m.config.state_file.empty()) return;
-    const json before = read_file(m.config.state_file);
+    std::string why;
+    const std::optional<json> read = read_file(m.config.state_file, why);
+    if (!read) { // made no state file since it was read
+        note_no_state(m, m.config.state_file, why);
+        return;
+    }
+    const json& before = *read;
     json doc = before;
     doc["cursor_shape"] = {{"start", *m.memory.at(kBdaSeg, kBdaCursorShape + 1)},
                            {"end", *m.memory.at(kBdaSeg, kBdaCursorShape)}};

@@ -69,10 +69,16 @@ void ensure_standard(FILE* f) {
     f->buf = std_buffers[f - std_streams];
     f->cap = kBufferSize;
     // Standard output and error are the console when they are a terminal:
-    // unbuffered, each write shown at once.
-    // Standard input is the console when it is a terminal: read a line at a
-    // time from the keyboard, with echo and editing.
-    if (isatty(f->fd)) f->flags |= kConsole;
+    // unbuffered, each write shown at once. HOSTPC_STDOUT=console makes
+    // standard output the console whatever it is, for the program the user
+    // started (one started by a program writes to the file it is given).
+    // Standard input is the console when it is a terminal, or when keys are
+    // scripted: read a line at a time from the keyboard, with echo and
+    // editing (once no key can come, from the file or pipe it is).
+    if (isatty(f->fd) || (f->fd == 0 && !hostpc::machine().config.keys.empty()) ||
+        (f->fd == 1 && hostpc::machine().config.stdout_console &&
+         !hostpc::machine().config.started_by_program))
+        f->flags |= kConsole;
     if (f->fd == 0) f->flags |= kText;
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <sstream>
-#include <unistd.h>
 #include <utility>
 
 #include "host/files.h"
@@ -16,9 +15,8 @@ extern char** environ;
 namespace hostpc {
 namespace {
 
-#if !defined(SUITE_SYSCONF_DIR) || !defined(SUITE_PACKAGE_SYSCONF_DIR) ||                          \
-    !defined(SUITE_PACKAGE_BIN_DIR)
-#error "SUITE_SYSCONF_DIR, SUITE_PACKAGE_SYSCONF_DIR and SUITE_PACKAGE_BIN_DIR are set by the build"
+#ifndef SUITE_SYSTEM_SETTINGS_FILE
+#error "SUITE_SYSTEM_SETTINGS_FILE is set by the build"
 #endif
 
 // How a value is read into the settings: false when it is not understood
@@ -125,6 +123,11 @@ constexpr Setting kSettings[] = {
     {"HOSTPC_SDL_PLUGIN", text<&Config::sdl_plugin>, ""},
     {"HOSTPC_CHAFA_PLUGIN", text<&Config::chafa_plugin>, ""},
     {"HOSTPC_SPEED", speed, ""},
+    {"HOSTPC_STDOUT",
+     [](Config& c, std::size_t, std::string_view v) {
+         return pick(v, c.stdout_console, {{"auto", false}, {"console", true}});
+     },
+     ""},
     {"HOSTPC_NOTES",
      [](Config& c, std::size_t, std::string_view v) {
          return pick(v, c.notes, {{"1", true}, {"0", false}});
@@ -196,25 +199,23 @@ const char* env(const char* name) {
 
 class Reports {
   public:
-    Reports(std::FILE* out, bool quiet) : out_(out), quiet_(quiet) {}
+    Reports(notes::Notes& notes, bool quiet) : notes_(quiet ? nullptr : &notes) {}
     // where is empty for the environment, else "file:line".
     void operator()(const std::string& where, const char* format, ...)
         __attribute__((format(printf, 3, 4))) {
-        if (quiet_ || !out_) return;
-        std::fputs("hostpc: ", out_);
-        if (!where.empty()) std::fprintf(out_, "%s: ", where.c_str());
+        if (!notes_) return;
+        char text[1024];
         va_list args;
         va_start(args, format);
-        std::vfprintf(out_, format, args);
+        std::vsnprintf(text, sizeof text, format, args);
         va_end(args);
-        std::fputc('\n', out_);
+        notes_->say(where.empty() ? std::string(text) : where + ": " + text);
     }
     // Where notes of another kind go: nowhere when these are not given.
-    std::FILE* out() const { return quiet_ ? nullptr : out_; }
+    notes::Notes* out() const { return notes_; }
 
   private:
-    std::FILE* out_;
-    bool quiet_;
+    notes::Notes* notes_;
 };
 
 void apply(Config& c, std::string_view name, std::string_view value, const std::string& where,
@@ -252,7 +253,8 @@ void read_file(Config& c, const std::string& path, Reports& report) {
     const auto text =
         host_files::read(path, kMaxSettingsFileBytes, "the settings file", nullptr, report.out());
     if (!text) return;
-    std::istringstream in(*text);
+    // A byte-order mark, as some editors begin a UTF-8 file with, is no part of the first line.
+    std::istringstream in(text->starts_with("\xEF\xBB\xBF") ? text->substr(3) : *text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         const std::string_view l = trim(line);
@@ -277,23 +279,11 @@ void read_file(Config& c, const std::string& path, Reports& report) {
     }
 }
 
-// Whether this program is the Debian package's (its file in the package's bin/).
-bool packaged() {
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return false;
-    const std::string_view path(self, static_cast<std::size_t>(n));
-    const std::string_view bin = SUITE_PACKAGE_BIN_DIR "/";
-    return path.starts_with(bin) && path.find('/', bin.size()) == std::string_view::npos;
-}
-
 } // namespace
 
 std::vector<std::string> Config::settings_files() {
     std::vector<std::string> files;
-    // The install's sysconfdir (for the package's prefix /usr, /etc).
-    files.push_back(std::string(packaged() ? SUITE_PACKAGE_SYSCONF_DIR : SUITE_SYSCONF_DIR) +
-                    "/tessera/hostpc.conf");
+    files.emplace_back(SUITE_SYSTEM_SETTINGS_FILE);
     if (*env("XDG_CONFIG_HOME"))
         files.push_back(std::string(env("XDG_CONFIG_HOME")) + "/tessera/hostpc.conf");
     else if (*env("HOME"))
@@ -302,7 +292,7 @@ std::vector<std::string> Config::settings_files() {
 }
 
 Config Config::from_sources(std::span<const std::string> files, char* const* environment,
-                            std::FILE* notes) {
+                            notes::Notes& notes) {
     Config c;
     c.started_by_program = hostpc::started_by_program(environment);
     Reports report(notes, c.started_by_program);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hardware/clock.h"
+#include "host/notes.h"
 
 namespace hostpc {
 
@@ -36,6 +37,9 @@ struct Config {
     // HOSTPC_HOST_PROGRAMS: bare names are also looked for in the host
     // directories of PATH outside every drive.
     bool host_programs = false;
+    // HOSTPC_STDOUT=console: standard output is the console whatever it is
+    // connected to (auto: when it is a terminal).
+    bool stdout_console = false;
     // HOSTPC_DRIVE_A..Z (unset keeps the default, empty unmaps) and
     // HOSTPC_LABEL_A..Z.
     std::array<std::optional<std::string>, 26> drive_paths;
@@ -57,11 +61,12 @@ struct Config {
     static Config from_environment();
     // The same from the given files (each over the ones before it; a
     // missing file is none) and environment (NAME=value entries, null
-    // ended); reports go to the file notes when it is given.
+    // ended); reports go to notes.
     static Config from_sources(std::span<const std::string> files, char* const* environment,
-                               std::FILE* notes = stderr);
-    // The settings files in the order they are read: the system-wide one,
-    // then the user's ($XDG_CONFIG_HOME/tessera/hostpc.conf, or
+                               notes::Notes& notes = notes::standard());
+    // The settings files in the order they are read: the system-wide one
+    // (/etc/tessera/hostpc.conf for every program), then the user's
+    // ($XDG_CONFIG_HOME/tessera/hostpc.conf, or
     // ~/.config/tessera/hostpc.conf).
     static std::vector<std::string> settings_files();
     // Settings for in-process tests: no front end, virtual clock, nothing on disk.

@@ -62,6 +62,19 @@ class Numhex(unittest.TestCase):
                 else:
                     self.assertEqual(body, PROMPT + "\nThe value is : %s  \n" % value)
 
+    def test_scripted_keys_answer_the_prompt_when_input_is_no_terminal(self):
+        # (keys, standard input, value or None for "Huh?!"): the keys are typed
+        # at the console; once they are used up, standard input is read.
+        cases = [("2 5 5 Enter", b"", "ff"), ("1 6 Enter", b"99\n", "10"),
+                 ("Enter", b"99\n", None), ("4 Backspace 7 Enter", b"", "7")]
+        for keys, typed, value in cases:
+            with self.subTest(keys=keys, typed=typed):
+                rc, out, err = run("numhex", [], typed, {"HOSTPC_KEYS": keys})
+                self.assertEqual(rc, 0, err)
+                body = out[out.index("Version 3.0.\n\n") + len("Version 3.0.\n\n"):]
+                self.assertEqual(body, PROMPT + ("\nHuh?!\n" if value is None else
+                                                 "\nThe value is : %s  \n" % value))
+
     def test_help_anywhere_and_nothing_else(self):
         for args in (["/?"], ["12", "-?"], ["-?", "abc"], ["x", "y", "/?z"]):
             with self.subTest(args=args):
@@ -124,6 +137,16 @@ class Karet(unittest.TestCase):
                 want = shape or (2, 5)
                 self.assertEqual(saved["cursor_shape"], {"start": want[0], "end": want[1]})
                 self.assertEqual(saved["other"], 1)  # other fields are kept
+
+    def test_scripted_keys_reach_scanf(self):
+        for keys, shape in (("5 Enter", (0, 4)), ("1 1 Enter", (6, 7))):
+            with self.subTest(keys=keys), tempfile.TemporaryDirectory() as d:
+                state = os.path.join(d, "s.json")
+                rc, out, err = run("karet", [], b"", {"HOSTPC_STATE": state, "HOSTPC_KEYS": keys})
+                self.assertEqual(rc, 0, err)
+                self.assertTrue(out.endswith(self.TEXTS), repr(out))
+                with open(state) as f:
+                    self.assertEqual(json.load(f)["cursor_shape"], {"start": shape[0], "end": shape[1]})
 
     def test_state_written_from_scratch(self):
         with tempfile.TemporaryDirectory() as d:

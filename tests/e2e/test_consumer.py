@@ -34,6 +34,30 @@ class ConsumerBuilds:
             self.assertEqual(rgb.getpixel((200, 100)), (0, 0, 0))     # the horizontal line
             caption = [rgb.getpixel((x, y)) for x in range(8, 40) for y in range(8, 16)]
             self.assertIn((255, 255, 85), caption)                    # yellow ROM-font text
+        self.check_reads_the_system_settings(program)
+        # --help and --version are the suite's programs' answers: here they
+        # are arguments as any other, and the program runs.
+        for arg in ("--help", "--version"):
+            r = run([program, arg], cwd=self.tmp, env={"HOSTPC_KEYS": "Esc"})
+            self.assertEqual((r.returncode, r.stdout.splitlines()[-1:]), (0, [b"BARS done"]),
+                             arg)
+
+    def check_reads_the_system_settings(self, program):
+        """A program of one's own reads the system-wide settings file the
+        suite's programs read, wherever the library was installed."""
+        if not shutil.which("strace"):
+            return
+        trace = os.path.join(self.tmp, "open.trace")
+        env = dict(os.environ, HOSTPC_VIDEO="none", HOSTPC_KEYS="Esc")
+        # The leak checker of a sanitized build does not run under ptrace.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        r = subprocess.run(["strace", "-f", "-e", "trace=open,openat", "-o", trace, program],
+                           cwd=self.tmp, capture_output=True, timeout=120, env=env)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(trace) as f:
+            opened = [line.split('"')[1] for line in f if "hostpc.conf" in line]
+        self.assertIn("/etc/tessera/hostpc.conf", opened)
+        self.assertEqual([o for o in opened if o.startswith("/usr/")], [])
 
     @unittest.skipUnless(shutil.which("pkg-config"), "needs pkg-config")
     def test_pkg_config_build(self):

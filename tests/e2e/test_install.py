@@ -12,7 +12,7 @@ import tempfile
 import unittest
 import zipfile
 
-from installed import BUILD, LIBDIR, PROGRAMS, ScratchPrefix, built, run_installed
+from installed import BUILD, LIBDIR, PROGRAMS, SOURCE, ScratchPrefix, built, run_installed
 from test_consumer import ConsumerBuilds
 
 
@@ -136,6 +136,24 @@ class PrefixInstall(ScratchPrefix, InstalledPrograms, unittest.TestCase):
         source = os.path.join(os.environ.get("SUITE_SOURCE", ""), "platform/include/dos")
         for h in glob.glob(os.path.join(source, "*.h")):
             self.assertTrue(os.path.exists(f"{p}/include/tessera/dos/{os.path.basename(h)}"), h)
+
+    def test_the_places_the_docs_name_are_installed(self):
+        """Every installed place a page names (<prefix>/..., share/doc/...)
+        is where the install puts it; <multiarch> is the library folder's."""
+        multiarch = LIBDIR.split("/", 1)[1]
+        pages = ["README.md", "docs/programming.md", "docs/guide.md", "docs/install.md",
+                 "docs/man/tessera.3"]
+        named = set()
+        for page in pages:
+            with open(os.path.join(SOURCE, page)) as f:
+                text = f.read().replace("\\-", "-")
+            named.update(re.findall(r"<prefix>/([A-Za-z0-9_.<>*/-]+)", text))
+            named.update(re.findall(r"\b(share/doc/[A-Za-z0-9_.<>*/-]+)", text))
+        self.assertIn("lib/<multiarch>/pkgconfig/tessera.pc", named)
+        for rel in sorted(named):
+            with self.subTest(rel):
+                where = os.path.join(self.prefix, rel.replace("<multiarch>", multiarch))
+                self.assertTrue(glob.glob(where), where)
 
     def test_the_installed_guide_shows_its_pictures(self):
         from PIL import Image

@@ -397,20 +397,25 @@ class Frames(TempDirTest):
 
     def test_a_terminal_that_stops_reading_costs_frames_not_time(self):
         # Sixels of a moving picture: frames larger than the terminal's buffer.
-        t = Terminal([FRAMES, "full", "140"], clean_env(HOSTPC_VIDEO="terminal",
-                                                        HOSTPC_TERMINAL_GRAPHICS="sixel"), self.dir)
-        t.until(lambda d: len(sixel_frames(d)) >= 2, what="the first frames")
-        # The terminal takes nothing for 3 s; its 140 frames take the program 2 s.
-        try:
-            t.proc.wait(timeout=3)
-        except subprocess.TimeoutExpired:
-            pass
-        resumed = time.monotonic()
-        status, err, modes = t.finish()
+        # The picture moves until a key comes, so the first frames come
+        # however slowly this build makes them.
+        t = Terminal([FRAMES, "keyed", "140"], clean_env(HOSTPC_VIDEO="terminal",
+                                                         HOSTPC_TERMINAL_GRAPHICS="sixel"), self.dir)
+        t.until(lambda d: len(sixel_frames(d)) >= 2, timeout=300, what="the first frames")
+        # Then the terminal takes nothing more, and the program makes its
+        # last 140 frames all the same: it never waits for the terminal.
+        t.type(b"x")
+        end, given_up = os.path.join(self.dir, "FRAMES.END"), time.monotonic() + 300
+        while not os.path.exists(end) and t.proc.poll() is None and time.monotonic() < given_up:
+            time.sleep(0.05)
+        self.assertTrue(os.path.exists(end), "the program ended before its frames")
+        taken = len(t.data)
+        status, err, modes = t.finish(timeout=300)
         self.assertEqual((status, err), (0, ""))
-        # The program had gone on meanwhile: it has ended, or all that was
-        # left was the rest of its last frame.
-        self.assertLess(time.monotonic() - resumed, 1.0)
+        # All that was left for the terminal then: what its buffer held, and
+        # the rest of the one frame being sent when it stopped reading.
+        frame = max(len(f) for f in sixel_frames(t.data))
+        self.assertLess(len(t.data) - taken, frame + (1 << 16) + 4096)
         self.assertLess(len(sixel_frames(t.data)), 40)
         self.assertEqual(modes, t.modes)
 

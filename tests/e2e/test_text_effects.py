@@ -11,6 +11,7 @@ import re
 import select
 import signal
 import struct
+import subprocess
 import tempfile
 import termios
 import time
@@ -270,6 +271,29 @@ class TextEffectsInATerminal(unittest.TestCase):
         self.assertEqual((term.cursor.y, term.cursor.x), (0, 0))
         self.assertEqual(shape, (6, 7))
         self.assertEqual(last_shape(stream), 3)  # the normal underline
+
+
+class TextEffectsHeadless(unittest.TestCase):
+    """Without a terminal, standard output is no console: the typewriter's
+    text goes to the pipe and the screen does not show it, unless
+    HOSTPC_STDOUT=console makes standard output the console."""
+
+    def test_standard_output_on_the_screen_only_as_the_console(self):
+        typed = b"Typed \x10 and \x11 with no click"
+        for setting, on_screen in (("auto", False), ("console", True)):
+            with self.subTest(setting=setting), tempfile.TemporaryDirectory() as d:
+                env = {k: v for k, v in os.environ.items() if not k.startswith("HOSTPC_")}
+                env.update(HOSTPC_VIDEO="none", HOSTPC_AUDIO="none", HOSTPC_CLOCK="virtual",
+                           HOSTPC_KEYS=" ".join("x" * 12), HOSTPC_STDOUT=setting,
+                           XDG_CONFIG_HOME=d)
+                r = subprocess.run([PROGRAM], cwd=d, env=env, stdin=subprocess.DEVNULL,
+                                   capture_output=True, timeout=60)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                with open(os.path.join(d, "SCREEN3.DAT"), "rb") as f:
+                    screen = f.read()
+                row = bytes(screen[(16 * 80 + c) * 2] for c in range(80))  # row 17
+                self.assertEqual(row.startswith(typed), on_screen, row)
+                self.assertEqual(typed in r.stdout, not on_screen, r.stdout)
 
 
 if __name__ == "__main__":

@@ -174,10 +174,24 @@ class ComposeCache(TempDirTest):
         self.home = self.path("home")
         os.mkdir(self.home)
         os.chown(self.home, NOBODY, NOBODY)
+        self.env = {"HOME": self.home}
+        # The sanitizers' suppressions too: the build tree's copy may lie
+        # where only its owner can read it.
+        options = os.environ.get("LSAN_OPTIONS", "")
+        if "suppressions=" in options:
+            kept = []
+            for option in options.split(":"):
+                if option.startswith("suppressions="):
+                    copy = self.path("lsan.supp")
+                    shutil.copy(option.split("=", 1)[1], copy)
+                    os.chmod(copy, 0o644)
+                    option = "suppressions=" + copy
+                kept.append(option)
+            self.env["LSAN_OPTIONS"] = ":".join(kept)
 
     def type_a_as_user(self):
         with Xvfb() as x:
-            proc = start_on(x, [self.vuepic, "TESTCARD.PCX"], self.dir, {"HOME": self.home},
+            proc = start_on(x, [self.vuepic, "TESTCARD.PCX"], self.dir, self.env,
                             prefix=("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY,
                                     "--clear-groups"),
                             keep=lambda k: k not in ("XCOMPOSECACHE", "XDG_CACHE_HOME"))

@@ -167,7 +167,7 @@ TEST_F(HostFiles, DeeplyNestedOrHugeStateFilesAreIgnored) {
         c.state_file = path("state.json");
         testing::internal::CaptureStderr();
         Machine& m = boot(c);
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("ignored"), std::string::npos);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("not used"), std::string::npos);
         EXPECT_EQ(*m.memory.at(0x40, 0x61), 6); // the cursor's start line keeps its default
     }
     // Numbers that are no cursor line: a fraction, or one of any size.
@@ -187,6 +187,75 @@ TEST_F(HostFiles, DeeplyNestedOrHugeStateFilesAreIgnored) {
     c.state_file = path("state.json");
     Machine& m = boot(c);
     EXPECT_EQ(*m.memory.at(0x40, 0x61), 1);
+    boot(Config::for_tests());
+}
+
+// A state file names a file the platform did not write (a document, a
+// file of some other kind) or a link to nothing: the machine runs without
+// it, says so once, and leaves what stands there as it is.
+TEST_F(HostFiles, WhatIsNoStateFileIsNeverWritten) {
+    struct Case {
+        const char* name;
+        std::string text; // empty: made below
+        const char* why;
+    } cases[] = {
+        {"letter.txt", "Dear reader,\nthis is no state.\n", "cannot be read as JSON"},
+        {"list.json", "[1, 2, 3]\n", "cannot be read as JSON"},
+        {"big.json", "{\"x\": \"" + std::string(2 << 20, 'x') + "\"}", "is too large"},
+        {"fifo", "", "is not a regular file"},
+        {"dangling", "", "is a link that leads nowhere"},
+    };
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_symlink(path("nowhere.json"), path("dangling"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.text.empty()) std::ofstream(path(c.name), std::ios::binary) << c.text;
+        boot(Config::for_tests());
+        Config config = Config::for_tests();
+        config.state_file = path(c.name);
+        testing::internal::CaptureStderr();
+        Machine& m = boot(config);
+        *m.memory.at(0x40, 0x61) = 0; // a cursor shape that would be kept
+        m.shutdown();
+        const std::string notes = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(notes, "hostpc: the state file " + path(c.name) + " " + c.why +
+                             "; not used, and left as it is\n");
+        if (!c.text.empty()) {
+            EXPECT_EQ(slurp(c.name), c.text);
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(path("fifo")));
+    EXPECT_TRUE(fs::is_symlink(path("dangling")));
+    EXPECT_FALSE(fs::exists(path("nowhere.json")));
+    for (const auto& e : fs::directory_iterator(root))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    // An empty file, and a JSON object, are state files: written at the end.
+    for (const char* text : {"", "{\"video_mode\": 3}"}) {
+        std::ofstream(path("state.json"), std::ios::trunc) << text;
+        Config config = Config::for_tests();
+        config.state_file = path("state.json");
+        boot(config).shutdown();
+        EXPECT_NE(slurp("state.json").find("cursor_shape"), std::string::npos) << text;
+    }
+    boot(Config::for_tests());
+}
+
+// A CMOS image that cannot be written is told once, not at every register
+// written.
+TEST_F(HostFiles, ACmosImageThatCannotBeWrittenIsToldOnce) {
+    fs::create_directory(path("cmos"));
+    Config config = Config::for_tests();
+    config.cmos_file = path("cmos");
+    testing::internal::CaptureStderr();
+    Machine& m = boot(config);
+    for (std::uint8_t reg : {0x20, 0x21, 0x22}) {
+        m.cmos.write_register(reg, 0x55);
+    }
+    m.shutdown();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "hostpc: the CMOS image " + path("cmos") +
+                                                          " is not a regular file; ignored\n" +
+                                                          "hostpc: the CMOS image " + path("cmos") +
+                                                          " is not a regular file; not written\n");
     boot(Config::for_tests());
 }
 

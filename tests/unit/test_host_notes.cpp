@@ -38,7 +38,10 @@ class HostNotes : public DriveTest {
         m->files.arguments->insert(m->files.arguments->end(), args.begin(), args.end());
         for (const std::string& a : args)
             if (dos::FILE* f = dos::fopen(a.c_str(), "rb")) dos::fclose(f);
-        return host_notes(m->files, *m->files.arguments, root.string());
+        std::vector<std::string> said;
+        for (const auto& n : host_notes(m->files, *m->files.arguments, root.string()))
+            said.push_back("hostpc: " + n.text + "\n    " + n.then);
+        return said;
     }
     std::filesystem::path outside;
 };
@@ -92,7 +95,7 @@ TEST_F(HostNotes, NoNoteWhereThereIsNothingToTell) {
               std::vector<std::string>{});
     m->files.arguments = std::vector<std::string>{"prog", "*.zip"};
     EXPECT_NE(dos::findfirst("*.ZIP", &ff, 0), 0);
-    EXPECT_EQ(host_notes(m->files, *m->files.arguments, root.string()), std::vector<std::string>{});
+    EXPECT_TRUE(host_notes(m->files, *m->files.arguments, root.string()).empty());
     // Not on the command line; and with notes off, nothing is kept.
     m->files.not_found.clear();
     EXPECT_EQ(dos::fopen("Long name.pcx", "rb"), nullptr);
@@ -110,7 +113,7 @@ TEST_F(HostNotes, ANameTheProgramMadeByItsEndGetsNone) {
     dos::FILE* f = dos::fopen("new.txt", "wb");
     ASSERT_NE(f, nullptr);
     dos::fclose(f);
-    EXPECT_EQ(host_notes(m->files, *m->files.arguments, root.string()), std::vector<std::string>{});
+    EXPECT_TRUE(host_notes(m->files, *m->files.arguments, root.string()).empty());
 }
 
 } // namespace

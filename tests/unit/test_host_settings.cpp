@@ -37,7 +37,8 @@ class HostSettings : public ::testing::Test {
         for (std::string& e : env_)
             pointers.push_back(e.data());
         pointers.push_back(nullptr);
-        return Config::from_sources(files, pointers.data(), notes);
+        hostpc::notes::Notes sink(notes);
+        return Config::from_sources(files, pointers.data(), sink);
     }
     std::vector<std::string> said() {
         std::vector<std::string> lines;
@@ -113,6 +114,21 @@ TEST_F(HostSettings, AProgramStartedByAProgramIsNotToldAgain) {
     EXPECT_EQ(said(), std::vector<std::string>{});
 }
 
+// A file saved by an editor that marks UTF-8: its first line is a setting
+// as any other. And a value that is not understood is shown as text, its
+// control characters escaped, never sent to the terminal as they are.
+TEST_F(HostSettings, AByteOrderMarkIsSkippedAndValuesAreShownEscaped) {
+    const std::string file =
+        write("hostpc.conf", "\xEF\xBB\xBFHOSTPC_KEYS=x\nHOSTPC_CLOCK=\x1b[2J\n");
+    const Config c = read({file}, {"HOSTPC_NOTES=\x1b]0;title\x07"});
+    EXPECT_EQ(c.keys, "x");
+    const std::vector<std::string> expected = {
+        "hostpc: " + file + ":2: HOSTPC_CLOCK=\\e[2J is not understood; it is ignored",
+        "hostpc: HOSTPC_NOTES=\\e]0;title\\x07 is not understood; it is ignored",
+    };
+    EXPECT_EQ(said(), expected);
+}
+
 TEST_F(HostSettings, AFilesPathMayStartAtHome) {
     const char* home = std::getenv("HOME");
     if (!home || !*home) GTEST_SKIP() << "no HOME";
@@ -122,6 +138,8 @@ TEST_F(HostSettings, AFilesPathMayStartAtHome) {
     EXPECT_EQ(c.keys, "~");
 }
 
+// The system-wide file is the same for every program, wherever it lies (this
+// one is in the build tree, neither the package's nor an install's).
 TEST(HostSettingsFiles, TheSystemsThenTheUsersUnderXdgConfigHome) {
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = old ? old : "";
@@ -132,7 +150,7 @@ TEST(HostSettingsFiles, TheSystemsThenTheUsersUnderXdgConfigHome) {
     else
         unsetenv("XDG_CONFIG_HOME");
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_TRUE(files[0].ends_with("etc/tessera/hostpc.conf")) << files[0];
+    EXPECT_EQ(files[0], "/etc/tessera/hostpc.conf");
     EXPECT_EQ(files[1], "/cfg/tessera/hostpc.conf");
 }
 

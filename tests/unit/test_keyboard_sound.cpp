@@ -158,6 +158,33 @@ void count_once(int sig) {
     ++handled;
 }
 
+// With nothing to type a key (no front end, no scripted keys), a program
+// that looks at the keyboard a few times and goes on runs on; one that
+// does nothing but look ends as a key wait with no source does.
+TEST_F(Keys, AFewLooksAtNoKeyGoOnAndOnlyEndlessAskingEnds) {
+    const struct {
+        const char* what;
+        int looks;
+    } go_on[] = {{"a = kbhit(); b = kbhit();", 2}, {"a loop of a hundred", 100}};
+    for (const auto& c : go_on)
+        EXPECT_EXIT(
+            {
+                int hits = 0;
+                for (int i = 0; i < c.looks; ++i)
+                    hits += dos::kbhit();
+                std::_Exit(hits == 0 ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.what;
+    EXPECT_EXIT(
+        {
+            while (!dos::kbhit()) {
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(3), "none can come");
+}
+
 TEST_F(Keys, BreakerSurvivesEveryCtrlCAndCtrlBreak) {
     dos::signal(2, breaker);
     type({0x2E03, 0x0000, 0x1E61}); // Ctrl-C, Ctrl-Break, a

@@ -2,6 +2,8 @@
 // all 256 colours, then frames of one kind, one per vertical retrace.
 //
 //   FRAMES_TEST full N      N frames in which the picture moves by a pixel
+//   FRAMES_TEST keyed N     frames in which the picture moves, until a key
+//                           comes; then N more, and the file FRAMES.END
 //   FRAMES_TEST palette N   N frames in which only the palette turns by an entry
 //   FRAMES_TEST fade        the palette fades to black (fade_vga)
 //   FRAMES_TEST still       the picture alone
@@ -10,6 +12,7 @@
 #include "TESSERA.h"
 #include "dos/conio.h"
 #include "dos/dos.h"
+#include "dos/stdio.h"
 #include "dos/stdlib.h"
 #include "dos/string.h"
 
@@ -50,6 +53,17 @@ int main(int argc, char* argv[]) {
             wait_frame();
             draw(n);
         }
+    } else if (argc > 1 && strcmp(argv[1], "keyed") == 0) {
+        for (n = 1; !kbhit(); n++) {
+            wait_frame();
+            draw(n);
+        }
+        getch();
+        for (k = 1; k <= frames; k++) {
+            wait_frame();
+            draw(n + k);
+        }
+        fclose(fopen("FRAMES.END", "wb"));
     } else if (argc > 1 && strcmp(argv[1], "palette") == 0) {
         for (n = 1; n <= frames; n++) {
             RGB_color_typ first;
