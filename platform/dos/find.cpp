@@ -68,12 +68,14 @@ void fill(std::uint8_t* record, std::uint8_t attrib, const struct stat* st,
     std::memcpy(record, &f, sizeof f);
 }
 
-std::uint32_t directory_number(FileSystem& fs, int drive, const std::string& rel) {
+std::uint32_t directory_number(FileSystem& fs, int drive, const std::string& rel,
+                               bool through_link) {
     std::string key(1, static_cast<char>('A' + drive));
     key += rel;
     const auto [it, added] =
         fs.search_dir_numbers.try_emplace(key, static_cast<std::uint32_t>(fs.search_dirs.size()));
-    if (added) fs.search_dirs.push_back(rel);
+    if (added) fs.search_dirs.push_back({rel, through_link});
+    fs.search_dirs[it->second].through_link = through_link;
     return it->second;
 }
 
@@ -88,7 +90,8 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first) {
     std::uint32_t pos = get32(record + 17);
     Drive* d = fs.drive(drive);
     if (!d || number >= fs.search_dirs.size()) return kNoMoreFiles;
-    const std::string& rel = fs.search_dirs[number];
+    const std::string& rel = fs.search_dirs[number].rel;
+    const bool through_link = fs.search_dirs[number].through_link;
     const bool label_only = (attrib & ~0x21u) == 0x08;
 
     if (label_only) {
@@ -142,7 +145,11 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first) {
                 if (fd < 0) continue;
                 const bool ok = fstat(fd, &st) == 0;
                 ::close(fd);
-                if (!ok || (S_ISDIR(st.st_mode) && loops_back(d->fd.get(), rel, st))) continue;
+                // A directory reached through a link lists no links to
+                // directories, and no directory lists one back up its path.
+                if (!ok ||
+                    (S_ISDIR(st.st_mode) && (through_link || loops_back(d->fd.get(), rel, st))))
+                    continue;
             }
             a = attributes_from(fs, path, st, stored);
             name = e.dos;
@@ -174,7 +181,7 @@ int first_entry(FileSystem& fs, const char* path, unsigned attrib, std::uint8_t*
     record[0] = static_cast<std::uint8_t>(r.drive + 1);
     record[1] = static_cast<std::uint8_t>(attrib);
     std::memcpy(record + 2, pattern.data(), pattern.size());
-    put32(record + 13, directory_number(fs, r.drive, r.parent_rel));
+    put32(record + 13, directory_number(fs, r.drive, r.parent_rel, r.through_link));
     put32(record + 17, 0);
     return advance(fs, record, true);
 }

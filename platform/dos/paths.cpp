@@ -193,14 +193,22 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
         bool dir = e->type == DT_DIR;
         if (e->type == DT_UNKNOWN || e->type == DT_LNK) {
             // A link counts only when it leads to something inside the drive.
+            struct stat lst {};
+            const bool link = e->type == DT_LNK || (fstatat(listing->fd.get(), e->host.c_str(),
+                                                            &lst, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                                    S_ISLNK(lst.st_mode));
             const int fd = open_beneath(d->fd.get(), rel, O_PATH);
             if (fd < 0) return final ? kFileNotFound : kPathNotFound;
             struct stat st {};
             fstat(fd, &st);
             ::close(fd);
             dir = S_ISDIR(st.st_mode);
-            if (dir && loops_back(d->fd.get(), out.parent_rel, st))
-                return final ? kFileNotFound : kPathNotFound;
+            if (dir && link) {
+                // One link to a directory on a path, and none back up it.
+                if (out.through_link || loops_back(d->fd.get(), out.parent_rel, st))
+                    return final ? kFileNotFound : kPathNotFound;
+                out.through_link = true;
+            }
         }
         out.is_dir = dir;
     }

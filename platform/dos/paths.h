@@ -58,6 +58,8 @@ struct Resolved {
     std::string rel; // host path of the entry (the name to create when it is missing)
     bool exists = false;
     bool is_dir = false;
+    // The path takes a symbolic link to a directory (at most one may).
+    bool through_link = false;
 };
 
 enum class Last {
@@ -75,7 +77,11 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last = La
 // or one on the way to it (the directories that the host path dir_rel
 // reaches, through the links in it). Such a link is no subdirectory to
 // DOS: a tree walk through it would never end. Links to anywhere else
-// inside the drive lead where they lead.
+// inside the drive lead where they lead, but a DOS path takes at most one
+// link to a directory: in a directory reached through one, links to
+// directories are no subdirectories either, so that links joining again
+// (two to the same place, level after level) never make a walk visit a
+// directory once for every way to it.
 bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& target);
 
 // The host path of a DOS file name, or the DOS error when it has none.
