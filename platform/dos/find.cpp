@@ -141,14 +141,15 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first) {
             if (S_ISLNK(st.st_mode)) {
                 // A link shows as what it leads to, when that is inside the drive.
                 const std::string link_rel = rel.empty() ? e.host : rel + "/" + e.host;
-                const int fd = open_beneath(d->fd.get(), link_rel, O_PATH);
+                const int fd = open_beneath(d->fd.get(), link_rel, O_PATH, 0, fs.listings.beneath);
                 if (fd < 0) continue;
                 const bool ok = fstat(fd, &st) == 0;
                 ::close(fd);
                 // A directory reached through a link lists no links to
                 // directories, and no directory lists one back up its path.
                 if (!ok ||
-                    (S_ISDIR(st.st_mode) && (through_link || loops_back(d->fd.get(), rel, st))))
+                    (S_ISDIR(st.st_mode) &&
+                     (through_link || loops_back(d->fd.get(), rel, st, fs.listings.beneath))))
                     continue;
             }
             a = attributes_from(fs, path, st, stored);

@@ -5,12 +5,12 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "dos/paths.h"
+#include "host/beneath.h"
 
 namespace hostpc::dosfs {
 
@@ -26,20 +26,8 @@ UniqueFd::~UniqueFd() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int open_beneath(int dir, const std::string& rel, int flags, mode_t mode) {
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
-    how.mode = (flags & O_CREAT) ? mode : 0;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    // EAGAIN: a ".." on the way (a link such as ../Sub) met a rename or a
-    // mount somewhere on the host, and the kernel could not be sure that it
-    // stayed beneath. It is asked again: on a busy host this is no rarity.
-    long fd;
-    int tries = 0;
-    do
-        fd = syscall(SYS_openat2, dir, rel.empty() ? "." : rel.c_str(), &how, sizeof how);
-    while (fd < 0 && (errno == EINTR || (errno == EAGAIN && ++tries < 1000)));
-    return fd < 0 ? -errno : static_cast<int>(fd);
+int open_beneath(int dir, const std::string& rel, int flags, mode_t mode, host_files::Beneath how) {
+    return host_files::open_beneath(dir, rel, flags, mode, how);
 }
 
 const Entry* Listing::find_dos(std::string_view upper_name) const {
@@ -55,8 +43,8 @@ const Entry* Listing::find_host(std::string_view host_name) const {
 namespace {
 
 std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
-                                      const std::string& rel, int* error) {
-    const int fd = open_beneath(root_fd, rel, O_RDONLY | O_DIRECTORY);
+                                      const std::string& rel, host_files::Beneath how, int* error) {
+    const int fd = open_beneath(root_fd, rel, O_RDONLY | O_DIRECTORY, 0, how);
     if (fd < 0) {
         if (error) *error = kPathNotFound;
         return nullptr;
@@ -141,7 +129,7 @@ std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& roo
         lru_.erase(it->second);
         index_.erase(it);
     }
-    auto listing = read_listing(root_fd, host_dir, rel, error);
+    auto listing = read_listing(root_fd, host_dir, rel, beneath, error);
     if (!listing) return nullptr;
     lru_.push_front(listing);
     index_[host_dir] = lru_.begin();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/names.h"
+#include "host/beneath.h"
 
 namespace hostpc::dosfs {
 
@@ -36,9 +37,11 @@ class UniqueFd {
     int fd_ = -1;
 };
 
-// openat2 below dir with RESOLVE_BENEATH: nothing outside dir is reached,
-// through "..", an absolute name or a symbolic link. Returns the fd or -errno.
-int open_beneath(int dir, const std::string& rel, int flags, mode_t mode = 0);
+// rel opened below dir (host/beneath.h): nothing outside dir is reached,
+// through "..", an absolute name or a symbolic link. Returns the fd or
+// -errno. how is the drives' way (Listings::beneath).
+int open_beneath(int dir, const std::string& rel, int flags, mode_t mode = 0,
+                 host_files::Beneath how = host_files::Beneath::automatic);
 
 struct Entry {
     std::string host;  // the host name
@@ -67,6 +70,10 @@ class Listings {
     // How far a cached listing is trusted: as it is, after a look at the
     // directory's modification time, or not at all.
     enum class Fresh { cached, checked, reread };
+    // How every name below a drive's root is opened, the listed
+    // directories and the names looked up in them alike: openat2, or one
+    // name at a time where the kernel has none (forced in tests).
+    host_files::Beneath beneath = host_files::Beneath::automatic;
     // The listing of rel (a host path relative to root_fd, "" for the
     // root). Null and a DOS error when it cannot be read.
     std::shared_ptr<const Listing> get(int root_fd, const std::string& root_host,

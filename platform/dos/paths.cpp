@@ -197,7 +197,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             const bool link = e->type == DT_LNK || (fstatat(listing->fd.get(), e->host.c_str(),
                                                             &lst, AT_SYMLINK_NOFOLLOW) == 0 &&
                                                     S_ISLNK(lst.st_mode));
-            const int fd = open_beneath(d->fd.get(), rel, O_PATH);
+            const int fd = open_beneath(d->fd.get(), rel, O_PATH, 0, fs.listings.beneath);
             if (fd < 0) return final ? kFileNotFound : kPathNotFound;
             struct stat st {};
             fstat(fd, &st);
@@ -205,7 +205,8 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             dir = S_ISDIR(st.st_mode);
             if (dir && link) {
                 // One link to a directory on a path, and none back up it.
-                if (out.through_link || loops_back(d->fd.get(), out.parent_rel, st))
+                if (out.through_link ||
+                    loops_back(d->fd.get(), out.parent_rel, st, fs.listings.beneath))
                     return final ? kFileNotFound : kPathNotFound;
                 out.through_link = true;
             }
@@ -217,10 +218,11 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
     return 0;
 }
 
-bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& target) {
+bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& target,
+                host_files::Beneath how) {
     // The root first, then each directory on the way down to dir_rel.
     for (std::size_t end = 0;;) {
-        const int fd = open_beneath(root_fd, dir_rel.substr(0, end), O_PATH | O_DIRECTORY);
+        const int fd = open_beneath(root_fd, dir_rel.substr(0, end), O_PATH | O_DIRECTORY, 0, how);
         struct stat st {};
         const bool same = fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == target.st_dev &&
                           st.st_ino == target.st_ino;
@@ -284,7 +286,7 @@ int open_file(std::string_view name, int oflags, int* error) {
         if (error) *error = e;
         return -1;
     }
-    const int fd = open_beneath(r.d->fd.get(), r.rel, oflags, 0666);
+    const int fd = open_beneath(r.d->fd.get(), r.rel, oflags, 0666, f.listings.beneath);
     if (fd < 0) {
         if (fd == -ENOENT) note_not_found(f, name);
         if (error)

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "host/beneath.h"
+
 namespace hostpc::dosfs {
 
 // DOS error codes the file services report.
@@ -82,7 +84,8 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last = La
 // directories are no subdirectories either, so that links joining again
 // (two to the same place, level after level) never make a walk visit a
 // directory once for every way to it.
-bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& target);
+bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& target,
+                host_files::Beneath how);
 
 // The host path of a DOS file name, or the DOS error when it has none.
 std::optional<std::string> host_path(std::string_view dos_name, int* error = nullptr);
