@@ -62,6 +62,11 @@ class FileSystem {
     bool notes = false;
     std::optional<std::vector<std::string>> arguments;
     std::vector<std::string> not_found;
+    // The interrupt functions a program called that this PC does not
+    // provide (interrupt << 8 | function), each once; told whenever
+    // HOSTPC_NOTES is on, in a program started by a program too.
+    bool call_notes = false;
+    std::vector<std::uint16_t> unemulated;
 
     // Map letter (0 = A:) to a host path: a directory gives a file drive,
     // a regular file or block device a sector drive, "" unmaps. False with

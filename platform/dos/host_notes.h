@@ -26,6 +26,12 @@ void note_not_found(FileSystem& fs, std::string_view name);
 std::vector<std::string> host_notes(FileSystem& fs, std::span<const std::string> args,
                                     const std::string& host_cwd);
 
+// A program called interrupt intno with function (AH) that this PC does
+// not provide: kept, once, for a note.
+void note_unemulated(FileSystem& fs, int intno, int function);
+// The notes for those calls, in the order they first came.
+std::vector<std::string> unemulated_notes(const FileSystem& fs);
+
 // Write the notes on standard error (at the machine's shutdown, after the
 // front ends have closed).
 void write_host_notes(FileSystem& fs);
