@@ -30,14 +30,39 @@ int open_beneath(int dir, const std::string& rel, int flags, mode_t mode, host_f
     return host_files::open_beneath(dir, rel, flags, mode, how);
 }
 
+namespace {
+
+char ascii_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Byte order of two names upper-cased as upper() does: below 0, 0 or above.
+int compare_upper(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(ascii_upper(a[i]));
+        const auto y = static_cast<unsigned char>(ascii_upper(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+} // namespace
+
 const Entry* Listing::find_dos(std::string_view upper_name) const {
-    const auto it = by_dos.find(std::string(upper_name));
-    return it == by_dos.end() ? nullptr : &entries[it->second];
+    const auto it = std::lower_bound(by_dos.begin(), by_dos.end(), upper_name,
+                                     [&](std::uint32_t i, std::string_view name) {
+                                         return compare_upper(entries[i].dos, name) < 0;
+                                     });
+    return it != by_dos.end() && compare_upper(entries[*it].dos, upper_name) == 0 ? &entries[*it]
+                                                                                  : nullptr;
 }
 
 const Entry* Listing::find_host(std::string_view host_name) const {
-    const auto it = by_host.find(std::string(host_name));
-    return it == by_host.end() ? nullptr : &entries[it->second];
+    const auto it =
+        std::lower_bound(entries.begin(), entries.end(), host_name,
+                         [](const Entry& e, std::string_view name) { return e.host < name; });
+    return it != entries.end() && it->host == host_name ? &*it : nullptr;
 }
 
 namespace {
@@ -91,14 +116,17 @@ std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
     std::vector<std::string> dos = dos_names(hosts);
     l->entries.reserve(raw.size());
     l->by_dos.reserve(raw.size());
-    l->by_host.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
         Entry e{std::move(hosts[i]), std::move(dos[i]), {}, raw[i].type};
         e.fcb = fcb_form(e.dos);
-        l->by_dos.emplace(upper(e.dos), i);
-        l->by_host.emplace(e.host, i);
         l->entries.push_back(std::move(e));
+        l->by_dos.push_back(static_cast<std::uint32_t>(i));
     }
+    // Stable: of two names alike without regard to case (which the aliases
+    // never leave), the first in listing order is found.
+    std::stable_sort(l->by_dos.begin(), l->by_dos.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return compare_upper(l->entries[a].dos, l->entries[b].dos) < 0;
+    });
     return l;
 }
 

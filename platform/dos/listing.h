@@ -54,8 +54,9 @@ struct Listing {
     std::string host_dir; // absolute host path
     UniqueFd fd;          // the directory, opened beneath its drive's root
     std::vector<Entry> entries;
-    std::unordered_map<std::string, std::size_t> by_dos;  // upper-case DOS name
-    std::unordered_map<std::string, std::size_t> by_host; // host name
+    // The entries' indices in byte order of their upper-case DOS names (the
+    // entries themselves are in that of their host names).
+    std::vector<std::uint32_t> by_dos;
     struct timespec mtime {};
     struct timespec read_at {}; // host time of the read
     ino_t ino = 0;

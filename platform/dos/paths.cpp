@@ -139,9 +139,11 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
     const bool by_host = host_form(fs, name, drive, host_names);
     DosPath path;
     if (!by_host) {
+        // Only the current directory of the drive the name is on is read.
         std::array<std::vector<std::string>, 26> cwds;
-        for (std::size_t d = 0; d < 26; ++d)
-            cwds[d] = fs.drives[d].cwd;
+        const int named = name.size() >= 2 && name[1] == ':' ? (name[0] | 0x20) - 'a' : fs.current;
+        if (named >= 0 && named < 26)
+            cwds[static_cast<std::size_t>(named)] = fs.drives[static_cast<std::size_t>(named)].cwd;
         if (const int e = parse_dos_path(name, fs.current, cwds, path, last == Last::pattern))
             return e;
         drive = path.drive;
