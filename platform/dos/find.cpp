@@ -163,6 +163,7 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first) {
 }
 
 int first_entry(FileSystem& fs, const char* path, unsigned attrib, std::uint8_t* record) {
+    const Listings::Call call(fs.listings);
     std::memset(record, 0, 21);
     Resolved r;
     if (const int e = resolve(fs, path ? path : "", r, Last::pattern)) {

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -130,6 +133,34 @@ std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
     return l;
 }
 
+// What changes a listing: names made, removed or renamed in the
+// directory, and the directory itself removed or renamed (its path then
+// names another directory, or none).
+constexpr std::uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// File systems whose every change, by any process of the host, inotify
+// tells of. Network and user-space file systems are changed elsewhere too:
+// their directories are looked at by their modification time.
+bool tells_of_changes(decltype(statfs::f_type) type) {
+    switch (static_cast<unsigned long>(type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0x858458F6: // ramfs
+    case 0xF2F52010: // f2fs
+    case 0x2FC12FC1: // zfs
+    case 0xCA451A4E: // bcachefs
+    case 0x794C7630: // overlayfs
+    case 0x4D44:     // vfat
+    case 0x2011BAB0: // exfat
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A directory whose modification time is what it was is unchanged, but
 // only when that time lay well before the read: the host's file times are
 // coarser than its clock, so a change just after the read may keep them.
@@ -145,27 +176,124 @@ bool unchanged(const Listing& l) {
 
 } // namespace
 
+Listings::~Listings() = default;
+
 std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& root_host,
                                              const std::string& rel, Fresh fresh, int* error) {
     const std::string host_dir = rel.empty() ? root_host : root_host + "/" + rel;
-    if (const auto it = index_.find(host_dir); it != index_.end()) {
-        auto listing = *it->second;
-        if (fresh == Fresh::cached || (fresh == Fresh::checked && unchanged(*listing))) {
+    auto it = index_.find(host_dir);
+    if (it != index_.end() && fresh == Fresh::checked && (*it->second)->watch >= 0) {
+        // The news of every watched directory, once a DOS call.
+        if (!(calls_ > 0 && looked_)) {
+            take_news();
+            looked_ = calls_ > 0;
+            it = index_.find(host_dir);
+        }
+        if (it != index_.end()) {
+            lru_.splice(lru_.begin(), lru_, it->second);
+            return *it->second;
+        }
+    } else if (it != index_.end()) {
+        const auto listing = *it->second;
+        bool fresh_enough = fresh == Fresh::cached;
+        if (fresh == Fresh::checked) {
+            // Watched from its second look: the watch is there before the
+            // look that finds the listing as it was read.
+            const int wd = ++listing->checks > 1 ? watch(listing->fd.get(), listing->dev) : -1;
+            fresh_enough = unchanged(*listing);
+            if (wd >= 0 && fresh_enough) {
+                listing->watch = wd;
+                watched_[wd].push_back(host_dir);
+            } else if (wd >= 0 && !watched_.contains(wd)) {
+                inotify_rm_watch(notify_.get(), wd);
+            }
+        }
+        if (fresh_enough) {
             lru_.splice(lru_.begin(), lru_, it->second);
             return listing;
         }
-        lru_.erase(it->second);
-        index_.erase(it);
+        drop(it->second);
     }
     auto listing = read_listing(root_fd, host_dir, rel, beneath, error);
     if (!listing) return nullptr;
     lru_.push_front(listing);
     index_[host_dir] = lru_.begin();
-    if (lru_.size() > kCapacity) {
-        index_.erase(lru_.back()->host_dir);
-        lru_.pop_back();
-    }
+    if (lru_.size() > kCapacity) drop(std::prev(lru_.end()));
     return listing;
+}
+
+void Listings::drop(Lru::iterator it) {
+    const std::shared_ptr<const Listing> l = *it;
+    index_.erase(l->host_dir);
+    lru_.erase(it);
+    if (l->watch < 0) return;
+    // A watch is the directory's, whatever the path: two listings of one
+    // directory (through a link) share it, and it goes with the last.
+    const auto w = watched_.find(l->watch);
+    if (w == watched_.end()) return;
+    std::erase(w->second, l->host_dir);
+    if (w->second.empty()) {
+        inotify_rm_watch(notify_.get(), l->watch);
+        watched_.erase(w);
+    }
+}
+
+int Listings::watch(int fd, dev_t dev) {
+    if (no_notify_ || by_time) return -1;
+    auto t = tells_.find(dev);
+    if (t == tells_.end()) {
+        struct statfs sf {};
+        t = tells_.emplace(dev, fstatfs(fd, &sf) == 0 && tells_of_changes(sf.f_type)).first;
+    }
+    if (!t->second) return -1;
+    if (!notify_) {
+        const int n = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (n < 0) {
+            no_notify_ = true;
+            return -1;
+        }
+        notify_ = UniqueFd(n);
+    }
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    // -1 (no watches left, no /proc): the directory is looked at by its time.
+    return inotify_add_watch(notify_.get(), path, kChanges);
+}
+
+void Listings::take_news() {
+    if (!notify_) return;
+    alignas(inotify_event) char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(notify_.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) {
+            // The host can no longer tell: nothing watched is trusted.
+            clear();
+            no_notify_ = true;
+            return;
+        }
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+            if (ev->mask & IN_Q_OVERFLOW) {
+                clear(); // news were lost: every listing is read again
+                return;
+            }
+            const auto w = watched_.find(ev->wd);
+            if (w == watched_.end()) continue; // a watch given up already
+            const std::vector<std::string> dirs = w->second;
+            for (const std::string& dir : dirs)
+                if (const auto i = index_.find(dir); i != index_.end()) drop(i->second);
+        }
+    }
+}
+
+void Listings::clear() {
+    lru_.clear();
+    index_.clear();
+    watched_.clear();
+    notify_ = UniqueFd(); // its watches go with it
 }
 
 std::shared_ptr<const Listing> Listings::peek(const std::string& host_dir) const {
@@ -174,10 +302,7 @@ std::shared_ptr<const Listing> Listings::peek(const std::string& host_dir) const
 }
 
 void Listings::forget(const std::string& host_dir) {
-    if (const auto it = index_.find(host_dir); it != index_.end()) {
-        lru_.erase(it->second);
-        index_.erase(it);
-    }
+    if (const auto it = index_.find(host_dir); it != index_.end()) drop(it->second);
 }
 
 } // namespace hostpc::dosfs

@@ -61,6 +61,10 @@ struct Listing {
     struct timespec read_at {}; // host time of the read
     ino_t ino = 0;
     dev_t dev = 0;
+    // How often it was checked, and the inotify watch that tells of its
+    // changes once it is checked again and again (-1: none).
+    mutable unsigned checks = 0;
+    mutable int watch = -1;
     const Entry* find_dos(std::string_view upper_name) const;
     const Entry* find_host(std::string_view host_name) const;
 };
@@ -69,12 +73,37 @@ class Listings {
   public:
     static constexpr std::size_t kCapacity = 128;
     // How far a cached listing is trusted: as it is, after a look at the
-    // directory's modification time, or not at all.
+    // directory, or not at all. The look is at the directory's modification
+    // time; a directory looked at again and again (one on the way to
+    // others) is watched instead where its file system tells of every
+    // change (inotify, on local file systems), and then one read at a DOS
+    // call tells of the changes to all of them.
     enum class Fresh { cached, checked, reread };
+    Listings() = default;
+    Listings(const Listings&) = delete;
+    Listings& operator=(const Listings&) = delete;
+    ~Listings();
+    // One DOS call: while it is under way, the news of the watched
+    // directories are taken once, at its first look (nested calls share it).
+    class Call {
+      public:
+        explicit Call(Listings& l) : l_(l) { ++l_.calls_; }
+        ~Call() {
+            if (--l_.calls_ == 0) l_.looked_ = false;
+        }
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+      private:
+        Listings& l_;
+    };
     // How every name below a drive's root is opened, the listed
     // directories and the names looked up in them alike: openat2, or one
     // name at a time where the kernel has none (forced in tests).
     host_files::Beneath beneath = host_files::Beneath::automatic;
+    // Every directory looked at by its modification time, none watched (as
+    // on a network file system; set in tests).
+    bool by_time = false;
     // The listing of rel (a host path relative to root_fd, "" for the
     // root). Null and a DOS error when it cannot be read.
     std::shared_ptr<const Listing> get(int root_fd, const std::string& root_host,
@@ -83,11 +112,27 @@ class Listings {
     // one, as it was read: no look at the directory.
     std::shared_ptr<const Listing> peek(const std::string& host_dir) const;
     void forget(const std::string& host_dir);
-    void clear() { lru_.clear(), index_.clear(); }
+    void clear();
 
   private:
-    std::list<std::shared_ptr<const Listing>> lru_;
-    std::unordered_map<std::string, std::list<std::shared_ptr<const Listing>>::iterator> index_;
+    using Lru = std::list<std::shared_ptr<const Listing>>;
+    void drop(Lru::iterator it);
+    // A watch on the directory open as fd; -1 when the host cannot tell of
+    // its changes.
+    int watch(int fd, dev_t dev);
+    // Drop every cached listing whose directory has changed.
+    void take_news();
+
+    Lru lru_;
+    std::unordered_map<std::string, Lru::iterator> index_;
+    UniqueFd notify_; // the inotify instance, once made
+    bool no_notify_ = false;
+    // Each watch and the cached directories it tells of (two paths, through
+    // a link, may reach one directory).
+    std::unordered_map<int, std::vector<std::string>> watched_;
+    std::unordered_map<dev_t, bool> tells_; // whether a file system tells of changes
+    int calls_ = 0;
+    bool looked_ = false;
 };
 
 } // namespace hostpc::dosfs

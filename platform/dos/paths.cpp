@@ -134,6 +134,7 @@ int parse_dos_path(std::string_view name, int current_drive,
 }
 
 int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
+    const Listings::Call call(fs.listings);
     int drive = fs.current;
     std::vector<std::string> host_names;
     const bool by_host = host_form(fs, name, drive, host_names);
@@ -238,6 +239,7 @@ bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& targ
 std::vector<bool> present_in_directory(std::string_view dir, std::span<const std::string> names) {
     std::vector<bool> present(names.size(), false);
     FileSystem& f = fs();
+    const Listings::Call call(f.listings);
     Resolved r;
     if (resolve(f, dir, r) != 0 || !r.exists || !r.is_dir) return present;
     // Each name as a lookup would take it: upper-cased, cut to 8.3.

@@ -18,6 +18,11 @@ class DriveTest : public MachineTest {
         if (const char* how = std::getenv("SUITE_OPEN_BENEATH");
             how && std::strcmp(how, "by_name") == 0)
             m->files.listings.beneath = hostpc::host_files::Beneath::by_name;
+        // And with every directory looked at by its time, none watched, as
+        // on a network file system.
+        if (const char* how = std::getenv("SUITE_LISTINGS");
+            how && std::strcmp(how, "by_time") == 0)
+            m->files.listings.by_time = true;
         char tmpl[] = "/tmp/dosfs-XXXXXX";
         root = mkdtemp(tmpl);
         ASSERT_TRUE(m->files.map(3, root.string()));
