@@ -81,7 +81,7 @@ std::uint32_t directory_number(FileSystem& fs, int drive, const std::string& rel
 
 // The entry at or after the position held in record that the search
 // takes; fills the record and moves its position on. 0 or 18.
-int advance(FileSystem& fs, std::uint8_t* record, bool first) {
+int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0) {
     const int drive = record[0] - 1;
     const std::uint8_t attrib = record[1];
     FcbName pattern;
@@ -112,8 +112,8 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first) {
     if (d->kind != DriveKind::files) return kNoMoreFiles;
     int error = 0;
     const auto listing =
-        fs.listings.get(d->fd.get(), d->host, rel,
-                        first ? Listings::Fresh::checked : Listings::Fresh::cached, &error);
+        first ? fs.listings.get_dir(d->fd.get(), d->host, rel, dir_ino, &error)
+              : fs.listings.get(d->fd.get(), d->host, rel, Listings::Fresh::cached, &error);
     if (!listing) return kNoMoreFiles;
     if (pos < 1) pos = 1;
     for (;; ++pos) {
@@ -185,7 +185,7 @@ int first_entry(FileSystem& fs, const char* path, unsigned attrib, std::uint8_t*
     std::memcpy(record + 2, pattern.data(), pattern.size());
     put32(record + 13, directory_number(fs, r.drive, r.parent_rel, r.through_link));
     put32(record + 17, 0);
-    return advance(fs, record, true);
+    return advance(fs, record, true, r.parent_ino);
 }
 
 } // namespace

@@ -91,6 +91,7 @@ std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
     struct Raw {
         std::string name;
         std::uint8_t type;
+        ino_t ino;
     };
     std::vector<Raw> raw;
     alignas(8) char buf[32768];
@@ -108,7 +109,7 @@ std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
             at += e->d_reclen;
             const std::string_view name = e->d_name;
             if (name == "." || name == "..") continue;
-            raw.push_back({std::string(name), e->d_type});
+            raw.push_back({std::string(name), e->d_type, e->d_ino});
         }
     }
     std::sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) { return a.name < b.name; });
@@ -120,7 +121,7 @@ std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
     l->entries.reserve(raw.size());
     l->by_dos.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
-        Entry e{std::move(hosts[i]), std::move(dos[i]), {}, raw[i].type};
+        Entry e{std::move(hosts[i]), std::move(dos[i]), {}, raw[i].type, raw[i].ino};
         e.fcb = fcb_form(e.dos);
         l->entries.push_back(std::move(e));
         l->by_dos.push_back(static_cast<std::uint32_t>(i));
@@ -219,6 +220,14 @@ std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& roo
     lru_.push_front(listing);
     index_[host_dir] = lru_.begin();
     if (lru_.size() > kCapacity) drop(std::prev(lru_.end()));
+    return listing;
+}
+
+std::shared_ptr<const Listing> Listings::get_dir(int root_fd, const std::string& root_host,
+                                                 const std::string& rel, ino_t ino, int* error) {
+    auto listing = get(root_fd, root_host, rel, Fresh::checked, error);
+    if (listing && ino && listing->ino != ino)
+        listing = get(root_fd, root_host, rel, Fresh::reread, error);
     return listing;
 }
 

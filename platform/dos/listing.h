@@ -48,6 +48,7 @@ struct Entry {
     std::string dos;   // the DOS name (CP437), case kept
     FcbName fcb;       // the DOS name upper-cased in FCB form
     std::uint8_t type; // d_type
+    ino_t ino = 0;     // d_ino: the inode the name had when listed
 };
 
 struct Listing {
@@ -108,6 +109,11 @@ class Listings {
     // root). Null and a DOS error when it cannot be read.
     std::shared_ptr<const Listing> get(int root_fd, const std::string& root_host,
                                        const std::string& rel, Fresh fresh, int* error);
+    // The same, for a directory whose name was last listed with inode ino
+    // (0: not known): a cached listing of another directory at that path
+    // (one renamed away and another renamed in) is read again.
+    std::shared_ptr<const Listing> get_dir(int root_fd, const std::string& root_host,
+                                           const std::string& rel, ino_t ino, int* error);
     // The cached listing of host_dir (an absolute host path), if there is
     // one, as it was read: no look at the directory.
     std::shared_ptr<const Listing> peek(const std::string& host_dir) const;

@@ -158,10 +158,12 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
     out.exists = true;
     const std::size_t count = by_host ? host_names.size() : path.parts.size();
     std::string rel;
+    ino_t dir_ino = 0; // of the directory rel, as its parent listed it
     for (std::size_t k = 0; k < count; ++k) {
         const bool final = k + 1 == count;
         if (final && last == Last::pattern) {
             out.parent_rel = rel;
+            out.parent_ino = dir_ino;
             out.rel = rel;
             out.dos.push_back(by_host ? upper(host_names[k]) : path.parts[k]);
             out.shown.push_back(out.dos.back());
@@ -172,8 +174,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
         // The listing as the directory is now: what another process has
         // made, renamed or removed there is seen (and with it the DOS
         // names, which depend on the whole directory).
-        const auto listing =
-            fs.listings.get(d->fd.get(), d->host, rel, Listings::Fresh::checked, &error);
+        const auto listing = fs.listings.get_dir(d->fd.get(), d->host, rel, dir_ino, &error);
         if (!listing) return kPathNotFound;
         const std::string key = by_host ? host_names[k] : path.parts[k];
         const Entry* e = by_host ? listing->find_host(key) : nullptr;
@@ -191,6 +192,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             return 0;
         }
         rel = join_host(rel, e->host);
+        dir_ino = e->type == DT_DIR ? e->ino : 0;
         out.dos.push_back(upper(e->dos));
         out.shown.push_back(e->dos);
         bool dir = e->type == DT_DIR;

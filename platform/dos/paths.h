@@ -62,6 +62,9 @@ struct Resolved {
     bool is_dir = false;
     // The path takes a symbolic link to a directory (at most one may).
     bool through_link = false;
+    // The inode that the directory parent_rel had in its parent's listing
+    // (0: the root, a link, or not known).
+    ino_t parent_ino = 0;
 };
 
 enum class Last {

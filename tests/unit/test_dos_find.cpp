@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -190,6 +192,29 @@ TEST_F(DriveTest, LinksThatJoinAgainKeepAWalkToTheDirectoriesThereAre) {
     dos::FILE* f = dos::fopen("L13\\A\\A.ZIP", "rb");
     EXPECT_NE(f, nullptr);
     if (f) dos::fclose(f);
+}
+
+TEST_F(DriveTest, ADirectoryRenamedAwayAndAnotherRenamedInIsSeenAtOnce) {
+    file("A/old.txt");
+    file("X/new.txt");
+    // Both last changed an hour ago: nothing says their listings are new.
+    const timespec past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const char* d : {"A", "X", "."})
+        ASSERT_EQ(utimensat(AT_FDCWD, (root / d).c_str(), past, 0), 0);
+    for (int i = 0; i < 3; ++i) // looked at again and again, as a walk does
+        EXPECT_EQ(names("A\\*.*", 0), V{"old.txt"});
+    ASSERT_EQ(dos::chdir("A"), 0);
+    ASSERT_EQ(dos::chdir(".."), 0);
+    // Another process swaps the names; the directories keep their times.
+    std::filesystem::rename(root / "A", root / "A2");
+    std::filesystem::rename(root / "X", root / "A");
+    EXPECT_EQ(names("A\\*.*", 0), V{"new.txt"});
+    EXPECT_EQ(names("A2\\*.*", 0), V{"old.txt"});
+    dos::FILE* f = dos::fopen("A\\NEW.TXT", "rb");
+    EXPECT_NE(f, nullptr);
+    if (f) dos::fclose(f);
+    ASSERT_EQ(dos::chdir("A"), 0);
+    EXPECT_EQ(names("*.TXT", 0), V{"new.txt"});
 }
 
 TEST_F(DriveTest, LongNamesAppearAsAliasesInEveryCall) {
