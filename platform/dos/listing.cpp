@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -271,6 +272,10 @@ int Listings::watch(int fd, dev_t dev) {
 
 void Listings::take_news() {
     if (!notify_) return;
+    // Most looks find no news: asking how many bytes wait costs less than
+    // a read that finds none.
+    int waiting = 0;
+    if (ioctl(notify_.get(), FIONREAD, &waiting) == 0 && waiting == 0) return;
     alignas(inotify_event) char buf[8192];
     for (;;) {
         const ssize_t n = ::read(notify_.get(), buf, sizeof buf);
