@@ -124,7 +124,12 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0)
             if (rel.empty()) continue; // the root has no "." and ".."
             name = pos == 1 ? "." : "..";
             if (!(attrib & 0x10u) || !fcb_match(pattern, fcb_form(name))) continue;
-            if (fstat(listing->fd.get(), &st) != 0) continue;
+            // The directory's status now: as its listing was read, when
+            // that was at this call.
+            if (fs.listings.read_in_call(listing.get()))
+                st = listing->status;
+            else if (fstat(listing->fd.get(), &st) != 0)
+                continue;
             a = 0x10;
         } else {
             const std::size_t i = pos - kFirstEntry;

@@ -83,6 +83,7 @@ std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
     l->fd = UniqueFd(fd);
     struct stat st {};
     fstat(fd, &st);
+    l->status = st;
     l->mtime = st.st_mtim;
     clock_gettime(CLOCK_REALTIME, &l->read_at);
     l->ino = st.st_ino;
@@ -218,6 +219,7 @@ std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& roo
     }
     auto listing = read_listing(root_fd, host_dir, rel, beneath, error);
     if (!listing) return nullptr;
+    read_in_call_ = calls_ > 0 ? listing.get() : nullptr;
     lru_.push_front(listing);
     index_[host_dir] = lru_.begin();
     if (lru_.size() > kCapacity) drop(std::prev(lru_.end()));

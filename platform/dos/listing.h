@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unordered_map>
 #include <vector>
@@ -58,6 +59,7 @@ struct Listing {
     // The entries' indices in byte order of their upper-case DOS names (the
     // entries themselves are in that of their host names).
     std::vector<std::uint32_t> by_dos;
+    struct stat status {}; // the directory's, at the read
     struct timespec mtime {};
     struct timespec read_at {}; // host time of the read
     ino_t ino = 0;
@@ -90,7 +92,7 @@ class Listings {
       public:
         explicit Call(Listings& l) : l_(l) { ++l_.calls_; }
         ~Call() {
-            if (--l_.calls_ == 0) l_.looked_ = false;
+            if (--l_.calls_ == 0) l_.looked_ = false, l_.read_in_call_ = nullptr;
         }
         Call(const Call&) = delete;
         Call& operator=(const Call&) = delete;
@@ -119,6 +121,9 @@ class Listings {
     std::shared_ptr<const Listing> peek(const std::string& host_dir) const;
     void forget(const std::string& host_dir);
     void clear();
+    // Whether l was read from the host in the DOS call under way (its
+    // status is then the directory's status at this call).
+    bool read_in_call(const Listing* l) const { return calls_ > 0 && l == read_in_call_; }
 
   private:
     using Lru = std::list<std::shared_ptr<const Listing>>;
@@ -139,6 +144,7 @@ class Listings {
     std::unordered_map<dev_t, bool> tells_; // whether a file system tells of changes
     int calls_ = 0;
     bool looked_ = false;
+    const Listing* read_in_call_ = nullptr;
 };
 
 } // namespace hostpc::dosfs
