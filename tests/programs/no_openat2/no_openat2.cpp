@@ -17,12 +17,16 @@
 #elif defined(__aarch64__)
 #define THIS_ARCH AUDIT_ARCH_AARCH64
 #else
-#error "no_openat2 knows no audit architecture for this machine"
+#define THIS_ARCH 0 // unknown here: the filter is not set, and the tests skip
 #endif
 
 int main(int argc, char** argv) {
     if (argc < 3 || (std::strcmp(argv[1], "ENOSYS") != 0 && std::strcmp(argv[1], "EPERM") != 0)) {
         std::fprintf(stderr, "usage: no_openat2 ENOSYS|EPERM PROGRAM [ARG...]\n");
+        return 2;
+    }
+    if (THIS_ARCH == 0) {
+        std::fprintf(stderr, "no_openat2: no seccomp filter for this architecture\n");
         return 2;
     }
     const unsigned error = std::strcmp(argv[1], "ENOSYS") == 0 ? ENOSYS : EPERM;
