@@ -124,10 +124,10 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0)
             if (rel.empty()) continue; // the root has no "." and ".."
             name = pos == 1 ? "." : "..";
             if (!(attrib & 0x10u) || !fcb_match(pattern, fcb_form(name))) continue;
-            // The directory's status now: as its listing was read, when
-            // that was at this call.
-            if (fs.listings.read_in_call(listing.get()))
-                st = listing->status;
+            // The directory's status now: as this call found it when it
+            // read or checked the listing.
+            if (const struct stat* now = fs.listings.status_in_call(listing.get()))
+                st = *now;
             else if (fstat(listing->fd.get(), &st) != 0)
                 continue;
             a = 0x10;

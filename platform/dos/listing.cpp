@@ -167,8 +167,7 @@ bool tells_of_changes(decltype(statfs::f_type) type) {
 // A directory whose modification time is what it was is unchanged, but
 // only when that time lay well before the read: the host's file times are
 // coarser than its clock, so a change just after the read may keep them.
-bool unchanged(const Listing& l) {
-    struct stat st {};
+bool unchanged(const Listing& l, struct stat& st) {
     if (fstat(l.fd.get(), &st) != 0 || st.st_nlink == 0) return false;
     if (st.st_mtim.tv_sec != l.mtime.tv_sec || st.st_mtim.tv_nsec != l.mtime.tv_nsec) return false;
     constexpr std::int64_t kMarginNs = 50'000'000;
@@ -203,7 +202,9 @@ std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& roo
             // Watched from its second look: the watch is there before the
             // look that finds the listing as it was read.
             const int wd = ++listing->checks > 1 ? watch(listing->fd.get(), listing->dev) : -1;
-            fresh_enough = unchanged(*listing);
+            struct stat now {};
+            fresh_enough = unchanged(*listing, now);
+            if (fresh_enough && calls_ > 0) status_in_call_ = {listing.get(), now};
             if (wd >= 0 && fresh_enough) {
                 listing->watch = wd;
                 watched_[wd].push_back(host_dir);
@@ -219,7 +220,7 @@ std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& roo
     }
     auto listing = read_listing(root_fd, host_dir, rel, beneath, error);
     if (!listing) return nullptr;
-    read_in_call_ = calls_ > 0 ? listing.get() : nullptr;
+    status_in_call_ = {calls_ > 0 ? listing.get() : nullptr, listing->status};
     lru_.push_front(listing);
     index_[host_dir] = lru_.begin();
     if (lru_.size() > kCapacity) drop(std::prev(lru_.end()));

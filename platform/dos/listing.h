@@ -92,7 +92,7 @@ class Listings {
       public:
         explicit Call(Listings& l) : l_(l) { ++l_.calls_; }
         ~Call() {
-            if (--l_.calls_ == 0) l_.looked_ = false, l_.read_in_call_ = nullptr;
+            if (--l_.calls_ == 0) l_.looked_ = false, l_.status_in_call_.listing = nullptr;
         }
         Call(const Call&) = delete;
         Call& operator=(const Call&) = delete;
@@ -121,9 +121,11 @@ class Listings {
     std::shared_ptr<const Listing> peek(const std::string& host_dir) const;
     void forget(const std::string& host_dir);
     void clear();
-    // Whether l was read from the host in the DOS call under way (its
-    // status is then the directory's status at this call).
-    bool read_in_call(const Listing* l) const { return calls_ > 0 && l == read_in_call_; }
+    // The directory's status as the DOS call under way found it, when it
+    // read or checked l by its time; null otherwise.
+    const struct stat* status_in_call(const Listing* l) const {
+        return calls_ > 0 && l == status_in_call_.listing ? &status_in_call_.status : nullptr;
+    }
 
   private:
     using Lru = std::list<std::shared_ptr<const Listing>>;
@@ -144,7 +146,10 @@ class Listings {
     std::unordered_map<dev_t, bool> tells_; // whether a file system tells of changes
     int calls_ = 0;
     bool looked_ = false;
-    const Listing* read_in_call_ = nullptr;
+    struct {
+        const Listing* listing = nullptr;
+        struct stat status {};
+    } status_in_call_;
 };
 
 } // namespace hostpc::dosfs
