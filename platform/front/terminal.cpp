@@ -31,6 +31,7 @@
 
 #include "front/front.h"
 #include "front/term_chafa.h"
+#include "front/term_geometry.h"
 #include "front/term_graphics.h"
 #include "front/term_keys.h"
 #include "front/term_output.h"
@@ -64,9 +65,6 @@ std::int64_t process_cpu_us() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1'000'000 + ts.tv_nsec / 1000;
 }
-// A cell when the terminal tells no size: the VGA's 8 x 16.
-constexpr int kDefaultCellW = 8, kDefaultCellH = 16;
-
 // Sent whole; what a terminal that takes no more refuses is dropped.
 void write_all(int fd, std::string_view s) {
     host_files::write_all(fd, s.data(), s.size());
@@ -382,10 +380,6 @@ class TerminalFront final : public Front {
         term::GraphicsChoice choice = term::choose_graphics(
             setting, answers_ && answers_->complete() ? answers_.get() : nullptr,
             term::TermEnvironment::from_process());
-        if (answers_ && answers_->cell_w > 0 && answers_->cell_h > 0) {
-            cell_w_ = answers_->cell_w;
-            cell_h_ = answers_->cell_h;
-        }
         const HostpcChafaApi* chafa = nullptr;
         if (choice.graphics == term::Graphics::symbols) {
             const char* error = "";
@@ -428,14 +422,7 @@ class TerminalFront final : public Front {
         if (ioctl(out_, TIOCOUTQ, &queued) == 0 && queued > 0) return;
         pollfd writable{out_, POLLOUT, 0};
         if (::poll(&writable, 1, 0) == 0) return;
-        const auto [rows, cols] = size();
-        int cell_w = cell_w_, cell_h = cell_h_;
-        winsize ws{};
-        if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel >= ws.ws_col && ws.ws_col > 0 &&
-            ws.ws_ypixel >= ws.ws_row && ws.ws_row > 0) {
-            cell_w = ws.ws_xpixel / ws.ws_col;
-            cell_h = ws.ws_ypixel / ws.ws_row;
-        }
+        const auto [rows, cols, cell_w, cell_h] = geometry();
         std::array<std::uint32_t, 256> dac;
         m.dac.to_argb(dac);
         const std::int64_t cpu_start = process_cpu_us();
@@ -456,11 +443,21 @@ class TerminalFront final : public Front {
         writer_.invalidate();
     }
 
-    std::pair<int, int> size() const {
+    // The window as the terminal reports it, bounded (front/term_geometry.h).
+    term::Geometry geometry() const {
+        term::ReportedGeometry r;
         winsize ws{};
-        if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-            return {ws.ws_row, ws.ws_col};
-        return {term::kRows, term::kColumns};
+        if (ioctl(out_, TIOCGWINSZ, &ws) == 0)
+            r = {ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel, 0, 0};
+        if (answers_) {
+            r.answer_cell_w = answers_->cell_w;
+            r.answer_cell_h = answers_->cell_h;
+        }
+        return term::bounded_geometry(r);
+    }
+    std::pair<int, int> size() const {
+        const term::Geometry g = geometry();
+        return {g.rows, g.cols};
     }
 
     FrontParts& m_;
@@ -478,7 +475,6 @@ class TerminalFront final : public Front {
     std::unique_ptr<term::PictureWriter> picture_;
     std::string unsent_; // the rest of the frame being sent
     int frame_fd_ = -1;  // where frames are written
-    int cell_w_ = kDefaultCellW, cell_h_ = kDefaultCellH;
     std::int64_t last_frame_us_ = 0;
     std::int64_t budget_us_ = kBudgetCapUs, budget_at_us_ = 0; // processor time for frames
     // What takes the picture away, for the signal handlers.

@@ -299,6 +299,27 @@ class Probe(TempDirTest):
                 # The answers never reach the program as keys: it still waits for one.
                 self.assertLess(waited, 1.0)
 
+    def test_a_size_beyond_any_screen_is_no_answer(self):
+        # Cells of 4000 x 4000 and 2000 x 2000 pixels, a pty of 65535 x 65535
+        # cells: the picture is placed as in a terminal that told nothing of
+        # them (the VGA's 8 x 16 cells; 80 x 25 of them for the pty).
+        cases = [((30, 100), b"\x1b[6;4000;4000t\x1b[?64;4c", (30, 100)),
+                 ((25, 80), b"\x1b[6;2000;2000t\x1b[?64;4c", (25, 80)),
+                 ((65535, 65535), b"\x1b[?64;4c", (25, 80))]
+        for (rows, cols), answers, (shown_rows, shown_cols) in cases:
+            with self.subTest(rows=rows, answers=answers):
+                t = Terminal([FRAMES, "still"], clean_env(HOSTPC_VIDEO="terminal"), self.dir,
+                             rows=rows, cols=cols, cell=(0, 0), answers=answers)
+                frame = t.until(lambda d: (lambda f: f and f[0])(sixel_frames(d)), what="a frame")
+                width, height = map(int, re.match(rb'\x1bP[0-9;]*q"1;1;(\d+);(\d+)', frame).groups())
+                win_w, win_h = shown_cols * 8, (shown_rows - 1) * 16
+                self.assertTrue(width <= win_w and height <= win_h, (width, height))
+                self.assertTrue(win_w - width < 8 or win_h - height < 12, (width, height))
+                t.type(b"x")
+                status, err, modes = t.finish()
+                self.assertEqual((status, err), (0, ""))
+                self.assertEqual(modes, t.modes)
+
     def test_a_terminal_that_never_answers_costs_only_the_timeout(self):
         data, waited = self.run_with(None)
         # 50 ms of probing, with room for a loaded machine.
