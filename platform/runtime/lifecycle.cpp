@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
 
 #include "dos/standard_streams.h"
 #include "dos/stdio.h"
@@ -17,8 +18,32 @@ void at_exit() {
     if (machine_running()) machine().shutdown();
 }
 
-constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                           SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// Every signal whose default ends the process: sent (TERM, HUP, INT,
+// QUIT, USR1, USR2, ALRM, VTALRM, PROF, POLL, PWR, STKFLT, the real-time
+// ones), the pipe's and the limits' (PIPE, XCPU, XFSZ), and the crashes
+// (SEGV, BUS, FPE, ILL, ABRT, SYS, TRAP).
+constexpr int kEnding[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                           SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT,
+                           SIGPIPE, SIGXCPU,   SIGXFSZ, SIGSEGV, SIGBUS,  SIGFPE,
+                           SIGILL,  SIGABRT,   SIGSYS,  SIGTRAP};
+constexpr int kMostRealTime = 33; // SIGRTMIN to SIGRTMAX: 32 or 33 of them under glibc
+
+struct Caught {
+    int signals[std::size(kEnding) + kMostRealTime];
+    std::size_t count = 0;
+};
+// Made once, before any handler or child can need it.
+const Caught& caught() {
+    static const Caught c = [] {
+        Caught out{};
+        for (const int sig : kEnding)
+            out.signals[out.count++] = sig;
+        for (int sig = SIGRTMIN; sig <= SIGRTMAX && out.count < std::size(out.signals); ++sig)
+            out.signals[out.count++] = sig;
+        return out;
+    }();
+    return c;
+}
 
 void (*signal_cleanups[4])() noexcept = {};
 
@@ -37,7 +62,7 @@ void install_exit_handlers() {
     if (installed) return;
     installed = true;
     std::atexit(at_exit);
-    for (int sig : kCaught) {
+    for (const int sig : caught_signals()) {
         struct sigaction sa {};
         sa.sa_handler = on_fatal_signal;
         sigemptyset(&sa.sa_mask);
@@ -47,7 +72,7 @@ void install_exit_handlers() {
 }
 
 std::span<const int> caught_signals() {
-    return kCaught;
+    return {caught().signals, caught().count};
 }
 
 void add_signal_cleanup(void (*cleanup)() noexcept) {

@@ -3,9 +3,10 @@
 #include <span>
 
 namespace hostpc {
-// atexit and the fatal signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-// SIGBUS, SIGFPE, SIGILL, SIGABRT): restore the front ends, then end as the
-// signal would have.
+// atexit and every signal whose default ends the process (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGUSR1, SIGPIPE, SIGALRM, ..., the crashes and the
+// real-time signals; the table is in lifecycle.cpp): restore the front
+// ends, then end as the signal would have.
 void install_exit_handlers();
 // Every signal the platform may catch (those above; SIGINT is also the one
 // a program's break handler takes): what a child must set back to its

@@ -168,6 +168,12 @@ def make_noise(path):
     return expected_rgb(Image.open(path))
 
 
+# Every signal whose default ends a process, sent from outside.
+ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
+                  signal.SIGUSR2, signal.SIGPIPE, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF,
+                  signal.SIGXCPU, signal.SIGXFSZ, signal.SIGRTMIN + 2)
+
+
 def restored(test, status, modes, before, data):
     test.assertEqual(modes, before, "the terminal's modes are put back")
     test.assertTrue(data.endswith(b"\x1b[?25h"), data[-60:])
@@ -408,7 +414,7 @@ class Frames(TempDirTest):
 
     def test_every_signal_restores_the_terminal(self):
         for mode in ("kitty", "symbols"):
-            for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            for sig in ENDING_SIGNALS:
                 with self.subTest(mode=mode, signal=sig):
                     t = Terminal([FRAMES, "still"], clean_env(HOSTPC_VIDEO="terminal",
                                                               HOSTPC_TERMINAL_GRAPHICS=mode),
@@ -418,7 +424,7 @@ class Frames(TempDirTest):
                     t.until(shown[mode], what="the picture")
                     t.proc.send_signal(sig)
                     status, err, modes = t.finish()
-                    self.assertNotEqual(status, 0)
+                    self.assertEqual(status, -sig, "it ends as the signal would have")
                     self.assertEqual(modes, t.modes)
                     tail = t.data[-80:]
                     self.assertTrue(tail.endswith(b"\x1b[0m\x1b[H\x1b[2J\x1b[?25h"), tail)
