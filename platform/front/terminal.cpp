@@ -78,6 +78,69 @@ bool env_is(const char* name, std::initializer_list<const char*> values) {
     return false;
 }
 
+// An answer the terminal owes: after a query whose answer must not reach
+// the shell (the sixel colour registers' reset is answered), the primary
+// device attributes are asked, which every terminal answers after all it
+// answered before. Until their answer (ESC [ ? ... c) has come, what the
+// terminal sends is looked through for it; at the end the program waits
+// for it a little before it gives the terminal back. Only
+// async-signal-safe calls: the signal handlers wait too.
+class OwedAnswer {
+  public:
+    // How long the end of the program waits for it.
+    static constexpr int kWaitMs = 50;
+
+    void ask(int out) noexcept {
+        static constexpr char kDeviceAttributes[] = "\x1b[c";
+        [[maybe_unused]] const ssize_t r = ::write(out, kDeviceAttributes, 3);
+        state_ = 0;
+        owed_ = true;
+    }
+    bool owed() const noexcept { return owed_; }
+    void feed(const char* bytes, std::size_t n) noexcept {
+        for (std::size_t i = 0; i < n && owed_; ++i) {
+            const char c = bytes[i];
+            if (c == '\x1b')
+                state_ = 1;
+            else if (state_ == 1)
+                state_ = c == '[' ? 2 : 0;
+            else if (state_ == 2)
+                state_ = c == '?' ? 3 : 0;
+            else if (state_ == 3 && c == 'c')
+                owed_ = false;
+            else if (state_ == 3 && !((c >= '0' && c <= '9') || c == ';'))
+                state_ = 0;
+        }
+    }
+    // Takes in what the terminal sends until the answer has come, at most kWaitMs.
+    void await(int in) noexcept {
+        if (in < 0) return;
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        char buf[256];
+        while (owed_) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const long left = kWaitMs - ((now.tv_sec - start.tv_sec) * 1000 +
+                                         (now.tv_nsec - start.tv_nsec) / 1'000'000);
+            if (left <= 0) break;
+            pollfd p{in, POLLIN, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(left));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
+            const ssize_t n = ::read(in, buf, sizeof buf);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) break;
+            feed(buf, static_cast<std::size_t>(n));
+        }
+        owed_ = false;
+    }
+
+  private:
+    volatile bool owed_ = false;
+    volatile int state_ = 0;
+};
+
 // What the BIOS shows now: the active page's cells and cursor.
 struct TextState {
     term::Screen cells;
@@ -138,6 +201,7 @@ class TerminalFront final : public Front {
             // A program that ends in mode 13h leaves the screen cleared.
             write_all(out_, unsent_ + (picture_ ? picture_->remove() : std::string()) +
                                 "\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
+            if (removal_answered_) answer_.ask(out_);
         }
         if (mode_ == Mode::screen) {
             present(m_);
@@ -154,6 +218,7 @@ class TerminalFront final : public Front {
             if (writer_.shape_sent() && !keep) out += linux_console_ ? "\x1b[?0c" : "\x1b[0 q";
             write_all(out_, out);
         }
+        if (answer_.owed()) answer_.await(in_);
         if (tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &saved_);
         if (frame_fd_ != out_ && frame_fd_ >= 0) ::close(frame_fd_);
         if (note_[0]) write_all(2, note_);
@@ -168,6 +233,7 @@ class TerminalFront final : public Front {
             // Back to text: the picture goes, and the text screen is drawn whole.
             write_all(out_, unsent_ + picture_->remove());
             unsent_.clear();
+            if (removal_answered_) answer_.ask(out_);
             enter_screen();
         }
         if (mode_ == Mode::teletype) {
@@ -241,6 +307,7 @@ class TerminalFront final : public Front {
             if (::poll(&p, 1, 0) <= 0) break;
             const ssize_t n = ::read(in_, buf, sizeof buf);
             if (n > 0) {
+                if (answer_.owed()) answer_.feed(buf, static_cast<std::size_t>(n));
                 feed_keys({buf, static_cast<std::size_t>(n)});
                 last_byte_ms_ = host_ms();
                 continue;
@@ -287,6 +354,7 @@ class TerminalFront final : public Front {
             [[maybe_unused]] ssize_t r = ::write(out_, kGraphics, 2);
             if (remove_len_ > 0) r = ::write(out_, remove_text_, remove_len_);
             r = ::write(out_, kGraphics + 2, sizeof kGraphics - 3);
+            if (removal_answered_) answer_.ask(out_);
         } else if (mode_ == Mode::screen) {
             char at[16] = "\x1b[25;1H";
             at[2] = static_cast<char>('0' + (rows_ > 0 && rows_ < 25 ? rows_ / 10 : 2));
@@ -296,6 +364,7 @@ class TerminalFront final : public Front {
         } else {
             [[maybe_unused]] ssize_t r = ::write(out_, kTeletype, sizeof kTeletype - 1);
         }
+        if (answer_.owed()) answer_.await(in_);
         if (tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &saved_);
         if (note_[0]) {
             [[maybe_unused]] ssize_t r = ::write(2, note_, std::strlen(note_));
@@ -394,6 +463,9 @@ class TerminalFront final : public Front {
                           "hostpc: the program's graphics (mode 13h) were not shown: %s\n",
                           choice.why_none.c_str());
         picture_ = std::make_unique<term::PictureWriter>(std::move(choice), chafa);
+        // The sixel registers' reset is answered; where the program takes
+        // the terminal's keys, the answer is taken in before the end.
+        removal_answered_ = picture_->graphics() == term::Graphics::sixel && in_ >= 0;
         remove_text_ = picture_->remove_text().data();
         remove_len_ = picture_->remove_text().size();
     }
@@ -480,6 +552,8 @@ class TerminalFront final : public Front {
     // What takes the picture away, for the signal handlers.
     const char* volatile remove_text_ = nullptr;
     volatile std::size_t remove_len_ = 0;
+    volatile bool removal_answered_ = false;
+    OwedAnswer answer_;
     char note_[256] = {};
     termios saved_{};
     int tty_fd_ = -1;

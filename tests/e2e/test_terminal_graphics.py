@@ -412,6 +412,41 @@ class Frames(TempDirTest):
         self.assertLess(len(sixel_frames(t.data)), 40)
         self.assertEqual(modes, t.modes)
 
+    def test_a_late_answer_to_the_registers_reset_is_taken_in_before_the_end(self):
+        # The terminal answers the reset of the colour registers late: with
+        # the device attributes asked after it, or once the program has gone.
+        # No byte of it may be left for the shell to read.
+        reset = b"\x1b[?1;2S"
+        for keys in (b"x", b"q"):  # "still" ends in text mode; a signal ends it in mode 13h
+            with self.subTest(keys=keys):
+                t = Terminal([FRAMES, "still"], clean_env(HOSTPC_VIDEO="terminal",
+                                                          HOSTPC_TERMINAL_GRAPHICS="sixel"),
+                             self.dir, answers=b"\x1b[?64;4c")
+                t.until(lambda d: sixel_frames(d), what="the picture")
+                mark = len(t.data)
+                if keys == b"x":
+                    t.type(keys)
+                else:
+                    t.proc.send_signal(signal.SIGTERM)
+                asked = lambda d: reset in d[mark:] and DA1_QUERY in d[d.find(reset, mark):]
+                while t.proc.poll() is None and not asked(t.data):
+                    t.pump()
+                os.write(t.master, b"\x1b[?1;0;16S\x1b[?64;4c")
+                while t.proc.poll() is None:
+                    t.pump()
+                # What the shell would read next.
+                modes = termios.tcgetattr(t.slave)
+                raw = list(modes)
+                raw[3] &= ~(termios.ICANON | termios.ECHO)
+                raw[6] = list(raw[6])
+                raw[6][termios.VMIN], raw[6][termios.VTIME] = 0, 0
+                termios.tcsetattr(t.slave, termios.TCSANOW, raw)
+                left = os.read(t.slave, 1024)
+                termios.tcsetattr(t.slave, termios.TCSANOW, modes)
+                status, err, modes = t.finish()
+                self.assertEqual(left, b"")
+                self.assertEqual(modes, t.modes)
+
     def test_every_signal_restores_the_terminal(self):
         for mode in ("kitty", "symbols"):
             for sig in ENDING_SIGNALS:
