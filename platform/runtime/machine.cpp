@@ -10,6 +10,7 @@
 #include "front/render.h"
 #include "front/screenshot.h"
 #include "memory/memory_map.h"
+#include "runtime/handover.h"
 #include "runtime/lifecycle.h"
 #include "runtime/state.h"
 
@@ -27,6 +28,8 @@ Machine::Machine(Config c)
         std::fprintf(::stderr, "hostpc: HOSTPC_KEYS: unknown keys ignored: %s\n", bad.c_str());
     if (key_script.pending()) script_due_us_ = key_script.front().pause_us;
     load_state(*this);
+    // A program started by a program continues the machine its parent had.
+    if (!config.machine_file.empty()) load_machine_file(*this, config.machine_file);
     display.start(*this);
 }
 
@@ -78,6 +81,17 @@ void Machine::idle_until(std::int64_t t_us) {
             clock.advance_to(now + slice);
         poll();
     }
+}
+
+Machine::PendingKeys Machine::pending_keys() const {
+    return {typeahead_, key_script, std::max<std::int64_t>(script_due_us_ - clock.now_us(), 0)};
+}
+
+void Machine::continue_keys(PendingKeys keys) {
+    typeahead_ = std::move(keys.typeahead);
+    key_script = std::move(keys.script);
+    script_due_us_ = clock.now_us() + keys.next_due_in_us;
+    drain_typeahead();
 }
 
 bool Machine::key_source_alive() const {
@@ -150,6 +164,7 @@ void Machine::shutdown() {
     shut_down_ = true;
     flush_program_output();
     save_state(*this);
+    if (!config.machine_file.empty()) save_machine_file(*this, config.machine_file);
     display.close();
     // With the terminal restored: what the user may want to know of names
     // the program was given and did not find.

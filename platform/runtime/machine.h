@@ -81,6 +81,16 @@ class Machine final : public ConsoleHost, public FrontHost {
         display.console_bytes(bytes);
     }
     void console_clear() override { display.console_clear(); }
+    // The keys still to come that are the host's and not yet the BIOS
+    // buffer's: the type-ahead, the script and the machine time to its next
+    // key. A child program continues them, and gives back what it leaves.
+    struct PendingKeys {
+        std::deque<std::uint16_t> typeahead;
+        KeyScript script;
+        std::int64_t next_due_in_us = 0;
+    };
+    PendingKeys pending_keys() const;
+    void continue_keys(PendingKeys keys);
     // Whether a key can still arrive: a scripted key, or a front end a person types into.
     bool key_source_alive() const;
     [[noreturn]] void no_key_can_come();

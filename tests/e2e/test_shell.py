@@ -89,6 +89,17 @@ class ShellAndListing(unittest.TestCase):
         out = self.run_test_program("shell", "Hello", stdin=b"exit\n")
         self.assertTrue(out.endswith("[PROMPT after: (unset)]\n"), out)
 
+    def test_the_shell_escape_goes_on_with_the_scripted_keys_and_gives_back_the_rest(self):
+        # The program takes "a", the shell "exit Enter", the program "z".
+        r = subprocess.run([os.path.join(TEST_BIN, "shell_test"), "keys", "Back with EXIT"], cwd=self.root,
+                           env=dict(self.env, HOSTPC_KEYS="a e x i t Enter z"), capture_output=True,
+                           timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = r.stdout.decode("latin-1")
+        self.assertTrue(out.endswith("[keys: 97 122]\n"), out)
+        self.assertNotIn("Bad command", out)
+        self.assertEqual(r.stderr, b"")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,203 @@
+#include "runtime/handover.h"
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "host/files.h"
+#include "memory/memory_map.h"
+#include "runtime/machine.h"
+
+namespace hostpc {
+
+using namespace memory_map;
+
+namespace {
+
+constexpr char kMagic[16] = "HOSTPC machine\n";
+// A script of more keys than this is none a user typed; the type-ahead
+// holds what a person can type while a program does not read.
+constexpr std::uint32_t kMaxSteps = 1 << 20;
+constexpr std::uint32_t kMaxTypeahead = 1 << 12;
+constexpr std::size_t kMaxImageBytes = 1 << 24;
+
+// The BIOS data area's keyboard: the shift state, the buffer's head and
+// tail and its 16 words, and where the buffer starts and ends.
+struct BdaRange {
+    std::uint16_t from, to;
+};
+constexpr BdaRange kKeyboardBda[] = {{kBdaShiftFlags, kBdaKbdBufferEnd},
+                                     {kBdaKbdStart, kBdaKbdEnd + 2}};
+
+class Writer {
+  public:
+    Writer() { out_.append(kMagic, sizeof kMagic); }
+    void begin(const char (&tag)[5]) {
+        out_.append(tag, 4);
+        at_ = out_.size();
+        out_.append(4, '\0');
+    }
+    void end() { put_at(at_, static_cast<std::uint32_t>(out_.size() - at_ - 4)); }
+    template <class T> void put(T v) {
+        for (std::size_t i = 0; i < sizeof v; ++i)
+            out_ += static_cast<char>(static_cast<std::uint64_t>(v) >> (8 * i));
+    }
+    void bytes(const std::uint8_t* p, std::size_t n) {
+        out_.append(reinterpret_cast<const char*>(p), n);
+    }
+    // The image, ended by its end mark: one cut short is none.
+    std::string take() {
+        begin("END.");
+        end();
+        return std::move(out_);
+    }
+
+  private:
+    void put_at(std::size_t at, std::uint32_t v) {
+        for (std::size_t i = 0; i < 4; ++i)
+            out_[at + i] = static_cast<char>(v >> (8 * i));
+    }
+    std::string out_;
+    std::size_t at_ = 0;
+};
+
+class Reader {
+  public:
+    explicit Reader(std::string_view s) : s_(s) {}
+    template <class T> bool get(T& v) {
+        if (s_.size() < sizeof v) return false;
+        std::uint64_t u = 0;
+        for (std::size_t i = 0; i < sizeof v; ++i)
+            u |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(s_[i])) << (8 * i);
+        v = static_cast<T>(u);
+        s_.remove_prefix(sizeof v);
+        return true;
+    }
+    bool bytes(std::size_t n, std::string_view& out) {
+        if (s_.size() < n) return false;
+        out = s_.substr(0, n);
+        s_.remove_prefix(n);
+        return true;
+    }
+    bool done() const { return s_.empty(); }
+
+  private:
+    std::string_view s_;
+};
+
+// What an image holds, read whole before anything of it is put in.
+struct Image {
+    std::optional<Machine::PendingKeys> keys;
+    std::string keyboard_bda;
+};
+
+std::size_t bda_bytes(const BdaRange* ranges, std::size_t n) {
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        total += static_cast<std::size_t>(ranges[i].to - ranges[i].from);
+    return total;
+}
+
+template <std::size_t N> void put_bda(Writer& w, Machine& m, const BdaRange (&ranges)[N]) {
+    for (const BdaRange& r : ranges)
+        w.bytes(m.memory.at(kBdaSeg, r.from), r.to - r.from);
+}
+
+template <std::size_t N> void set_bda(Machine& m, const BdaRange (&ranges)[N], std::string_view b) {
+    for (const BdaRange& r : ranges) {
+        std::memcpy(m.memory.at(kBdaSeg, r.from), b.data(), r.to - r.from);
+        b.remove_prefix(r.to - r.from);
+    }
+}
+
+bool read_keys(Reader r, Machine::PendingKeys& keys) {
+    std::uint32_t n = 0;
+    if (!r.get(n) || n > kMaxTypeahead) return false;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::uint16_t w = 0;
+        if (!r.get(w)) return false;
+        keys.typeahead.push_back(w);
+    }
+    std::int64_t due = 0;
+    if (!r.get(due) || due < 0) return false;
+    keys.next_due_in_us = due;
+    if (!r.get(n) || n > kMaxSteps) return false;
+    std::deque<KeyScript::Step> steps;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        KeyScript::Step s{};
+        if (!r.get(s.pause_us) || !r.get(s.word) || s.pause_us < 0) return false;
+        steps.push_back(s);
+    }
+    keys.script = KeyScript(std::move(steps));
+    return r.done();
+}
+
+std::optional<Image> parse(std::string_view s) {
+    if (s.size() < sizeof kMagic ||
+        s.substr(0, sizeof kMagic) != std::string_view(kMagic, sizeof kMagic))
+        return std::nullopt;
+    Reader r(s.substr(sizeof kMagic));
+    Image image;
+    for (;;) {
+        std::string_view tag, body;
+        std::uint32_t size = 0;
+        if (!r.bytes(4, tag) || !r.get(size) || !r.bytes(size, body)) return std::nullopt;
+        if (tag == "END.") {
+            if (!r.done()) return std::nullopt;
+            break;
+        }
+        if (tag == "KEYS") {
+            Machine::PendingKeys keys;
+            if (!read_keys(Reader(body), keys)) return std::nullopt;
+            image.keys = std::move(keys);
+        } else if (tag == "KBDA") {
+            if (body.size() != bda_bytes(kKeyboardBda, std::size(kKeyboardBda)))
+                return std::nullopt;
+            image.keyboard_bda = body;
+        }
+        // A section of another kind is one this machine does not continue.
+    }
+    return image;
+}
+
+} // namespace
+
+std::string machine_image(Machine& m) {
+    Writer w;
+    const Machine::PendingKeys keys = m.pending_keys();
+    w.begin("KEYS");
+    w.put(static_cast<std::uint32_t>(keys.typeahead.size()));
+    for (const std::uint16_t word : keys.typeahead)
+        w.put(word);
+    w.put(keys.next_due_in_us);
+    w.put(static_cast<std::uint32_t>(keys.script.steps().size()));
+    for (const KeyScript::Step& s : keys.script.steps()) {
+        w.put(s.pause_us);
+        w.put(s.word);
+    }
+    w.end();
+    w.begin("KBDA");
+    put_bda(w, m, kKeyboardBda);
+    w.end();
+    return w.take();
+}
+
+bool continue_machine(Machine& m, std::string_view bytes) {
+    std::optional<Image> image = parse(bytes);
+    if (!image) return false;
+    if (!image->keyboard_bda.empty()) set_bda(m, kKeyboardBda, image->keyboard_bda);
+    if (image->keys) m.continue_keys(std::move(*image->keys));
+    return true;
+}
+
+void save_machine_file(Machine& m, const std::string& path) {
+    host_files::write(path, machine_image(m), "the machine handed to a program");
+}
+
+bool load_machine_file(Machine& m, const std::string& path) {
+    const auto bytes = host_files::read(path, kMaxImageBytes, "the machine handed to a program");
+    return bytes && continue_machine(m, *bytes);
+}
+
+} // namespace hostpc
