@@ -108,6 +108,12 @@ void Display::console_clear() {
     if (text_) text_->console_clear();
 }
 
+void Display::resume(FrontParts& m) {
+    if (window_) window_->resume(m);
+    if (text_) text_->resume(m);
+    mode_set(m, bios::video_mode(m));
+}
+
 void Display::close() {
     window_.reset();
     text_.reset();

@@ -26,6 +26,9 @@ class Display {
     void console_bytes(std::span<const std::uint8_t> bytes);
     void console_clear();
     bool has_console_front() const { return text_ != nullptr; }
+    // A child program had the screen meanwhile: every front end shows the
+    // screen whole, and in auto a window opens or closes as the mode asks.
+    void resume(FrontParts& m);
     void close();
     void emergency_restore() noexcept;
 

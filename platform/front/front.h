@@ -63,6 +63,9 @@ class Front {
     virtual void console_begin(FrontParts&) {}
     virtual void console_bytes(std::span<const std::uint8_t>) {}
     virtual void console_clear() {}
+    // Another program (a child) had the host's screen meanwhile and left
+    // the machine's screen as it is now: the next frame shows it whole.
+    virtual void resume(FrontParts&) {}
     // Put the host back as it was; called from signal handlers, so it may
     // use only async-signal-safe calls.
     virtual void emergency_restore() noexcept {}

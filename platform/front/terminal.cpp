@@ -344,6 +344,23 @@ class TerminalFront final : public Front {
         }
     }
 
+    void resume(FrontParts& m) override {
+        switch (mode_) {
+        case Mode::teletype:
+            // The child wrote on from where this program was, as this one goes on.
+            snapshot_ = read_text(m);
+            break;
+        case Mode::screen:
+            enter_screen();
+            break;
+        case Mode::graphics:
+            write_all(out_, "\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
+            picture_->invalidate();
+            last_frame_us_ = -kFrameUs;
+            break;
+        }
+    }
+
     void emergency_restore() noexcept override {
         // Only async-signal-safe calls here.
         static constexpr char kScreen[] = "\x1b[0m\x1b[?25h\r\n";

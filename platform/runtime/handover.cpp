@@ -29,6 +29,12 @@ struct BdaRange {
 };
 constexpr BdaRange kKeyboardBda[] = {{kBdaShiftFlags, kBdaKbdBufferEnd},
                                      {kBdaKbdStart, kBdaKbdEnd + 2}};
+// Its video part: the mode, columns, page size and start, the cursor of
+// each page and its shape, the active page, the CRT controller's port,
+// mode control and palette; the rows, character height and the EGA's bytes.
+constexpr BdaRange kVideoBda[] = {{kBdaVideoMode, kBdaModeControl + 2}, {kBdaRows, kBdaRows + 7}};
+// The screen's memory: the text pages, and in mode 13h the frame.
+constexpr std::size_t kTextBytes = 0x8000, kFrameBytes = 64000;
 
 class Writer {
   public:
@@ -89,7 +95,7 @@ class Reader {
 // What an image holds, read whole before anything of it is put in.
 struct Image {
     std::optional<Machine::PendingKeys> keys;
-    std::string keyboard_bda;
+    std::string keyboard_bda, video_bda, text, frame, dac;
 };
 
 std::size_t bda_bytes(const BdaRange* ranges, std::size_t n) {
@@ -151,6 +157,16 @@ std::optional<Image> parse(std::string_view s) {
             Machine::PendingKeys keys;
             if (!read_keys(Reader(body), keys)) return std::nullopt;
             image.keys = std::move(keys);
+        } else if (tag == "VBDA" || tag == "TEXT" || tag == "VGA." || tag == "DAC.") {
+            const std::size_t want = tag == "VBDA"   ? bda_bytes(kVideoBda, std::size(kVideoBda))
+                                     : tag == "TEXT" ? kTextBytes
+                                     : tag == "VGA." ? kFrameBytes
+                                                     : 1 + 256 * 3;
+            if (body.size() != want) return std::nullopt;
+            (tag == "VBDA"   ? image.video_bda
+             : tag == "TEXT" ? image.text
+             : tag == "VGA." ? image.frame
+                             : image.dac) = body;
         } else if (tag == "KBDA") {
             if (body.size() != bda_bytes(kKeyboardBda, std::size(kKeyboardBda)))
                 return std::nullopt;
@@ -180,6 +196,28 @@ std::string machine_image(Machine& m) {
     w.begin("KBDA");
     put_bda(w, m, kKeyboardBda);
     w.end();
+    // The screen as the program leaves it: the mode and cursor, the text
+    // pages, the frame of mode 13h, the DAC.
+    w.begin("VBDA");
+    put_bda(w, m, kVideoBda);
+    w.end();
+    w.begin("TEXT");
+    w.bytes(m.memory.at(kTextSeg, 0), kTextBytes);
+    w.end();
+    if (*m.memory.at(kBdaSeg, kBdaVideoMode) == 0x13) {
+        w.begin("VGA.");
+        w.bytes(m.memory.at(kVgaSeg, 0), kFrameBytes);
+        w.end();
+    }
+    w.begin("DAC.");
+    w.put(m.dac.mask());
+    for (int i = 0; i < 256; ++i) {
+        const VgaDac::Entry e = m.dac.entry(i);
+        w.put(e.r);
+        w.put(e.g);
+        w.put(e.b);
+    }
+    w.end();
     return w.take();
 }
 
@@ -187,6 +225,16 @@ bool continue_machine(Machine& m, std::string_view bytes) {
     std::optional<Image> image = parse(bytes);
     if (!image) return false;
     if (!image->keyboard_bda.empty()) set_bda(m, kKeyboardBda, image->keyboard_bda);
+    if (!image->video_bda.empty()) set_bda(m, kVideoBda, image->video_bda);
+    if (!image->text.empty()) std::memcpy(m.memory.at(kTextSeg, 0), image->text.data(), kTextBytes);
+    if (!image->frame.empty())
+        std::memcpy(m.memory.at(kVgaSeg, 0), image->frame.data(), kFrameBytes);
+    if (!image->dac.empty()) {
+        const auto* d = reinterpret_cast<const std::uint8_t*>(image->dac.data());
+        m.dac.write_port(0x3C6, d[0]);
+        for (int i = 0; i < 256; ++i)
+            m.dac.set_entry(i, {d[1 + 3 * i], d[2 + 3 * i], d[3 + 3 * i]});
+    }
     if (image->keys) m.continue_keys(std::move(*image->keys));
     return true;
 }

@@ -1,8 +1,9 @@
 // The machine a child program continues. On DOS a program and the one it
 // starts share one PC; here each is a host process, so the parent hands
 // its child what of the machine goes on in it (the keys still to come, in
-// the host's type-ahead, the script and the BIOS buffer), and takes back
-// what the child leaves. It travels as a file of tagged sections, each of
+// the host's type-ahead, the script and the BIOS buffer; the screen: the
+// video mode and cursor, the text pages, the frame of mode 13h and the
+// DAC), and takes back what the child leaves. It travels as a file of tagged sections, each of
 // a bounded size; a file that is no such image changes nothing.
 #pragma once
 

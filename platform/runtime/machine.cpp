@@ -29,8 +29,11 @@ Machine::Machine(Config c)
     if (key_script.pending()) script_due_us_ = key_script.front().pause_us;
     load_state(*this);
     // A program started by a program continues the machine its parent had.
-    if (!config.machine_file.empty()) load_machine_file(*this, config.machine_file);
+    const bool continued =
+        !config.machine_file.empty() && load_machine_file(*this, config.machine_file);
     display.start(*this);
+    if (continued && bios::video_mode(*this) != 0x03)
+        display.mode_set(*this, bios::video_mode(*this));
 }
 
 Machine::~Machine() {

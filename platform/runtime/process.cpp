@@ -216,7 +216,8 @@ class StateHandover {
         m_.config.drive_dirs = {};
         m_.config.ctrl_break.reset();
         load_state(m_);
-        if (!m_.config.machine_file.empty()) load_machine_file(m_, m_.config.machine_file);
+        if (!m_.config.machine_file.empty() && load_machine_file(m_, m_.config.machine_file))
+            m_.display.resume(m_);
         if (borrowed_) m_.config.state_file.clear();
         if (borrowed_machine_) m_.config.machine_file.clear();
     }

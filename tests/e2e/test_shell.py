@@ -100,6 +100,16 @@ class ShellAndListing(unittest.TestCase):
         self.assertNotIn("Bad command", out)
         self.assertEqual(r.stderr, b"")
 
+    def test_the_parent_sees_the_screen_its_child_left(self):
+        # Text mode: the child's text and attribute, its cursor and cursor
+        # shape; mode 13h: the mode, the frame and the DAC as well.
+        cases = [("text", "[screen: mode 3 text CHILD attr 1E cursor 10,5 shape 0007 pixel 0 dac 42,42,42]"),
+                 ("13h", "[screen: mode 19 text CHILD attr 1E cursor 1,1 shape 0007 pixel 7 dac 1,2,3]")]
+        for mode, want in cases:
+            with self.subTest(mode=mode):
+                out = self.run_test_program("look", mode)
+                self.assertEqual(out.splitlines()[-1], want)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -266,6 +266,8 @@ class WindowFront final : public Front {
 
     bool delivers_keys() const override { return true; }
 
+    void resume(FrontParts&) override { force_ = true; }
+
     // Leaves the event for pump. Under X the wait is on the connection
     // itself: SDL's own wait would send the window a wake-up message over a
     // second connection, which the server may take only after the window is
