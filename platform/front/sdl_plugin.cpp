@@ -2,23 +2,34 @@
 // beside the suite's helper programs) that is loaded the first time a
 // program opens a window or sounds a tone. A program that never shows
 // graphics or sound -- most of the suite -- starts without SDL2 and the
-// libraries it loads, and stays small.
+// libraries it loads, and stays small. The plug-in is a plain C table of
+// functions (front/sdl_api.h): the window front end here makes its frames
+// and reads its events, the plug-in only shows them and reports the host's.
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "bios/keys.h"
 #include "dos/env.h"
 #include "front/audio.h"
 #include "front/front.h"
+#include "front/render.h"
+#include "front/sdl_api.h"
+#include "memory/memory_map.h"
+#include "text/cp437.h"
 
 namespace hostpc {
 namespace {
 
 // The plug-in named by HOSTPC_SDL_PLUGIN, else the suite's own.
-void* plugin(const std::string& named, std::string* error) {
-    static void* handle = nullptr;
+const HostpcSdlApi* plugin(const std::string& named, std::string* error) {
+    static const HostpcSdlApi* api = nullptr;
     static std::string load_error;
     static bool tried = false;
     if (!tried) {
@@ -29,39 +40,169 @@ void* plugin(const std::string& named, std::string* error) {
         // system's shared libSDL2, tens of thousands, with its libraries') a
         // window calls a few hundred; resolving them as they are first called
         // saves up to a few milliseconds of the window's start.
-        handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-        if (!handle) load_error = dlerror();
+        if (void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
+            using Entry = const HostpcSdlApi*();
+            if (auto* entry = reinterpret_cast<Entry*>(dlsym(handle, "hostpc_sdl_api")))
+                api = entry();
+            else
+                load_error = "the SDL plug-in lacks its entry point";
+        } else {
+            load_error = std::string("cannot load the SDL plug-in: ") + dlerror();
+        }
     }
-    if (!handle && error) *error = "cannot load the SDL plug-in: " + load_error;
-    return handle;
+    if (!api && error) *error = load_error;
+    return api;
 }
 
-template <class Fn> Fn* entry(const Config& config, const char* name, std::string* error) {
-    void* h = plugin(config.sdl_plugin, error);
-    if (!h) return nullptr;
-    void* sym = dlsym(h, name);
-    if (!sym && error) *error = std::string("the SDL plug-in lacks ") + name;
-    return reinterpret_cast<Fn*>(sym);
+// The plug-in's modifiers are the key table's.
+static_assert(unsigned{HOSTPC_SDL_SHIFT} == keys::kShift &&
+              unsigned{HOSTPC_SDL_CTRL} == keys::kCtrl && unsigned{HOSTPC_SDL_ALT} == keys::kAlt);
+
+// Keys whose plain and shifted forms are characters: those come as text
+// input (so the host's keyboard layout decides the character).
+bool is_text_key(std::uint8_t scan) {
+    const auto w = keys::word_for_scan(scan, 0);
+    return w && (*w & 0xFF) >= 0x20 && (*w & 0xFF) < 0x7F;
 }
+
+// The window: the screen rendered as the VGA puts it out, given to the
+// plug-in when it changed; the plug-in's events as keys.
+class WindowFront final : public Front {
+  public:
+    WindowFront(const HostpcSdlApi& api, HostpcSdlWindow* window) : api_(api), window_(window) {}
+    ~WindowFront() override { api_.close_window(window_); }
+    WindowFront(const WindowFront&) = delete;
+    WindowFront& operator=(const WindowFront&) = delete;
+
+    void present(FrontParts& m) override {
+        if (!changed(m)) return;
+        render_screen(m.memory, m.dac, frame_);
+        api_.present(window_, frame_.argb.data(), frame_.width, frame_.height);
+    }
+
+    void pump(FrontParts& m) override {
+        std::array<HostpcSdlEvent, 64> events;
+        for (;;) {
+            const int n = api_.events(window_, events.data(), static_cast<int>(events.size()));
+            for (int i = 0; i < n; ++i)
+                handle(m, events[static_cast<std::size_t>(i)]);
+            if (n < static_cast<int>(events.size())) break;
+        }
+        m.keyboard.set_shift_flags(static_cast<std::uint8_t>((m.keyboard.shift_flags() & 0x90) |
+                                                             api_.shift_state(window_)));
+    }
+
+    bool delivers_keys() const override { return true; }
+
+    void wait_event(std::int64_t timeout_us) override {
+        api_.wait_event(window_, std::max(1, static_cast<int>((timeout_us + 999) / 1000)));
+    }
+
+    void resume(FrontParts&) override { force_ = true; }
+
+  private:
+    void handle(FrontParts& m, const HostpcSdlEvent& e) {
+        switch (e.kind) {
+        case HOSTPC_SDL_CLOSE:
+            // Closing the window ends the program as an exit would.
+            m.shutdown();
+            std::exit(0);
+        case HOSTPC_SDL_EXPOSED:
+            force_ = true;
+            present(m);
+            break;
+        case HOSTPC_SDL_CTRL_BREAK:
+            m.ctrl_break();
+            break;
+        case HOSTPC_SDL_KEY: {
+            const auto scan = static_cast<std::uint8_t>(e.scan);
+            if (is_text_key(scan) && !(e.mods & (keys::kCtrl | keys::kAlt))) break; // comes as text
+            if (const auto w = keys::word_for_scan(scan, e.mods)) m.type(*w);
+            break;
+        }
+        case HOSTPC_SDL_TEXT:
+            if (const auto c = cp437::from_unicode(static_cast<char32_t>(e.code_point)))
+                m.type(keys::word_for_char(*c));
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Whether the screen differs from the one last shown: the mode, the
+    // DAC, the cursor and the video memory of the mode.
+    bool changed(FrontParts& m) {
+        const std::uint8_t mode = *m.memory.at(memory_map::kBdaSeg, memory_map::kBdaVideoMode);
+        const bool graphics = mode == 0x13;
+        const std::uint8_t* vram =
+            graphics ? m.memory.at(memory_map::kVgaSeg, 0) : m.memory.at(memory_map::kTextSeg, 0);
+        const std::size_t size = graphics ? 64000 : 0x8000;
+        std::array<std::uint8_t, 16> bda{};
+        std::memcpy(bda.data(), m.memory.at(memory_map::kBdaSeg, memory_map::kBdaCursorPos), 16);
+        const std::uint8_t* shape = m.memory.at(memory_map::kBdaSeg, memory_map::kBdaCursorShape);
+        const bool same =
+            !force_ && mode == shown_mode_ && m.dac.generation() == shown_dac_ &&
+            shown_vram_.size() == size && std::memcmp(shown_vram_.data(), vram, size) == 0 &&
+            bda == shown_cursor_ && shape[0] == shown_shape_[0] && shape[1] == shown_shape_[1];
+        if (same) return false;
+        force_ = false;
+        shown_mode_ = mode;
+        shown_dac_ = m.dac.generation();
+        shown_vram_.assign(vram, vram + size);
+        shown_cursor_ = bda;
+        shown_shape_ = {shape[0], shape[1]};
+        return true;
+    }
+
+    const HostpcSdlApi& api_;
+    HostpcSdlWindow* window_;
+    bool force_ = true;
+    std::uint8_t shown_mode_ = 0xFF;
+    std::uint32_t shown_dac_ = 0;
+    std::vector<std::uint8_t> shown_vram_;
+    std::array<std::uint8_t, 16> shown_cursor_{};
+    std::array<std::uint8_t, 2> shown_shape_{};
+    Frame frame_;
+};
+
+// The speaker heard through the plug-in.
+class PluginTone final : public ToneOutput {
+  public:
+    PluginTone(const HostpcSdlApi& api, HostpcSdlTone* tone) : api_(api), tone_(tone) {}
+    ~PluginTone() override { api_.close_tone(tone_); }
+    PluginTone(const PluginTone&) = delete;
+    PluginTone& operator=(const PluginTone&) = delete;
+    void set_tone(std::uint32_t divisor) override { api_.set_tone(tone_, divisor); }
+
+  private:
+    const HostpcSdlApi& api_;
+    HostpcSdlTone* tone_;
+};
 
 } // namespace
 
 std::unique_ptr<Front> open_window(FrontParts& m, std::string* error) {
-    using OpenWindow = Front*(FrontParts*, std::string*);
-    auto* open = entry<OpenWindow>(m.config, "hostpc_sdl_open_window", error);
-    return std::unique_ptr<Front>(open ? open(&m, error)
-                                       : nullptr); // the plug-in hands over ownership
+    const HostpcSdlApi* api = plugin(m.config.sdl_plugin, error);
+    if (!api) return nullptr;
+    char why[256] = "";
+    HostpcSdlWindow* window = api->open_window(why, sizeof why);
+    if (!window) {
+        if (error) *error = why;
+        return nullptr;
+    }
+    return std::make_unique<WindowFront>(*api, window);
 }
 
 std::unique_ptr<ToneOutput> open_audio(const Config& config, bool required) {
-    using OpenAudio = ToneOutput*(bool);
     std::string error;
-    auto* open = entry<OpenAudio>(config, "hostpc_sdl_open_audio", &error);
-    if (!open) {
+    const HostpcSdlApi* api = plugin(config.sdl_plugin, &error);
+    if (!api) {
         if (required) std::fprintf(::stderr, "hostpc: HOSTPC_AUDIO=sdl, but %s\n", error.c_str());
         return nullptr;
     }
-    return std::unique_ptr<ToneOutput>(open(required));
+    HostpcSdlTone* tone = api->open_tone(required ? 1 : 0);
+    if (!tone) return nullptr;
+    return std::make_unique<PluginTone>(*api, tone);
 }
 
 void HostTone::set_tone(std::uint32_t divisor) {

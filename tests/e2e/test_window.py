@@ -3,6 +3,7 @@ picture, stretched to 4:3, and closes when the program ends."""
 
 import contextlib
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -59,6 +60,31 @@ def desktop_of(x, proc):
 
 
 @unittest.skipUnless(Xvfb.available(), "Xvfb and ImageMagick's import are needed")
+class Plugins(unittest.TestCase):
+    """The plug-ins take nothing from the program that loads them: every
+    symbol they import is one of the shared libraries they name."""
+
+    @unittest.skipUnless(shutil.which("nm") and shutil.which("ldd"), "needs nm and ldd")
+    def test_the_plugins_import_no_symbol_of_the_platform(self):
+        for name in ("hostpc-sdl.so", "hostpc-chafa.so"):
+            with self.subTest(name):
+                plugin = program(name)
+                libs = re.findall(r"=> (/\S+)", subprocess.run(["ldd", plugin], capture_output=True,
+                                                               text=True, check=True).stdout)
+                provided = set()
+                for lib in libs:
+                    out = subprocess.run(["nm", "-D", "--defined-only", lib], capture_output=True,
+                                         text=True, check=True).stdout
+                    provided.update(line.split()[-1].split("@")[0] for line in out.splitlines() if line)
+                out = subprocess.run(["nm", "-D", "--undefined-only", plugin], capture_output=True,
+                                     text=True, check=True).stdout
+                imports = [line.split() for line in out.splitlines() if line.strip()]
+                taken = [sym for kind, sym in imports
+                         if kind != "w" and sym.split("@")[0] not in provided]
+                self.assertEqual(taken, [], "taken from the program")
+                self.assertFalse([sym for _, sym in imports if "hostpc" in sym])
+
+
 class Window(TempDirTest):
     def test_window_shows_the_picture(self):
         with Xvfb() as x:
