@@ -24,7 +24,7 @@ void Display::start(FrontParts& m) {
     switch (m.config.video) {
     case VideoFrontKind::window: {
         std::string error;
-        window_ = open_window(m, &error);
+        window_ = open_window(m, &error, handed_place_ ? &*handed_place_ : nullptr);
         if (!window_) {
             std::fprintf(::stderr, "hostpc: HOSTPC_VIDEO=window, but no window can be opened: %s\n",
                          error.c_str());
@@ -53,7 +53,7 @@ void Display::mode_set(FrontParts& m, std::uint8_t mode) {
         std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
     if (mode == 0x13 && !window_ && !window_failed_ && (display || !text_)) {
         std::string error;
-        window_ = open_window(m, &error);
+        window_ = open_window(m, &error, handed_place_ ? &*handed_place_ : nullptr);
         window_failed_ = !window_;
         // A new window shows nothing until its first frame, which is the
         // screen as the program has drawn it by its next call: a black
@@ -106,6 +106,16 @@ void Display::console_bytes(std::span<const std::uint8_t> bytes) {
 
 void Display::console_clear() {
     if (text_) text_->console_clear();
+}
+
+void Display::suspend() {
+    if (window_) window_->suspend();
+}
+
+std::optional<WindowPlace> Display::window_place() const {
+    WindowPlace p;
+    if (window_ && window_->place(p)) return p;
+    return std::nullopt;
 }
 
 void Display::resume(FrontParts& m) {

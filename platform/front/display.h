@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "front/front.h"
 #include "settings/config.h"
@@ -26,6 +27,12 @@ class Display {
     void console_bytes(std::span<const std::uint8_t> bytes);
     void console_clear();
     bool has_console_front() const { return text_ != nullptr; }
+    // A child program shows the screen from now: a window leaves the desktop.
+    void suspend();
+    // Where the window is, when there is one.
+    std::optional<WindowPlace> window_place() const;
+    // Where the window opens (a parent's window, handed on).
+    void open_window_at(const WindowPlace& place) { handed_place_ = place; }
     // A child program had the screen meanwhile: every front end shows the
     // screen whole, and in auto a window opens or closes as the mode asks.
     void resume(FrontParts& m);
@@ -37,6 +44,7 @@ class Display {
     std::unique_ptr<Front> text_;
     std::int64_t last_present_us_ = -kFrameUs;
     bool window_failed_ = false;
+    std::optional<WindowPlace> handed_place_;
 };
 
 } // namespace hostpc

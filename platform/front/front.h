@@ -46,6 +46,13 @@ class FrontParts {
     FrontHost& host_;
 };
 
+// Where a window is on the desktop: a program's child opens its window in
+// its parent's place.
+struct WindowPlace {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool fullscreen = false;
+};
+
 class Front {
   public:
     virtual ~Front() = default;
@@ -63,6 +70,11 @@ class Front {
     virtual void console_begin(FrontParts&) {}
     virtual void console_bytes(std::span<const std::uint8_t>) {}
     virtual void console_clear() {}
+    // Another program (a child) shows the screen meanwhile, a window in
+    // this one's place: a window leaves the desktop until resume.
+    virtual void suspend() {}
+    // Where the window is; false for a front end that is no window.
+    virtual bool place(WindowPlace&) const { return false; }
     // Another program (a child) had the host's screen meanwhile and left
     // the machine's screen as it is now: the next frame shows it whole.
     virtual void resume(FrontParts&) {}
@@ -71,8 +83,9 @@ class Front {
     virtual void emergency_restore() noexcept {}
 };
 
-// An SDL2 window; null (and *error set) when no window can be opened.
-std::unique_ptr<Front> open_window(FrontParts& m, std::string* error);
+// An SDL2 window, at place when given; null (and *error set) when no window can be opened.
+std::unique_ptr<Front> open_window(FrontParts& m, std::string* error,
+                                   const WindowPlace* place = nullptr);
 // The terminal that standard output is connected to.
 std::unique_ptr<Front> open_terminal(FrontParts& m);
 

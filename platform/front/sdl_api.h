@@ -31,11 +31,26 @@ struct HostpcSdlEvent {
     std::uint32_t code_point; // HOSTPC_SDL_TEXT
 };
 
+// Where a window is on the desktop: its position and size, and whether it
+// fills the screen.
+struct HostpcSdlPlace {
+    int x, y, width, height;
+    int fullscreen;
+};
+
 struct HostpcSdlApi {
-    // A window, hidden until its first frame; null, with a reason in error
-    // (error_size bytes at most), when none can be opened.
-    HostpcSdlWindow* (*open_window)(char* error, std::size_t error_size);
+    // A window, hidden until its first frame, at place (null: centred, at
+    // the VGA's 640 x 480); null, with a reason in error (error_size bytes
+    // at most), when none can be opened. The window's connection to the
+    // display is not inherited by programs started later.
+    HostpcSdlWindow* (*open_window)(const HostpcSdlPlace* place, char* error,
+                                    std::size_t error_size);
     void (*close_window)(HostpcSdlWindow*);
+    // Where the window is now.
+    void (*place)(HostpcSdlWindow*, HostpcSdlPlace* out);
+    // Takes the window off the desktop (0) while another program shows
+    // the screen in its place, and puts it back (1).
+    void (*show)(HostpcSdlWindow*, int shown);
     // Shows a frame of width x height pixels, 0xAARRGGBB row by row, over
     // the window's 4:3 area.
     void (*present)(HostpcSdlWindow*, const std::uint32_t* argb, int width, int height);

@@ -98,7 +98,19 @@ class WindowFront final : public Front {
         api_.wait_event(window_, std::max(1, static_cast<int>((timeout_us + 999) / 1000)));
     }
 
-    void resume(FrontParts&) override { force_ = true; }
+    void suspend() override { api_.show(window_, 0); }
+
+    bool place(WindowPlace& out) const override {
+        HostpcSdlPlace p{};
+        api_.place(window_, &p);
+        out = {p.x, p.y, p.width, p.height, p.fullscreen != 0};
+        return true;
+    }
+
+    void resume(FrontParts&) override {
+        api_.show(window_, 1);
+        force_ = true;
+    }
 
   private:
     void handle(FrontParts& m, const HostpcSdlEvent& e) {
@@ -181,11 +193,13 @@ class PluginTone final : public ToneOutput {
 
 } // namespace
 
-std::unique_ptr<Front> open_window(FrontParts& m, std::string* error) {
+std::unique_ptr<Front> open_window(FrontParts& m, std::string* error, const WindowPlace* place) {
     const HostpcSdlApi* api = plugin(m.config.sdl_plugin, error);
     if (!api) return nullptr;
     char why[256] = "";
-    HostpcSdlWindow* window = api->open_window(why, sizeof why);
+    HostpcSdlPlace at{};
+    if (place) at = {place->x, place->y, place->width, place->height, place->fullscreen ? 1 : 0};
+    HostpcSdlWindow* window = api->open_window(place ? &at : nullptr, why, sizeof why);
     if (!window) {
         if (error) *error = why;
         return nullptr;

@@ -96,6 +96,7 @@ class Reader {
 struct Image {
     std::optional<Machine::PendingKeys> keys;
     std::string keyboard_bda, video_bda, text, frame, dac;
+    std::optional<WindowPlace> window;
 };
 
 std::size_t bda_bytes(const BdaRange* ranges, std::size_t n) {
@@ -167,6 +168,16 @@ std::optional<Image> parse(std::string_view s) {
              : tag == "TEXT" ? image.text
              : tag == "VGA." ? image.frame
                              : image.dac) = body;
+        } else if (tag == "WIND") {
+            Reader w(body);
+            WindowPlace p;
+            std::int32_t v[5] = {};
+            for (std::int32_t& x : v)
+                if (!w.get(x)) return std::nullopt;
+            if (!w.done() || v[2] < 1 || v[3] < 1 || v[2] > 1 << 15 || v[3] > 1 << 15)
+                return std::nullopt;
+            p = {v[0], v[1], v[2], v[3], v[4] != 0};
+            image.window = p;
         } else if (tag == "KBDA") {
             if (body.size() != bda_bytes(kKeyboardBda, std::size(kKeyboardBda)))
                 return std::nullopt;
@@ -209,6 +220,14 @@ std::string machine_image(Machine& m) {
         w.bytes(m.memory.at(kVgaSeg, 0), kFrameBytes);
         w.end();
     }
+    // Where the window is, for the child's to open in its place.
+    if (const auto place = m.display.window_place()) {
+        w.begin("WIND");
+        for (const int v :
+             {place->x, place->y, place->width, place->height, place->fullscreen ? 1 : 0})
+            w.put(static_cast<std::int32_t>(v));
+        w.end();
+    }
     w.begin("DAC.");
     w.put(m.dac.mask());
     for (int i = 0; i < 256; ++i) {
@@ -236,6 +255,7 @@ bool continue_machine(Machine& m, std::string_view bytes) {
             m.dac.set_entry(i, {d[1 + 3 * i], d[2 + 3 * i], d[3 + 3 * i]});
     }
     if (image->keys) m.continue_keys(std::move(*image->keys));
+    if (image->window) m.display.open_window_at(*image->window);
     return true;
 }
 

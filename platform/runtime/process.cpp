@@ -208,6 +208,8 @@ class StateHandover {
         borrowed_machine_ = borrow(m_.config.machine_file, g_machine_handover);
         save_state(m_);
         if (!m_.config.machine_file.empty()) save_machine_file(m_, m_.config.machine_file);
+        // The child shows the screen from now, a window in this one's place.
+        m_.display.suspend();
     }
     ~StateHandover() {
         // What the child left is the state now: the settings this program
@@ -216,8 +218,8 @@ class StateHandover {
         m_.config.drive_dirs = {};
         m_.config.ctrl_break.reset();
         load_state(m_);
-        if (!m_.config.machine_file.empty() && load_machine_file(m_, m_.config.machine_file))
-            m_.display.resume(m_);
+        if (!m_.config.machine_file.empty()) load_machine_file(m_, m_.config.machine_file);
+        m_.display.resume(m_);
         if (borrowed_) m_.config.state_file.clear();
         if (borrowed_machine_) m_.config.machine_file.clear();
     }

@@ -10,6 +10,7 @@
 //                                screen holds after it
 //   shell_test paint text|13h    writes CHILD on row 3 and moves the cursor,
 //                                or (13h) draws a pixel of a colour it sets
+//   shell_test run PROGRAM ARG... runs PROGRAM with the arguments (spawnvp)
 #include <cstring>
 
 #include "TESSERA.h"
@@ -40,6 +41,8 @@ int main(int argc, char* argv[]) {
         printf("[keys: %d %d]\n", before, after);
         return 0;
     }
+    if (argc >= 3 && strcmp(argv[1], "run") == 0)
+        return spawnvp(P_WAIT, argv[2], &argv[2]) < 0 ? 1 : 0;
     if (argc == 3 && strcmp(argv[1], "paint") == 0) {
         textattr(0x1E);
         gotoxy(1, 3);

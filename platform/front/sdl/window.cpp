@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,7 +171,7 @@ class Window {
         if (SDL_WasInit(0) == 0) SDL_Quit(); // the last one out closes what SDL keeps open
     }
 
-    bool open(std::string* error) {
+    bool open(const HostpcSdlPlace* place, std::string* error) {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
@@ -198,14 +199,21 @@ class Window {
         // frame. 640 x 480, the VGA's own 4:3 size: every frame is as large
         // as the window, and a larger first one puts the picture on the
         // screen later (resizing and Alt+Enter give more).
+        // A window handed on by the program that started this one opens
+        // where that one was, as large, in full screen if it was.
         window_ = SDL_CreateWindow(
-            "TESSERA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
-            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+            "TESSERA", place ? place->x : SDL_WINDOWPOS_CENTERED,
+            place ? place->y : SDL_WINDOWPOS_CENTERED, place ? place->width : kWindowWidth,
+            place ? place->height : kWindowHeight,
+            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+                (place && place->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
         if (!window_) {
             *error = SDL_GetError();
             return false;
         }
         x11_fd_ = x11_connection(window_);
+        // The programs this one starts open their own connection.
+        if (x11_fd_ >= 0) ::fcntl(x11_fd_, F_SETFD, ::fcntl(x11_fd_, F_GETFD) | FD_CLOEXEC);
         sdl_frames::choose_renderer();
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) {
@@ -245,6 +253,20 @@ class Window {
         }
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
+    }
+
+    void place(HostpcSdlPlace* out) const {
+        SDL_GetWindowPosition(window_, &out->x, &out->y);
+        SDL_GetWindowSize(window_, &out->width, &out->height);
+        out->fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    }
+
+    void show(bool shown) {
+        if (!shown_) return; // shown with its first frame
+        if (shown)
+            SDL_ShowWindow(window_);
+        else
+            SDL_HideWindow(window_);
     }
 
     int events(HostpcSdlEvent* out, int max) {
@@ -372,10 +394,10 @@ struct HostpcSdlWindow {
 
 namespace hostpc {
 
-HostpcSdlWindow* open_window(char* error, std::size_t error_size) {
+HostpcSdlWindow* open_window(const HostpcSdlPlace* place, char* error, std::size_t error_size) {
     auto w = std::make_unique<HostpcSdlWindow>();
     std::string why;
-    if (!w->window.open(&why)) {
+    if (!w->window.open(place, &why)) {
         if (error_size) std::snprintf(error, error_size, "%s", why.c_str());
         return nullptr;
     }
@@ -383,6 +405,12 @@ HostpcSdlWindow* open_window(char* error, std::size_t error_size) {
 }
 void close_window(HostpcSdlWindow* w) {
     delete w;
+}
+void place(HostpcSdlWindow* w, HostpcSdlPlace* out) {
+    w->window.place(out);
+}
+void show(HostpcSdlWindow* w, int shown) {
+    w->window.show(shown != 0);
 }
 void present(HostpcSdlWindow* w, const std::uint32_t* argb, int width, int height) {
     w->window.present(argb, width, height);
@@ -402,8 +430,8 @@ HostpcSdlTone* open_tone(int required);
 void close_tone(HostpcSdlTone*);
 void set_tone(HostpcSdlTone*, std::uint32_t divisor);
 
-constexpr HostpcSdlApi kApi{open_window, close_window, present,    events,  shift_state,
-                            wait_event,  open_tone,    close_tone, set_tone};
+constexpr HostpcSdlApi kApi{open_window, close_window, place,     show,       present, events,
+                            shift_state, wait_event,   open_tone, close_tone, set_tone};
 
 } // namespace hostpc
 
