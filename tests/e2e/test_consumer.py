@@ -24,9 +24,10 @@ class ConsumerBuilds:
     def check_runs(self, program):
         self.check_shows(program, {})
         # In a window too: the window's plug-in needs nothing of the program.
-        if Xvfb.available():
+        if Xvfb.available() and self.prefix:
+            plugin = os.path.join(self.prefix, "libexec", "tessera", "hostpc-sdl.so")
             with Xvfb() as x:
-                self.check_shows(program, dict(x.env(), HOSTPC_VIDEO="window"))
+                self.check_shows(program, dict(x.env(), HOSTPC_VIDEO="window", HOSTPC_SDL_PLUGIN=plugin))
 
     def check_shows(self, program, env):
         from PIL import Image

@@ -91,9 +91,12 @@ class ShellAndListing(unittest.TestCase):
 
     def test_the_shell_escape_goes_on_with_the_scripted_keys_and_gives_back_the_rest(self):
         # The program takes "a", the shell "exit Enter", the program "z".
+        # The build's interpreter: a test program outside the suite's
+        # directories would find an installed one first.
+        comspec = os.path.join(os.environ.get("SUITE_BIN", os.path.join(TEST_BIN, "../../bin")), "hostcmd")
         r = subprocess.run([os.path.join(TEST_BIN, "shell_test"), "keys", "Back with EXIT"], cwd=self.root,
-                           env=dict(self.env, HOSTPC_KEYS="a e x i t Enter z"), capture_output=True,
-                           timeout=60)
+                           env=dict(self.env, HOSTPC_KEYS="a e x i t Enter z", COMSPEC=comspec),
+                           capture_output=True, timeout=60)
         self.assertEqual(r.returncode, 0, r.stderr)
         out = r.stdout.decode("latin-1")
         self.assertTrue(out.endswith("[keys: 97 122]\n"), out)

@@ -85,6 +85,8 @@ class Plugins(unittest.TestCase):
                 self.assertFalse([sym for _, sym in imports if "hostpc" in sym])
 
 
+# A test program outside the suite's directories: it is given the build's
+# interpreter (an installed one would come first) and plug-in.
 SHELL_TEST = os.path.join(os.environ.get("SUITE_TEST_BIN", os.path.join(os.path.dirname(program("x")),
                                                                         "../tests/bin")), "shell_test")
 
@@ -126,7 +128,7 @@ class ChildInWindow(TempDirTest):
         self.addCleanup(os.close, master)
         with Xvfb() as x:
             env = {k: v for k, v in os.environ.items() if not k.startswith("HOSTPC_")}
-            env.update(x.env(), HOSTPC_VIDEO="window", HOSTPC_AUDIO="none")
+            env.update(x.env(), HOSTPC_VIDEO="window", HOSTPC_AUDIO="none", COMSPEC=program("hostcmd"))
             proc = subprocess.Popen([SHELL_TEST, "keys", "Back with EXIT"], cwd=self.dir, env=env,
                                     stdin=subprocess.DEVNULL, stdout=slave, stderr=subprocess.PIPE)
             os.close(slave)
@@ -156,7 +158,8 @@ class ChildInWindow(TempDirTest):
     def test_scripted_keys_go_on_in_the_shell_and_come_back(self):
         with Xvfb() as x:
             proc = start_on(x, [SHELL_TEST, "keys", "Back with EXIT"], self.dir,
-                            {"HOSTPC_VIDEO": "window", "HOSTPC_KEYS": "a e x i t Enter z"})
+                            {"HOSTPC_VIDEO": "window", "HOSTPC_KEYS": "a e x i t Enter z",
+                             "COMSPEC": program("hostcmd")})
             out, err = proc.communicate(timeout=30)
             self.assertEqual(proc.returncode, 0, err)
             self.assertTrue(out.decode().endswith("[keys: 97 122]\n"), out)
