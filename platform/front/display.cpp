@@ -20,18 +20,12 @@ void Front::wait_event(std::int64_t timeout_us) {
     if (timeout_us > 0) usleep(static_cast<useconds_t>(timeout_us));
 }
 
-void Display::start(FrontParts& m) {
+bool Display::start(FrontParts& m, std::string* error) {
     switch (m.config.video) {
-    case VideoFrontKind::window: {
-        std::string error;
-        window_ = open_window(m, &error, handed_place_ ? &*handed_place_ : nullptr);
-        if (!window_) {
-            std::fprintf(::stderr, "hostpc: HOSTPC_VIDEO=window, but no window can be opened: %s\n",
-                         error.c_str());
-            std::_Exit(1);
-        }
+    case VideoFrontKind::window:
+        window_ = open_window(m, error, handed_place_ ? &*handed_place_ : nullptr);
+        if (!window_) return false;
         break;
-    }
     case VideoFrontKind::automatic:
     case VideoFrontKind::terminal:
         text_ = open_terminal(m); // none when neither output nor error is a terminal
@@ -39,6 +33,7 @@ void Display::start(FrontParts& m) {
     case VideoFrontKind::none:
         break;
     }
+    return true;
 }
 
 void Display::mode_set(FrontParts& m, std::uint8_t mode) {
@@ -78,9 +73,9 @@ void Display::present(FrontParts& m, bool force) {
     if (text_ && !(window_ && bios::video_mode(m) == 0x13)) text_->present(m);
 }
 
-void Display::pump(FrontParts& m) {
-    if (window_) window_->pump(m);
-    if (text_) text_->pump(m);
+void Display::pump(FrontParts& m, InputEvents& out) {
+    if (window_) window_->pump(m, out);
+    if (text_) text_->pump(m, out);
 }
 
 bool Display::delivers_keys() const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "front/front.h"
 #include "settings/config.h"
@@ -15,12 +16,14 @@ class Display {
     // The frame interval of mode 13h (70 Hz): front ends get at most this many frames.
     static constexpr std::int64_t kFrameUs = 1'000'000 / 70;
 
-    void start(FrontParts& m);
+    // Opens the front ends the settings ask for: false (and *error set)
+    // when the window they ask for cannot be opened.
+    bool start(FrontParts& m, std::string* error);
     // INT 10h 00h has set a mode: in auto, a window opens for graphics and closes for text.
     void mode_set(FrontParts& m, std::uint8_t mode);
     // Present to every front end if a frame is due (or always when forced).
     void present(FrontParts& m, bool force = false);
-    void pump(FrontParts& m);
+    void pump(FrontParts& m, InputEvents& out);
     bool delivers_keys() const;
     void wait_event(std::int64_t timeout_us);
     void console_begin(FrontParts& m);

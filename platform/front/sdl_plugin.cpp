@@ -80,16 +80,15 @@ class WindowFront final : public Front {
         api_.present(window_, frame_.argb.data(), frame_.width, frame_.height);
     }
 
-    void pump(FrontParts& m) override {
+    void pump(FrontParts& m, InputEvents& out) override {
         std::array<HostpcSdlEvent, 64> events;
         for (;;) {
             const int n = api_.events(window_, events.data(), static_cast<int>(events.size()));
             for (int i = 0; i < n; ++i)
-                handle(m, events[static_cast<std::size_t>(i)]);
+                handle(m, events[static_cast<std::size_t>(i)], out);
             if (n < static_cast<int>(events.size())) break;
         }
-        m.keyboard.set_shift_flags(static_cast<std::uint8_t>((m.keyboard.shift_flags() & 0x90) |
-                                                             api_.shift_state(window_)));
+        out.push_back({InputEvent::Kind::shift_state, api_.shift_state(window_)});
     }
 
     bool delivers_keys() const override { return true; }
@@ -113,28 +112,28 @@ class WindowFront final : public Front {
     }
 
   private:
-    void handle(FrontParts& m, const HostpcSdlEvent& e) {
+    void handle(FrontParts& m, const HostpcSdlEvent& e, InputEvents& out) {
         switch (e.kind) {
         case HOSTPC_SDL_CLOSE:
-            // Closing the window ends the program as an exit would.
-            m.shutdown();
-            std::exit(0);
+            out.push_back({InputEvent::Kind::close});
+            break;
         case HOSTPC_SDL_EXPOSED:
             force_ = true;
             present(m);
             break;
         case HOSTPC_SDL_CTRL_BREAK:
-            m.ctrl_break();
+            out.push_back({InputEvent::Kind::ctrl_break});
             break;
         case HOSTPC_SDL_KEY: {
             const auto scan = static_cast<std::uint8_t>(e.scan);
             if (is_text_key(scan) && !(e.mods & (keys::kCtrl | keys::kAlt))) break; // comes as text
-            if (const auto w = keys::word_for_scan(scan, e.mods)) m.type(*w);
+            if (const auto w = keys::word_for_scan(scan, e.mods))
+                out.push_back({InputEvent::Kind::key, *w});
             break;
         }
         case HOSTPC_SDL_TEXT:
             if (const auto c = cp437::from_unicode(static_cast<char32_t>(e.code_point)))
-                m.type(keys::word_for_char(*c));
+                out.push_back({InputEvent::Kind::key, keys::word_for_char(*c)});
             break;
         default:
             break;
@@ -204,7 +203,11 @@ std::unique_ptr<Front> open_window(FrontParts& m, std::string* error, const Wind
         if (error) *error = why;
         return nullptr;
     }
-    return std::make_unique<WindowFront>(*api, window);
+    return window_front(*api, window);
+}
+
+std::unique_ptr<Front> window_front(const HostpcSdlApi& api, HostpcSdlWindow* window) {
+    return std::make_unique<WindowFront>(api, window);
 }
 
 std::unique_ptr<ToneOutput> open_audio(const Config& config, bool required) {

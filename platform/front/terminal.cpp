@@ -298,7 +298,7 @@ class TerminalFront final : public Front {
         if (mode_ != Mode::graphics) enter_screen();
     }
 
-    void pump(FrontParts& m) override {
+    void pump(FrontParts&, InputEvents& out) override {
         if (!unsent_.empty()) send_unsent();
         if (in_ < 0) return;
         char buf[256];
@@ -318,7 +318,7 @@ class TerminalFront final : public Front {
         }
         if (keys_.waiting() && host_ms() - last_byte_ms_ >= term::kEscTimeoutMs) keys_.expire();
         while (const auto w = keys_.next())
-            m.type(*w);
+            out.push_back({InputEvent::Kind::key, *w});
     }
 
     bool delivers_keys() const override { return in_ >= 0; }

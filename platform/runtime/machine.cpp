@@ -31,7 +31,11 @@ Machine::Machine(Config c)
     // A program started by a program continues the machine its parent had.
     const bool continued =
         !config.machine_file.empty() && load_machine_file(*this, config.machine_file);
-    display.start(*this);
+    if (std::string error; !display.start(*this, &error)) {
+        std::fprintf(::stderr, "hostpc: HOSTPC_VIDEO=window, but no window can be opened: %s\n",
+                     error.c_str());
+        std::_Exit(1);
+    }
     if (continued && bios::video_mode(*this) != 0x03)
         display.mode_set(*this, bios::video_mode(*this));
 }
@@ -50,6 +54,28 @@ void Machine::ctrl_break() {
     keyboard.ctrl_break();
 }
 
+void Machine::apply(const InputEvents& events) {
+    for (const InputEvent& e : events) {
+        switch (e.kind) {
+        case InputEvent::Kind::key:
+            type(e.value);
+            break;
+        case InputEvent::Kind::ctrl_break:
+            ctrl_break();
+            break;
+        case InputEvent::Kind::shift_state:
+            // The host's keys; the Insert and Scroll Lock states stay the BIOS's.
+            keyboard.set_shift_flags(
+                static_cast<std::uint8_t>((keyboard.shift_flags() & 0x90) | (e.value & 0x6F)));
+            break;
+        case InputEvent::Kind::close:
+            // Closing the window ends the program as an exit would.
+            shutdown();
+            std::exit(0);
+        }
+    }
+}
+
 void Machine::drain_typeahead() {
     while (!typeahead_.empty() && keyboard.push(typeahead_.front()))
         typeahead_.pop_front();
@@ -57,7 +83,9 @@ void Machine::drain_typeahead() {
 
 void Machine::poll() {
     ++polls;
-    display.pump(*this);
+    events_.clear();
+    display.pump(*this, events_);
+    if (!events_.empty()) apply(events_);
     drain_typeahead();
     // Scripted keys are typed one at a time, as the program asks for them.
     if (key_script.pending() && keyboard.empty() && clock.now_us() >= script_due_us_) {
