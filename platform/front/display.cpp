@@ -5,7 +5,7 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "bios/bios.h"
+#include "front/screen.h"
 
 namespace hostpc {
 namespace {
@@ -70,7 +70,7 @@ void Display::present(FrontParts& m, bool force) {
     last_present_us_ = now;
     if (window_) window_->present(m);
     // While a window shows mode 13h, the terminal keeps its text.
-    if (text_ && !(window_ && bios::video_mode(m) == 0x13)) text_->present(m);
+    if (text_ && !(window_ && view_screen(m.memory).graphics)) text_->present(m);
 }
 
 void Display::pump(FrontParts& m, InputEvents& out) {
@@ -116,7 +116,7 @@ std::optional<WindowPlace> Display::window_place() const {
 void Display::resume(FrontParts& m) {
     if (window_) window_->resume(m);
     if (text_) text_->resume(m);
-    mode_set(m, bios::video_mode(m));
+    mode_set(m, view_screen(m.memory).mode);
 }
 
 void Display::close() {

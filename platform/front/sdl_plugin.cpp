@@ -20,6 +20,7 @@
 #include "front/audio.h"
 #include "front/front.h"
 #include "front/render.h"
+#include "front/screen.h"
 #include "front/sdl_api.h"
 #include "memory/memory_map.h"
 #include "text/cp437.h"
@@ -140,39 +141,30 @@ class WindowFront final : public Front {
         }
     }
 
-    // Whether the screen differs from the one last shown: the mode, the
-    // DAC, the cursor and the video memory of the mode.
+    // Whether the screen differs from the one last shown: the mode, page,
+    // cursor and blink bit, the DAC and the video memory of the mode.
     bool changed(FrontParts& m) {
-        const std::uint8_t mode = *m.memory.at(memory_map::kBdaSeg, memory_map::kBdaVideoMode);
-        const bool graphics = mode == 0x13;
-        const std::uint8_t* vram =
-            graphics ? m.memory.at(memory_map::kVgaSeg, 0) : m.memory.at(memory_map::kTextSeg, 0);
-        const std::size_t size = graphics ? 64000 : 0x8000;
-        std::array<std::uint8_t, 16> bda{};
-        std::memcpy(bda.data(), m.memory.at(memory_map::kBdaSeg, memory_map::kBdaCursorPos), 16);
-        const std::uint8_t* shape = m.memory.at(memory_map::kBdaSeg, memory_map::kBdaCursorShape);
-        const bool same =
-            !force_ && mode == shown_mode_ && m.dac.generation() == shown_dac_ &&
-            shown_vram_.size() == size && std::memcmp(shown_vram_.data(), vram, size) == 0 &&
-            bda == shown_cursor_ && shape[0] == shown_shape_[0] && shape[1] == shown_shape_[1];
+        const ScreenView view = view_screen(m.memory);
+        const std::uint8_t* vram = view.graphics ? m.memory.at(memory_map::kVgaSeg, 0)
+                                                 : m.memory.at(memory_map::kTextSeg, 0);
+        const std::size_t size = view.graphics ? 64000 : 0x8000;
+        const bool same = !force_ && view == shown_view_ && m.dac.generation() == shown_dac_ &&
+                          shown_vram_.size() == size &&
+                          std::memcmp(shown_vram_.data(), vram, size) == 0;
         if (same) return false;
         force_ = false;
-        shown_mode_ = mode;
+        shown_view_ = view;
         shown_dac_ = m.dac.generation();
         shown_vram_.assign(vram, vram + size);
-        shown_cursor_ = bda;
-        shown_shape_ = {shape[0], shape[1]};
         return true;
     }
 
     const HostpcSdlApi& api_;
     HostpcSdlWindow* window_;
     bool force_ = true;
-    std::uint8_t shown_mode_ = 0xFF;
+    ScreenView shown_view_;
     std::uint32_t shown_dac_ = 0;
     std::vector<std::uint8_t> shown_vram_;
-    std::array<std::uint8_t, 16> shown_cursor_{};
-    std::array<std::uint8_t, 2> shown_shape_{};
     Frame frame_;
 };
 

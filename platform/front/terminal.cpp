@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "front/front.h"
+#include "front/screen.h"
 #include "front/term_chafa.h"
 #include "front/term_geometry.h"
 #include "front/term_graphics.h"
@@ -150,21 +151,20 @@ struct TextState {
 
 TextState read_text(FrontParts& m) {
     TextState t{};
-    const std::uint8_t page = *m.memory.at(kBdaSeg, kBdaActivePage) & 7;
-    const std::uint16_t base =
-        static_cast<std::uint16_t>(page * m.memory.read16(kBdaSeg, kBdaPageSize));
+    const ScreenView v = view_screen(m.memory);
     for (int i = 0; i < term::kColumns * term::kRows; ++i) {
-        const std::uint8_t* cell = m.memory.at(kTextSeg, static_cast<std::uint16_t>(base + i * 2));
+        const std::uint8_t* cell =
+            m.memory.at(kTextSeg, static_cast<std::uint16_t>(v.page_base + i * 2));
         t.cells[i] = {cell[0], cell[1]};
     }
-    t.col = *m.memory.at(kBdaSeg, kBdaCursorPos + 2 * page);
-    t.row = *m.memory.at(kBdaSeg, kBdaCursorPos + 2 * page + 1);
+    t.col = v.cursor_col;
+    t.row = v.cursor_row;
     return t;
 }
 
 std::uint16_t cursor_shape(FrontParts& m) {
-    return static_cast<std::uint16_t>(*m.memory.at(kBdaSeg, kBdaCursorShape + 1) << 8 |
-                                      *m.memory.at(kBdaSeg, kBdaCursorShape));
+    const ScreenView v = view_screen(m.memory);
+    return static_cast<std::uint16_t>(v.cursor_start << 8 | v.cursor_end);
 }
 
 class TerminalFront final : public Front {
@@ -225,7 +225,7 @@ class TerminalFront final : public Front {
     }
 
     void present(FrontParts& m) override {
-        if (*m.memory.at(kBdaSeg, kBdaVideoMode) == 0x13) {
+        if (view_screen(m.memory).graphics) {
             present_graphics(m);
             return;
         }
@@ -254,7 +254,7 @@ class TerminalFront final : public Front {
             cols_ = cols;
             writer_.invalidate();
         }
-        const bool blink = *m.memory.at(kBdaSeg, kBdaModeControl) & 0x20;
+        const bool blink = view_screen(m.memory).blink;
         const std::uint16_t shape = cursor_shape(m);
         write_all(out_, writer_.update(t.cells, blink, dac, t.row, t.col,
                                        static_cast<std::uint8_t>(shape >> 8),

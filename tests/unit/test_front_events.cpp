@@ -119,6 +119,29 @@ TEST_F(WindowFrontEnd, PresentsTheScreenOnlyWhenItChanged) {
     EXPECT_EQ(FakeSdl::frames[1][0] & 0xFFFFFF, 0xFF0055u);
 }
 
+TEST_F(WindowFrontEnd, AChangeOfTheBlinkBitOrThePageIsANewFrame) {
+    // Text mode: a cell with a bright background on page 0, another on page 1.
+    *memory.at(memory_map::kBdaSeg, memory_map::kBdaVideoMode) = 0x03;
+    memory.write16(memory_map::kBdaSeg, memory_map::kBdaPageSize, 0x1000);
+    *memory.at(memory_map::kBdaSeg, memory_map::kBdaModeControl) = 0x09; // blink off
+    for (int i = 0; i < 256; ++i)
+        dac.set_entry(i, {static_cast<std::uint8_t>(i & 63), 0, 0});
+    memory.at(memory_map::kTextSeg, 0)[1] = 0xF0;
+    const std::unique_ptr<Front> front = window_front(FakeSdl::api(), FakeSdl::window());
+    front->present(parts);
+    ASSERT_EQ(FakeSdl::frames.size(), 1u);
+    EXPECT_EQ(FakeSdl::width, 640);
+    const std::uint32_t bright = FakeSdl::frames[0][8 * 640]; // below the cursor
+    EXPECT_EQ(bright & 0xFFFFFF, 0xFF0000u);
+    *memory.at(memory_map::kBdaSeg, memory_map::kBdaModeControl) = 0x29; // blink on
+    front->present(parts);
+    ASSERT_EQ(FakeSdl::frames.size(), 2u);
+    EXPECT_EQ(FakeSdl::frames[1][8 * 640] & 0xFFFFFF, 0x1C0000u); // the background not bright
+    *memory.at(memory_map::kBdaSeg, memory_map::kBdaActivePage) = 1;
+    front->present(parts);
+    EXPECT_EQ(FakeSdl::frames.size(), 3u);
+}
+
 class MachineEvents : public MachineTest {};
 
 TEST_F(MachineEvents, KeysBreakAndShiftStateAreApplied) {
