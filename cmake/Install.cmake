@@ -67,11 +67,8 @@ install(TARGETS hostpc-sdl LIBRARY DESTINATION ${SUITE_HELPERS_DESTINATION} COMP
 # libchafa's plug-in for mode 13h in the terminal, beside it.
 install(TARGETS hostpc-chafa LIBRARY DESTINATION ${SUITE_HELPERS_DESTINATION} COMPONENT runtime)
 
-# The plug-in calls back into the program's platform: a program built
-# against the library exports its symbols, as the suite's own do. A
-# sanitized build's library needs the sanitizers' run-time at link time.
-set(TESSERA_PC_LINK_FLAGS " -rdynamic")
-target_link_options(tessera INTERFACE $<INSTALL_INTERFACE:-rdynamic>)
+# A sanitized build's library needs the sanitizers' run-time at link time.
+set(TESSERA_PC_LINK_FLAGS "")
 if(SUITE_SANITIZED)
   string(APPEND TESSERA_PC_LINK_FLAGS " -fsanitize=address,undefined")
   target_link_options(tessera INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)

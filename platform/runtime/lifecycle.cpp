@@ -18,16 +18,39 @@ void at_exit() {
     if (machine_running()) machine().shutdown();
 }
 
-// Every signal whose default ends the process.
-constexpr int kCaught[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,
-                           SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                           SIGXFSZ, SIGSYS,  SIGTRAP, SIGPOLL, SIGPWR,  SIGSTKFLT};
+// Every signal whose default ends the process: sent (TERM, HUP, INT,
+// QUIT, USR1, USR2, ALRM, VTALRM, PROF, POLL, PWR, STKFLT, the real-time
+// ones), the pipe's and the limits' (PIPE, XCPU, XFSZ), and the crashes
+// (SEGV, BUS, FPE, ILL, ABRT, SYS, TRAP).
+constexpr int kEnding[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                           SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT,
+                           SIGPIPE, SIGXCPU,   SIGXFSZ, SIGSEGV, SIGBUS,  SIGFPE,
+                           SIGILL,  SIGABRT,   SIGSYS,  SIGTRAP};
+constexpr int kMostRealTime = 33; // SIGRTMIN to SIGRTMAX: 32 or 33 of them under glibc
 
-// Those of kCaught this process handles: a signal it was started with
-// ignored (nohup's HUP, a test's XFSZ) stays ignored, here and in its
-// children.
-int handled[std::size(kCaught)];
-std::size_t handled_count = 0;
+struct Caught {
+    int signals[std::size(kEnding) + kMostRealTime];
+    std::size_t count = 0;
+};
+// Made once, before any handler or child can need it. A signal the
+// process was started with ignored (nohup's HUP, a file-size limit's XFSZ)
+// stays ignored, here and in its children.
+const Caught& caught() {
+    static const Caught c = [] {
+        Caught out{};
+        const auto add = [&out](int sig) {
+            struct sigaction was {};
+            if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) return;
+            out.signals[out.count++] = sig;
+        };
+        for (const int sig : kEnding)
+            add(sig);
+        for (int sig = SIGRTMIN; sig <= SIGRTMAX && out.count < std::size(out.signals); ++sig)
+            add(sig);
+        return out;
+    }();
+    return c;
+}
 
 void (*signal_cleanups[4])() noexcept = {};
 
@@ -46,20 +69,17 @@ void install_exit_handlers() {
     if (installed) return;
     installed = true;
     std::atexit(at_exit);
-    for (int sig : kCaught) {
-        struct sigaction was {};
-        if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    for (const int sig : caught_signals()) {
         struct sigaction sa {};
         sa.sa_handler = on_fatal_signal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESETHAND;
         sigaction(sig, &sa, nullptr);
-        handled[handled_count++] = sig;
     }
 }
 
 std::span<const int> caught_signals() {
-    return {handled, handled_count};
+    return {caught().signals, caught().count};
 }
 
 void add_signal_cleanup(void (*cleanup)() noexcept) {

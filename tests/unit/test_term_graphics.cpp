@@ -9,6 +9,7 @@
 #include <set>
 
 #include "front/term_chafa.h"
+#include "front/term_geometry.h"
 #include "front/term_graphics.h"
 #include "front/term_info.h"
 
@@ -270,6 +271,40 @@ TEST(TermColours, TerminfoSaysRgbOrTcAndItsNumberOfColours) {
         EXPECT_TRUE(terminfo_colours_of("xterm-kitty").direct);
     }
     EXPECT_EQ(terminfo_colours_of("../x/xterm").colours, 0);
+}
+
+TEST(TermGeometry, WhatTheTerminalReportsIsBoundedToAScreen) {
+    struct Case {
+        ReportedGeometry reported;
+        Geometry bounded;
+    } const cases[] = {
+        // As reported: the window's pixels give the cell, else the answer.
+        {{30, 100, 1000, 600, 9, 18}, {30, 100, 10, 20}},
+        {{30, 100, 0, 0, 9, 18}, {30, 100, 9, 18}},
+        {{1000, 1000, 8000, 8000, 0, 0}, {1000, 1000, 8, 8}},
+        // Nothing told: the PC's 80 x 25 cells of 8 x 16.
+        {{0, 0, 0, 0, 0, 0}, {25, 80, 8, 16}},
+        // A pty of 65535 x 65535 cells is no answer, and its pixels with it.
+        {{65535, 65535, 65535, 65535, 0, 0}, {25, 80, 8, 16}},
+        {{1001, 80, 0, 0, 10, 20}, {25, 80, 10, 20}},
+        // Cells of 4000 x 4000 or 2000 x 2000 pixels make no window of a screen.
+        {{30, 100, 0, 0, 4000, 4000}, {30, 100, 8, 16}},
+        {{25, 80, 0, 0, 2000, 2000}, {25, 80, 8, 16}},
+        {{25, 80, 0, 0, 102, 16}, {25, 80, 102, 16}},
+        {{25, 80, 0, 0, 103, 16}, {25, 80, 8, 16}},
+        // Window pixels beyond a screen: the answer, if it fits.
+        {{30, 100, 65535, 600, 9, 18}, {30, 100, 9, 18}},
+        {{30, 100, 50, 600, 0, 0}, {30, 100, 8, 16}},
+        {{30, 100, 1000, 600, -9, 18}, {30, 100, 10, 20}},
+    };
+    for (const Case& c : cases) {
+        const ReportedGeometry& r = c.reported;
+        SCOPED_TRACE(std::to_string(r.rows) + 'x' + std::to_string(r.cols) + ' ' +
+                     std::to_string(r.width_px) + 'x' + std::to_string(r.height_px) + ' ' +
+                     std::to_string(r.answer_cell_w) + 'x' + std::to_string(r.answer_cell_h));
+        const Geometry g = bounded_geometry(r);
+        EXPECT_EQ(g, c.bounded) << g.rows << 'x' << g.cols << ' ' << g.cell_w << 'x' << g.cell_h;
+    }
 }
 
 TEST(TermPlacement, TheLargest4To3AreaCentredInWholeCells) {
