@@ -34,6 +34,15 @@ enum : unsigned {
     kStatic = 32,  // one of the standard streams: never freed
     kLastWasRead = 64,
     kLastWasWrite = 128,
+    // 0x100 is kStreamRawRead (dos/stdio.h).
+    // Standard input that cannot be set back (a pipe, a FIFO, a socket):
+    // read no further than the program asks, so that the next reader of
+    // the handle (the command interpreter, a program started after this
+    // one) gets the bytes after those this program took.
+    kNoReadAhead = 0x200,
+    // The read buffer holds bytes of the handle, read ahead on a file,
+    // rather than a line typed at the console.
+    kBufferFromHandle = 0x400,
 };
 
 constexpr std::size_t kBufferSize = 8192;
@@ -63,6 +72,17 @@ FILE std_streams[3] = {
 };
 std::uint8_t std_buffers[3][kBufferSize];
 
+// Whether standard input may be read ahead: a file can be set back to the
+// byte the program reads next, and a terminal gives a line at most; a pipe
+// can give nothing back.
+void note_input_kind(FILE* f) {
+    if (f->fd != 0) return;
+    if (isatty(f->fd) || lseek(f->fd, 0, SEEK_CUR) >= 0)
+        f->flags &= ~static_cast<unsigned>(kNoReadAhead);
+    else
+        f->flags |= kNoReadAhead;
+}
+
 void ensure_standard(FILE* f) {
     if (f->buf) return;
     hostpc::install_exit_handlers(); // pending output is flushed however the program ends
@@ -80,6 +100,7 @@ void ensure_standard(FILE* f) {
          !hostpc::machine().config.started_by_program))
         f->flags |= kConsole;
     if (f->fd == 0) f->flags |= kText;
+    note_input_kind(f);
 }
 
 int flush_write(FILE* f) {
@@ -106,21 +127,36 @@ void drop_read_buffer(FILE* f) {
 
 // Console input: DOS line input from the keyboard while a key can come
 // from it (the terminal front end, a window, scripted keys); otherwise the
-// terminal's own line discipline.
-ssize_t read_console(FILE* f) {
+// handle itself (the terminal's own line discipline, or the file or pipe
+// once the scripted keys are used up), at most room bytes of it.
+ssize_t read_console(FILE* f, std::size_t room, bool& from_handle) {
     hostpc::Machine& m = hostpc::machine();
     m.poll();
+    from_handle = false;
     if (!m.keyboard.empty() || m.key_source_alive())
         return static_cast<ssize_t>(hostpc::console::read_line(m, {f->buf, f->cap}));
-    return ::read(f->fd, f->buf, f->cap);
+    from_handle = true;
+    return ::read(f->fd, f->buf, room);
 }
 
-bool refill(FILE* f) {
+// Fills the read buffer. A stream that may read ahead fills it whole; one
+// that may not (kNoReadAhead) reads at most the `asked` bytes its caller
+// is sure to take: one for a character or a line (read up to its line feed
+// and not beyond), a block's worth for fread.
+bool refill(FILE* f, std::size_t asked = 1) {
     ssize_t n;
     if (f == &std_streams[0]) fflush(&std_streams[1]); // the prompt is out before the wait
+    const std::size_t room =
+        (f->flags & kNoReadAhead) ? std::min(f->cap, std::max<std::size_t>(asked, 1)) : f->cap;
+    bool from_handle = true;
     do
-        n = (f->flags & kConsole) ? read_console(f) : ::read(f->fd, f->buf, f->cap);
+        n = (f->flags & kConsole) ? read_console(f, room, from_handle)
+                                  : ::read(f->fd, f->buf, room);
     while (n < 0 && errno == EINTR);
+    if (from_handle)
+        f->flags |= kBufferFromHandle;
+    else
+        f->flags &= ~static_cast<unsigned>(kBufferFromHandle);
     if (n <= 0) {
         if (n < 0) f->error = true;
         f->eof = true;
@@ -364,6 +400,12 @@ std::size_t fread(void* ptr, std::size_t size, std::size_t n, FILE* f) {
         }
     } else {
         while (got < total) {
+            // A stream that may not read ahead reads what is left of the
+            // block at once (a pipe gives what it holds), not a byte at a time.
+            if ((f->flags & kNoReadAhead) && f->ungot < 0 && !f->eof) {
+                start_reading(f);
+                if (f->pos >= f->len && !refill(f, total - got)) break;
+            }
             const int c = fgetc_slow(f);
             if (c == EOF) break;
             out[got++] = static_cast<std::uint8_t>(c);
@@ -491,9 +533,25 @@ int putchar(int c) {
 } // namespace dos
 
 namespace dos {
+void hand_back_standard_input() {
+    FILE* f = &std_streams[0];
+    if (!f->buf || !(f->flags & kLastWasRead) || !(f->flags & kBufferFromHandle)) return;
+    if (lseek(f->fd, 0, SEEK_CUR) < 0) return; // a pipe or a terminal: nothing can go back
+    // A character pushed back is the program's next: it goes back too.
+    if (f->ungot >= 0) {
+        if (f->pos > 0 && f->pos <= f->len)
+            --f->pos;
+        else if (lseek(f->fd, -1, SEEK_CUR) < 0)
+            return;
+        f->ungot = -1;
+    }
+    drop_read_buffer(f);
+}
+
 void close_all_streams() {
     for (FILE& s : std_streams)
         if (s.buf) fflush(&s);
+    hand_back_standard_input();
     auto& list = open_streams();
     while (!list.empty())
         fclose(&list.front().file);
@@ -543,7 +601,8 @@ bool redirect_standard_handle(int handle, int fd, bool console, SavedHandle& sav
         f->eof = false;
         f->error = false;
         f->ungot = -1;
-        f->flags &= ~(dos::kLastWasRead | dos::kStreamRawRead);
+        f->flags &= ~(dos::kLastWasRead | dos::kStreamRawRead | dos::kBufferFromHandle);
+        dos::note_input_kind(f);
     }
     if (console)
         f->flags |= dos::kConsole;
