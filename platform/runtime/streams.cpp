@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <list>
 #include <memory>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "conio/console.h"
@@ -43,6 +45,10 @@ enum : unsigned {
     // The read buffer holds bytes of the handle, read ahead on a file,
     // rather than a line typed at the console.
     kBufferFromHandle = 0x400,
+    // What standard input that cannot be set back is, for a look at the
+    // bytes waiting in it that takes none of them.
+    kInputPipe = 0x800,
+    kInputSocket = 0x1000,
 };
 
 constexpr std::size_t kBufferSize = 8192;
@@ -77,10 +83,93 @@ std::uint8_t std_buffers[3][kBufferSize];
 // can give nothing back.
 void note_input_kind(FILE* f) {
     if (f->fd != 0) return;
-    if (isatty(f->fd) || lseek(f->fd, 0, SEEK_CUR) >= 0)
-        f->flags &= ~static_cast<unsigned>(kNoReadAhead);
-    else
-        f->flags |= kNoReadAhead;
+    f->flags &= ~static_cast<unsigned>(kNoReadAhead | kInputPipe | kInputSocket);
+    if (isatty(f->fd) || lseek(f->fd, 0, SEEK_CUR) >= 0) return;
+    f->flags |= kNoReadAhead;
+    struct stat st {};
+    if (fstat(f->fd, &st) != 0) return;
+    if (S_ISFIFO(st.st_mode)) f->flags |= kInputPipe;
+    if (S_ISSOCK(st.st_mode)) f->flags |= kInputSocket;
+}
+
+// While fgets or gets takes a line: how many more characters it may store
+// (0 when no line is being read).
+std::size_t g_line_wanted = 0;
+
+struct LineRead {
+    LineRead() = default;
+    LineRead(const LineRead&) = delete;
+    LineRead& operator=(const LineRead&) = delete;
+    ~LineRead() { g_line_wanted = 0; }
+};
+
+// The end of the line among n bytes: just past the first line feed, or
+// the Ctrl-Z that ends a text (which a read takes, as a byte-at-a-time
+// read would); n when neither is there.
+std::size_t line_end(const std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] == '\n' || p[i] == 0x1A) return i + 1;
+    return n;
+}
+
+// A pipe of this process's own into which tee(2) copies the bytes waiting
+// in standard input without taking them; -1 when there is none.
+int peek_pipe[2] = {-1, -1};
+bool peek_pipe_failed = false;
+
+bool open_peek_pipe() {
+    if (peek_pipe[0] >= 0) return true;
+    if (peek_pipe_failed) return false;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        peek_pipe_failed = true;
+        return false;
+    }
+    // Above the standard handles, which a redirection may close and reuse.
+    for (int i = 0; i < 2; ++i) {
+        peek_pipe[i] = fcntl(fds[i], F_DUPFD_CLOEXEC, 10);
+        ::close(fds[i]);
+    }
+    if (peek_pipe[0] < 0 || peek_pipe[1] < 0) {
+        for (int& fd : peek_pipe)
+            if (fd >= 0) ::close(std::exchange(fd, -1));
+        peek_pipe_failed = true;
+        return false;
+    }
+    return true;
+}
+
+// How many bytes a line read may take from standard input that cannot be
+// set back (at most `wanted`): up to the end of the line among the bytes
+// waiting, seen without taking them (MSG_PEEK on a socket, a tee(2) copy
+// of a pipe). Waits, as a read does, until a byte is there. One when
+// nothing can be seen: the line is then read a byte at a time.
+std::size_t line_room(FILE* f, std::size_t wanted) {
+    wanted = std::min(wanted, f->cap);
+    if (wanted <= 1) return 1;
+    ssize_t n = -1;
+    if (f->flags & kInputSocket) {
+        n = ::recv(f->fd, f->buf, wanted, MSG_PEEK);
+    } else if ((f->flags & kInputPipe) && open_peek_pipe()) {
+        n = ::tee(f->fd, peek_pipe[1], wanted, 0);
+        // The copy is read back whole: the peek pipe is empty again after.
+        ssize_t got = 0;
+        while (n > 0 && got < n) {
+            const ssize_t r = ::read(peek_pipe[0], f->buf + got, static_cast<std::size_t>(n - got));
+            if (r > 0)
+                got += r;
+            else if (!(r < 0 && errno == EINTR))
+                break;
+        }
+        if (got < n) { // cannot happen while the pipe is ours alone; never look again
+            ::close(std::exchange(peek_pipe[0], -1));
+            ::close(std::exchange(peek_pipe[1], -1));
+            peek_pipe_failed = true;
+            return 1;
+        }
+    }
+    if (n <= 0) return 1;
+    return line_end(f->buf, static_cast<std::size_t>(n));
 }
 
 void ensure_standard(FILE* f) {
@@ -146,8 +235,10 @@ ssize_t read_console(FILE* f, std::size_t room, bool& from_handle) {
 bool refill(FILE* f, std::size_t asked = 1) {
     ssize_t n;
     if (f == &std_streams[0]) fflush(&std_streams[1]); // the prompt is out before the wait
-    const std::size_t room =
-        (f->flags & kNoReadAhead) ? std::min(f->cap, std::max<std::size_t>(asked, 1)) : f->cap;
+    std::size_t room = f->cap;
+    if (f->flags & kNoReadAhead)
+        room = g_line_wanted > 1 ? line_room(f, g_line_wanted)
+                                 : std::min(f->cap, std::max<std::size_t>(asked, 1));
     bool from_handle = true;
     do
         n = (f->flags & kConsole) ? read_console(f, room, from_handle)
@@ -446,8 +537,10 @@ std::int32_t ftell(FILE* f) {
 
 char* fgets(char* s, int n, FILE* f) {
     if (n <= 0) return nullptr;
+    const LineRead line;
     int i = 0;
     while (i < n - 1) {
+        g_line_wanted = static_cast<std::size_t>(n - 1 - i);
         const int c = getc(f);
         if (c == EOF) break;
         s[i++] = static_cast<char>(c);
@@ -461,6 +554,8 @@ char* fgets(char* s, int n, FILE* f) {
 char* gets(char* s, std::size_t size) {
     if (size == 0) return nullptr;
     std::size_t i = 0;
+    const LineRead line;
+    g_line_wanted = kBufferSize; // the whole line is read, what does not fit dropped
     int c = getc(stdin);
     if (c == EOF) return nullptr;
     for (; c != EOF && c != '\n'; c = getc(stdin))

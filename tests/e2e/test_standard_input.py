@@ -7,6 +7,7 @@ import os
 import pathlib
 import random
 import shutil
+import socket
 import subprocess
 import tempfile
 import unittest
@@ -45,8 +46,12 @@ class SharedInput(unittest.TestCase):
         output, and what it left of the input for the next reader."""
         path = self.top / "INPUT.TXT"
         path.write_bytes(data)
-        if kind == "pipe":
-            r_end, w_end = os.pipe()
+        if kind in ("pipe", "socket"):
+            if kind == "pipe":
+                r_end, w_end = os.pipe()
+            else:
+                r_sock, w_sock = socket.socketpair()
+                r_end, w_end = r_sock.detach(), w_sock.detach()
             # The writer is a process of its own: the input may be larger
             # than the pipe holds.
             writer = subprocess.Popen(["cat", str(path)], stdout=w_end)
@@ -90,7 +95,7 @@ class SharedInput(unittest.TestCase):
             (b"STDIN line run CHILD line\none\ntwo\nthree\nECHO after\n",
              ["line:one\n", "line:two\n", "run:0\nline:three\n", "ECHO after\nafter\n"]),
         ]
-        for kind in ("pipe", "file"):
+        for kind in ("pipe", "socket", "file"):
             for script, want in table:
                 with self.subTest(kind=kind, script=script):
                     out, rest = self.run_with_input([HOSTCMD], script, kind)
@@ -106,10 +111,10 @@ class SharedInput(unittest.TestCase):
                 self.assertEqual(rest, b"left\r\n")
 
     def test_what_a_program_leaves_of_its_input(self):
-        # (arguments, input, output, rest on a pipe, rest on a file). A
-        # character a program pushes back (scanf's look at the line feed) is
-        # the next byte of a file; a pipe cannot take it back. A Ctrl-Z ends
-        # the text, and stays in a file for the next reader.
+        # (arguments, input, output, rest on a pipe or a socket, rest on a
+        # file). A character a program pushes back (scanf's look at the line
+        # feed) is the next byte of a file; a pipe cannot take it back. A
+        # Ctrl-Z ends the text, and stays in a file for the next reader.
         table = [
             (["line"], b"one\ntwo\n", "line:one\n", b"two\n", b"two\n"),
             (["line"], b"one\r\ntwo\r\n", "line:one\n", b"two\r\n", b"two\r\n"),
@@ -120,13 +125,17 @@ class SharedInput(unittest.TestCase):
              "\nline:EF\n", b"rest", b"rest"),
             (["number"], b"42\nrest\n", "number:42\n", b"rest\n", b"\nrest\n"),
             (["line"], b"ab\x1acd\n", "line:ab\n", b"cd\n", b"\x1acd\n"),
+            # fgets stops at its buffer (255 characters): the rest of the
+            # line is the next reader's.
+            (["line"], b"x" * 300 + b"\nnext\n", "line:" + "x" * 255 + "\n", b"x" * 45 + b"\nnext\n",
+             b"x" * 45 + b"\nnext\n"),
         ]
-        for kind in ("pipe", "file"):
+        for kind in ("pipe", "socket", "file"):
             for args, data, want, rest_pipe, rest_file in table:
                 with self.subTest(kind=kind, args=args, data=data):
                     out, rest = self.run_with_input([str(self.root / "STDIN.EXE"), *args], data, kind)
                     self.assertEqual(out, want)
-                    self.assertEqual(rest, rest_pipe if kind == "pipe" else rest_file)
+                    self.assertEqual(rest, rest_file if kind == "file" else rest_pipe)
 
     def test_a_block_read_gets_every_byte(self):
         # A megabyte in one fread, more than a pipe holds at once; no
@@ -134,7 +143,7 @@ class SharedInput(unittest.TestCase):
         rng = random.Random(7)
         block = bytes(b for b in rng.randbytes(2 << 20) if b not in (13, 26))[:1 << 20]
         self.assertEqual(len(block), 1 << 20)
-        for kind in ("pipe", "file"):
+        for kind in ("pipe", "socket", "file"):
             with self.subTest(kind=kind):
                 out, rest = self.run_with_input([str(self.root / "STDIN.EXE"), "block", str(len(block)), "line"],
                                                 block + b"tail\nmore", kind)
