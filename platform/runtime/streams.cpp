@@ -139,33 +139,54 @@ bool open_peek_pipe() {
     return true;
 }
 
+// Copies up to n of the bytes waiting in standard input, a pipe, into
+// f->buf without taking them: how many, 0 at its end, -1 (errno) when none
+// can be seen (EAGAIN: none is there yet, with nonblocking set).
+ssize_t peek_pipe_bytes(FILE* f, std::size_t n, bool nonblocking) {
+    if (!open_peek_pipe()) return -1;
+    const ssize_t seen = ::tee(f->fd, peek_pipe[1], n, nonblocking ? SPLICE_F_NONBLOCK : 0);
+    // The copy is read back whole: the peek pipe is empty again after.
+    ssize_t got = 0;
+    while (seen > 0 && got < seen) {
+        const ssize_t r = ::read(peek_pipe[0], f->buf + got, static_cast<std::size_t>(seen - got));
+        if (r > 0)
+            got += r;
+        else if (!(r < 0 && errno == EINTR))
+            break;
+    }
+    if (got < seen) { // cannot happen while the pipe is ours alone; never look again
+        ::close(std::exchange(peek_pipe[0], -1));
+        ::close(std::exchange(peek_pipe[1], -1));
+        peek_pipe_failed = true;
+        errno = EIO;
+        return -1;
+    }
+    return seen;
+}
+
 // How many bytes a line read may take from standard input that cannot be
 // set back (at most `wanted`): up to the end of the line among the bytes
-// waiting, seen without taking them (MSG_PEEK on a socket, a tee(2) copy
-// of a pipe). Waits, as a read does, until a byte is there. One when
-// nothing can be seen: the line is then read a byte at a time.
+// waiting, seen without taking them (a tee(2) copy of a pipe, MSG_PEEK on
+// a socket). Standard output is flushed (the prompt is out) only when the
+// read must wait, which it does until a byte is there. One when nothing can
+// be seen: the line is then read a byte at a time. A look takes in
+// kLineLook bytes at most, a line of most texts: a longer line is taken in
+// parts, each without its end all of it the line's.
+constexpr std::size_t kLineLook = 256;
+
 std::size_t line_room(FILE* f, std::size_t wanted) {
-    wanted = std::min(wanted, f->cap);
-    if (wanted <= 1) return 1;
+    wanted = std::min({wanted, f->cap, kLineLook});
     ssize_t n = -1;
-    if (f->flags & kInputSocket) {
-        n = ::recv(f->fd, f->buf, wanted, MSG_PEEK);
-    } else if ((f->flags & kInputPipe) && open_peek_pipe()) {
-        n = ::tee(f->fd, peek_pipe[1], wanted, 0);
-        // The copy is read back whole: the peek pipe is empty again after.
-        ssize_t got = 0;
-        while (n > 0 && got < n) {
-            const ssize_t r = ::read(peek_pipe[0], f->buf + got, static_cast<std::size_t>(n - got));
-            if (r > 0)
-                got += r;
-            else if (!(r < 0 && errno == EINTR))
-                break;
-        }
-        if (got < n) { // cannot happen while the pipe is ours alone; never look again
-            ::close(std::exchange(peek_pipe[0], -1));
-            ::close(std::exchange(peek_pipe[1], -1));
-            peek_pipe_failed = true;
-            return 1;
+    for (const bool nonblocking : {true, false}) {
+        if (!nonblocking) fflush(&std_streams[1]);
+        if (f->flags & kInputSocket)
+            n = ::recv(f->fd, f->buf, wanted, MSG_PEEK | (nonblocking ? MSG_DONTWAIT : 0));
+        else if (f->flags & kInputPipe)
+            n = peek_pipe_bytes(f, wanted, nonblocking);
+        if (n > 0) break;
+        if (!(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) && !(n < 0 && errno == EINTR)) {
+            if (nonblocking) fflush(&std_streams[1]); // at the end, or nothing to see: as any read
+            break;
         }
     }
     if (n <= 0) return 1;
@@ -234,11 +255,14 @@ ssize_t read_console(FILE* f, std::size_t room, bool& from_handle) {
 // and not beyond), a block's worth for fread.
 bool refill(FILE* f, std::size_t asked = 1) {
     ssize_t n;
-    if (f == &std_streams[0]) fflush(&std_streams[1]); // the prompt is out before the wait
     std::size_t room = f->cap;
-    if (f->flags & kNoReadAhead)
-        room = g_line_wanted > 1 ? line_room(f, g_line_wanted)
-                                 : std::min(f->cap, std::max<std::size_t>(asked, 1));
+    if ((f->flags & kNoReadAhead) && g_line_wanted > 1 && !(f->flags & kConsole) &&
+        (f->flags & (kInputPipe | kInputSocket))) {
+        room = line_room(f, g_line_wanted); // flushes standard output when it waits
+    } else {
+        if (f == &std_streams[0]) fflush(&std_streams[1]); // the prompt is out before the wait
+        if (f->flags & kNoReadAhead) room = std::min(f->cap, std::max<std::size_t>(asked, 1));
+    }
     bool from_handle = true;
     do
         n = (f->flags & kConsole) ? read_console(f, room, from_handle)

@@ -6,6 +6,7 @@ next when it ends or starts a child; a block read still reads blocks."""
 import os
 import pathlib
 import random
+import select
 import shutil
 import socket
 import subprocess
@@ -136,6 +137,29 @@ class SharedInput(unittest.TestCase):
                     out, rest = self.run_with_input([str(self.root / "STDIN.EXE"), *args], data, kind)
                     self.assertEqual(out, want)
                     self.assertEqual(rest, rest_file if kind == "file" else rest_pipe)
+
+    def test_the_prompt_is_out_before_a_line_is_awaited_from_a_pipe(self):
+        # Standard output a pipe (buffered) and standard input a pipe with no
+        # line yet: the prompt comes out, and the answer is written after it.
+        # A line already waiting needs no flush: NUMHEX's second run is given
+        # its line at once.
+        for early in (False, True):
+            with self.subTest(early=early):
+                proc = subprocess.Popen([os.path.join(BIN, "numhex")], cwd=self.root, env=self.env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                if early:
+                    proc.stdin.write(b"10\n")
+                    proc.stdin.flush()
+                seen = b""
+                while b"Enter a Decimal number. \n" not in seen:
+                    # A bound against a hang, not a wait for the prompt.
+                    ready, _, _ = select.select([proc.stdout], [], [], 60)
+                    self.assertTrue(ready, f"no prompt in {seen!r}")
+                    chunk = os.read(proc.stdout.fileno(), 4096)
+                    self.assertTrue(chunk, f"no prompt in {seen!r}")
+                    seen += chunk
+                out, _ = proc.communicate(b"" if early else b"10\n", timeout=60)
+                self.assertIn(b"The value is : a  \n", seen + out)
 
     def test_a_block_read_gets_every_byte(self):
         # A megabyte in one fread, more than a pipe holds at once; no
