@@ -171,7 +171,7 @@ ssize_t peek_pipe_bytes(FILE* f, std::size_t n, bool nonblocking) {
 // read must wait, which it does until a byte is there. One when nothing can
 // be seen: the line is then read a byte at a time. A look takes in
 // kLineLook bytes at most, a line of most texts: a longer line is taken in
-// parts, each without its end all of it the line's.
+// parts, a part without a line feed being the line's whole.
 constexpr std::size_t kLineLook = 256;
 
 std::size_t line_room(FILE* f, std::size_t wanted) {
