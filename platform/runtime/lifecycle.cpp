@@ -92,6 +92,7 @@ void add_signal_cleanup(void (*cleanup)() noexcept) {
 
 void flush_program_output() {
     dos::fflush(nullptr);
+    dos::hand_back_standard_input();
 }
 
 } // namespace hostpc

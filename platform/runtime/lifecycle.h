@@ -16,6 +16,8 @@ std::span<const int> caught_signals();
 // A routine the fatal-signal handler runs first (before the front ends are
 // restored): it may use only async-signal-safe calls. Up to four.
 void add_signal_cleanup(void (*cleanup)() noexcept);
-// Flush the program's DOS streams (standard output first).
+// Flush the program's DOS streams (standard output first) and hand
+// standard input's handle back at the byte the program reads next: before
+// a child starts, and at the program's end.
 void flush_program_output();
 } // namespace hostpc
