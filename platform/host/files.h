@@ -62,8 +62,11 @@ class Replacement {
     // Where to write the new bytes.
     int fd() const { return fd_; }
     // The new bytes in place of the old file (or under the new name).
-    // False, and nothing changed, when that cannot be done.
-    bool commit();
+    // False, and nothing changed, when that cannot be done. With durable,
+    // the bytes reach the disk before the name does (a user's file that a
+    // copy replaces); without, the rename alone keeps it whole (the
+    // platform's own files, remade at every program's end).
+    bool commit(bool durable = true);
 
   private:
     int dir_ = -1;

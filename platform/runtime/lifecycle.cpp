@@ -28,29 +28,12 @@ constexpr int kEnding[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR
                            SIGILL,  SIGABRT,   SIGSYS,  SIGTRAP};
 constexpr int kMostRealTime = 33; // SIGRTMIN to SIGRTMAX: 32 or 33 of them under glibc
 
-struct Caught {
-    int signals[std::size(kEnding) + kMostRealTime];
-    std::size_t count = 0;
-};
-// Made once, before any handler or child can need it. A signal the
-// process was started with ignored (nohup's HUP, a file-size limit's XFSZ)
-// stays ignored, here and in its children.
-const Caught& caught() {
-    static const Caught c = [] {
-        Caught out{};
-        const auto add = [&out](int sig) {
-            struct sigaction was {};
-            if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) return;
-            out.signals[out.count++] = sig;
-        };
-        for (const int sig : kEnding)
-            add(sig);
-        for (int sig = SIGRTMIN; sig <= SIGRTMAX && out.count < std::size(out.signals); ++sig)
-            add(sig);
-        return out;
-    }();
-    return c;
-}
+// The signals of kEnding and the real-time ones that this process
+// handles, set by install_exit_handlers: a signal it was started with
+// ignored (nohup's HUP, a file-size limit's XFSZ) stays ignored, here and
+// in its children.
+int handled[std::size(kEnding) + kMostRealTime];
+std::size_t handled_count = 0;
 
 void (*signal_cleanups[4])() noexcept = {};
 
@@ -69,17 +52,24 @@ void install_exit_handlers() {
     if (installed) return;
     installed = true;
     std::atexit(at_exit);
-    for (const int sig : caught_signals()) {
-        struct sigaction sa {};
-        sa.sa_handler = on_fatal_signal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESETHAND;
+    struct sigaction sa {};
+    sa.sa_handler = on_fatal_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    const auto handle = [&sa](int sig) {
+        struct sigaction was {};
+        if (sigaction(sig, nullptr, &was) != 0 || was.sa_handler == SIG_IGN) return;
         sigaction(sig, &sa, nullptr);
-    }
+        handled[handled_count++] = sig;
+    };
+    for (const int sig : kEnding)
+        handle(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX && handled_count < std::size(handled); ++sig)
+        handle(sig);
 }
 
 std::span<const int> caught_signals() {
-    return {caught().signals, caught().count};
+    return {handled, handled_count};
 }
 
 void add_signal_cleanup(void (*cleanup)() noexcept) {
