@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
-
-#include "crc.h"
 
 namespace pkzip {
 namespace {
@@ -203,7 +202,7 @@ void take(const EntryRange& e, CopyCheck::State& st, const unsigned char* p, std
     st.fed += n;
     if (st.bad) return;
     if (e.method == kStore) {
-        st.crc = crc32_update(st.crc, p, n);
+        st.crc = libdeflate_crc32(st.crc, p, n);
         st.out += n;
         return;
     }
@@ -222,7 +221,7 @@ void take(const EntryRange& e, CopyCheck::State& st, const unsigned char* p, std
         st.z.avail_out = static_cast<uInt>(scratch.size());
         const int rc = inflate(&st.z, Z_NO_FLUSH);
         const std::size_t made = scratch.size() - st.z.avail_out;
-        st.crc = crc32_update(st.crc, scratch.data(), made);
+        st.crc = libdeflate_crc32(st.crc, scratch.data(), made);
         st.out += made;
         if (rc == Z_STREAM_END) {
             st.ended = true;

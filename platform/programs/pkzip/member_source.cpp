@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,7 +141,7 @@ SmallMember small_member(zip_t* za, const std::string& host_path, int level) {
     std::vector<unsigned char> file;
     if (!read_whole(host_path, file, m->mtime)) return {};
     m->size = file.size();
-    m->crc = static_cast<zip_uint32_t>(crc32(0, file.data(), static_cast<uInt>(file.size())));
+    m->crc = libdeflate_crc32(0, file.data(), file.size());
     std::vector<unsigned char> packed;
     if (!file.empty() && deflate_small(file, level, packed) && packed.size() < file.size()) {
         m->data = std::move(packed);
