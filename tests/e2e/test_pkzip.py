@@ -348,6 +348,34 @@ class PkzipAgainstZip(unittest.TestCase):
                 start = 30 + name_len + extra_len
                 self.assertIn(bytes(data[start:start + comp]), archive.read_bytes())  # copied as it was
 
+    def test_damage_is_named_when_there_is_nothing_to_do(self):
+        # Nothing is copied, so every entry is read through for the check:
+        # stored (its CRC), deflated (inflated), sound.
+        def reserved_block(d):  # the deflate data's first block made of the reserved type
+            d = bytearray(d)
+            name_len, extra_len = struct.unpack_from("<HH", d, 26)
+            d[30 + name_len + extra_len] |= 0x06
+            return bytes(d)
+
+        text = b"an entry whose bytes go bad\r\n" * 200
+        cases = [("-0", lambda d: d.replace(b"go bad", b"GO BAD", 1), "pkzip: warning: OLD.TXT in A.ZIP is damaged "
+                  "(CRC error); kept as it is\n"),
+                 ("-9", reserved_block, "pkzip: warning: OLD.TXT in A.ZIP is damaged (bad data); kept as it is\n"),
+                 ("-9", None, "")]
+        for flag, spoil, warning in cases:
+            with self.subTest(flag=flag, damaged=bool(warning)):
+                for n in os.listdir(self.dir):
+                    os.unlink(self.path(n))
+                self.write("OLD.TXT", text, time.time() - 100)
+                subprocess.run(["zip", "-q", flag, "A.ZIP", "OLD.TXT"], cwd=self.dir, check=True)
+                archive = pathlib.Path(self.path("A.ZIP"))
+                if spoil:
+                    archive.write_bytes(spoil(archive.read_bytes()))
+                before = archive.read_bytes()
+                r = self.pkzip("-u", "A.ZIP", "OLD.TXT")
+                self.assertEqual((r.returncode, r.stdout), (12, warning + "pkzip: nothing to do\n"))
+                self.assertEqual(archive.read_bytes(), before)
+
     def test_an_archive_whose_entries_cannot_be_is_refused(self):
         # Entries that overlap (many central-directory entries pointing at
         # one deflated entry of 8 MB of zeros), lie beyond the file, or

@@ -426,10 +426,8 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
     if (changed == 0) {
         // Nothing is copied: the entries not checked yet are read here.
         if (damage.in_copy) {
-            std::vector<bool> rest(damage.before.size());
-            for (std::size_t i = 0; i < rest.size(); ++i)
-                rest[i] = !damage.before[i];
-            warn_of_damage(za, archive, rest);
+            check.read_all(lock.fd());
+            warn_of_copied_damage(check, replaced, archive);
         }
         zip_discard(za);
         dos::printf("pkzip: nothing to do\n");
