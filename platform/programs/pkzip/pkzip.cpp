@@ -196,13 +196,11 @@ bool read_only(const std::string& host, const struct stat& st) {
 std::optional<int> find_inputs(const std::vector<std::string>& file_args,
                                std::vector<Input>* inputs, bool* missing) {
     for (const std::string& arg : file_args) {
-        hostpc::dosfs::Resolved r;
-        const bool there = hostpc::dosfs::resolve(hostpc::dosfs::fs(), arg, r) == 0 && r.exists;
         int error = 0;
-        Input in{arg, hostpc::dosfs::UniqueFd(), {}};
-        if (there && !r.is_dir)
-            in.fd = hostpc::dosfs::UniqueFd(
-                hostpc::dosfs::open_file(arg, O_RDONLY | O_CLOEXEC, &error));
+        Input in{
+            arg,
+            hostpc::dosfs::UniqueFd(hostpc::dosfs::open_file(arg, O_RDONLY | O_CLOEXEC, &error)),
+            {}};
         const bool opened = in.fd && ::fstat(in.fd.get(), &in.st) == 0;
         if (!opened && error == hostpc::dosfs::kAccessDenied) {
             dos::printf("pkzip: cannot open %s\n", arg.c_str());
