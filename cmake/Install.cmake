@@ -169,8 +169,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/tests/consumer/ DESTINATION ${SUITE_DEV_DO
 
 # The Debian packages: one per component, binaries stripped, the run-time
 # package's dependencies from dpkg-shlibdeps on its binaries (libSDL2,
-# libzip, libpng, zlib, the C runtime; the character ROM is compiled in,
-# so no font package is needed at run time). The library package needs the
+# libzip, libdeflate, libpng, zlib, the C runtime; the character ROM is
+# compiled in, so no font package is needed at run time). The library package needs the
 # run-time one at run time (the helpers and the window plug-in) and
 # libpng's headers at link time.
 set(CPACK_PACKAGE_NAME ${SUITE_RUNTIME_PACKAGE})
