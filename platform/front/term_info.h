@@ -19,7 +19,7 @@ inline constexpr const char* kTermInfoLibrary = "libtinfo.so.6";
 
 // The entry of the terminal named term, found and read as ncurses finds
 // and reads it ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS, then the system's
-// folders; at most 32 KB of it), by the library named: nothing is
+// folders; an entry of at most 32 KB), by the library named: nothing is
 // printed, and no entry, a damaged one or no library says nothing.
 TermInfoColours terminfo_colours_of(const std::string& term,
                                     const char* library = kTermInfoLibrary);

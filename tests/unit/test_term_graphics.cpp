@@ -239,6 +239,9 @@ fixture-wide|2^24 colours alone,
 
 TEST_F(TermInfoEntries, RgbOrTcOrTwoTo24ColoursGive24BitColourAndTheNumberTheRest) {
     setenv("TERMINFO", compile("terminfo", kEntries).c_str(), 1);
+    // Longer than ncurses takes a name (which it would say on standard
+    // error without a place for its error).
+    const std::string kLongName = "fixture-tc" + std::string(600, 'x');
     const auto T = SymbolColours::truecolour, I256 = SymbolColours::indexed256,
                I16 = SymbolColours::indexed16;
     struct Case {
@@ -260,6 +263,7 @@ TEST_F(TermInfoEntries, RgbOrTcOrTwoTo24ColoursGive24BitColourAndTheNumberTheRes
         {"", 0, false, I16},
         {"../terminfo/f/fixture-tc", 0, false, I16},
         {".", 0, false, I16},
+        {kLongName.c_str(), 0, false, I16},
     };
     std::vector<TermEnvironment> got;
     testing::internal::CaptureStdout();
