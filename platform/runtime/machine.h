@@ -90,7 +90,7 @@ class Machine final : public ConsoleHost, public FrontHost {
     // The BIOS tick count as a program reading 0040:006Ch sees it. A read
     // that finds the same count as the one before is a poll: the machine
     // waits a millisecond, or to the next tick if that comes sooner.
-    std::uint32_t read_ticks();
+    std::uint32_t read_ticks() override;
     void refresh_ticks();
 
     // A paced runtime call (such as rand): with HOSTPC_SPEED set, machine
@@ -118,5 +118,9 @@ Machine& machine();
 // Replace the running machine (tests start each case on a fresh one).
 Machine& boot(Config config);
 bool machine_running();
+
+// The DOS clock (time(), INT 21h 2Ah and 2Ch): the host's time at the first
+// look, moved on by the machine's clock; microseconds since the epoch.
+std::int64_t dos_clock_us();
 
 } // namespace hostpc
