@@ -10,7 +10,7 @@ packages=(
   python3 python3-pil python3-numpy xvfb xauth x11-apps imagemagick libsdl2-image-dev feh
   tmux mtools dosfstools zip unzip util-linux bsdutils file python3-xlib x11-utils xdotool python3-pyte
   groff-base man-db dpkg-dev lintian attr
-  libchafa-dev libsixel-bin xterm kitty-terminfo
+  libchafa-dev libsixel-bin xterm kitty-terminfo libncurses-dev ncurses-bin
 )
 
 missing=()

@@ -317,6 +317,7 @@ class DebianPackages(InstalledPrograms, unittest.TestCase):
                 if needed in dynamic:
                     self.assertIn(package, depends, exe)
         self.assertIn("libsdl2-2.0-0", depends)  # the window plug-in
+        self.assertIn("libtinfo6", depends)  # loaded by the terminal, named by no binary
         self.assertIn("tessera-suite (= ", self.field("libtessera-dev", "Depends"))
         self.assertEqual(self.field("libtessera-dev", "Section"), "libdevel")
         for package in self.debs:
