@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "conio/console.h"
+#include "dos/devices.h"
 #include "dos/paths.h"
 #include "dos/standard_streams.h"
 #include "dos/stdio.h"
@@ -259,6 +260,7 @@ FILE* fopen(const char* name, const char* mode) {
         }
     }
     if (!binary) flags |= kText;
+    if (hostpc::dosfs::device_of(name) == hostpc::dosfs::Device::con) flags |= kConsole;
     // Every name goes through the drive map; nothing outside a drive opens.
     const int fd = hostpc::dosfs::open_file(name, oflags);
     if (fd < 0) return nullptr;

@@ -463,3 +463,56 @@ TEST_F(DriveTest, OnlyRegularFilesAndDirectoriesOpen) {
     EXPECT_TRUE(opens("PLAIN.TXT", "rb"));
     EXPECT_GE(opened("SUB", O_RDONLY | O_DIRECTORY, nullptr), 0);
 }
+
+TEST_F(DriveTest, DeviceNamesAreTheDevicesNotFiles) {
+    // In any directory and with any extension, as DOS takes them: what is
+    // written to NUL, the printer or the serial port is dropped, and reading
+    // them gives the end of the file at once. No host file is made or
+    // touched, though one of the name is there.
+    dir("SUB");
+    file("SUB/NUL", "keep");
+    for (const char* name : {"NUL", "nul.txt", "SUB\\NUL", "D:\\SUB\\NUL.DAT", "PRN", "LPT1",
+                             "LPT2", "LPT3", "AUX", "COM1", "COM2", "COM3", "COM4.LOG"}) {
+        for (const char* mode : {"w", "wb", "a", "r+"}) {
+            dos::FILE* f = dos::fopen(name, mode);
+            ASSERT_NE(f, nullptr) << name << " " << mode;
+            EXPECT_EQ(dos::fputs("gone\n", f), 0) << name << " " << mode;
+            EXPECT_EQ(dos::fclose(f), 0) << name << " " << mode;
+        }
+        dos::FILE* f = dos::fopen(name, "rb");
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(dos::fgetc(f), EOF) << name;
+        dos::fclose(f);
+        dos::ofstream out;
+        out.open(name);
+        out << "gone";
+        out.close();
+        EXPECT_FALSE(out.fail()) << name;
+    }
+    // The drive holds what it held.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        names.push_back(std::filesystem::relative(e.path(), root).string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"SUB", "SUB/NUL"}));
+    EXPECT_EQ(slurp("SUB/NUL"), "keep");
+    // Names that only begin like a device are files.
+    EXPECT_TRUE(opens("NULL.TXT", "w"));
+    EXPECT_TRUE(opens("COM5", "w"));
+    EXPECT_TRUE(opens("LPT", "w"));
+    EXPECT_TRUE(std::filesystem::exists(root / "NULL.TXT"));
+    EXPECT_TRUE(std::filesystem::exists(root / "COM5"));
+}
+
+TEST_F(DriveTest, ConIsTheConsole) {
+    // CON written shows on the screen, and makes no file.
+    dos::FILE* f = dos::fopen("CON", "w");
+    ASSERT_NE(f, nullptr);
+    dos::fputs("to con", f);
+    dos::fclose(f);
+    EXPECT_FALSE(std::filesystem::exists(root / "CON"));
+    std::string row;
+    for (int col = 0; col < 6; ++col)
+        row += static_cast<char>(*m->memory.at(0xB800, static_cast<std::uint16_t>(col * 2)));
+    EXPECT_EQ(row, "to con");
+}
