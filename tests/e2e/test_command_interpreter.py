@@ -417,6 +417,12 @@ class LineEditing(Drive):
              ">echo two\ntwo\n>echo two" + erase("echo two") + "echo abc.def" + erase("echo abc.def") +
              "echo two\ntwo\n"),
             ("Up Down Enter", ">echo abc.def" + erase("echo abc.def") + "\n"),  # past the last: empty
+            # A Tab is kept and shown to the next tab stop; other control characters are
+            # kept and shown as ^X, and Backspace takes back all that a character showed.
+            (t("echo a") + " Tab b Enter", ">echo a b\na\tb\n"),  # from column 7 to 8
+            (t("echo ab") + " Tab Tab Backspace c Enter", ">echo ab" + " " * 16 + "\b \b" * 8 + "c\nab\tc\n"),
+            (t("echo a") + " Ctrl+A Ctrl+G b Enter", ">echo a^A^Gb\na\x01\x07b\n"),
+            (t("echo a") + " Ctrl+A Backspace b Enter", ">echo a^A\b \b\b \bb\nab\n"),
             (t("dir /b sub") + " Enter F7 Enter",
              ">dir /b sub\nINNER.DAT\n>\n1: echo abc.def\n2: dir /b sub\n>\n"),
         ]
