@@ -80,7 +80,15 @@ std::size_t read_line(ConsoleParts m, std::span<std::uint8_t> out) {
             continue;
         }
         line.push_back(c);
-        if (c < 0x20) { // control characters echo as ^X
+        if (c == '\t') { // blanks up to the next column that is a multiple of 8
+            const int page = *m.memory.at(kBdaSeg, kBdaActivePage);
+            const int column =
+                *m.memory.at(kBdaSeg, static_cast<std::uint16_t>(kBdaCursorPos + page * 2));
+            const int width = 8 - column % 8;
+            for (int i = 0; i < width; ++i)
+                echo(m, {' '});
+            widths.push_back(static_cast<std::uint8_t>(width));
+        } else if (c < 0x20) { // other control characters echo as ^X
             echo(m, {'^', static_cast<std::uint8_t>(c + 0x40)});
             widths.push_back(2);
         } else {

@@ -58,9 +58,10 @@ void write(ConsoleParts m, std::span<const std::uint8_t> bytes, int attr = -1);
 void clear(ConsoleParts m, std::uint8_t attr);
 
 // DOS buffered line input from the keyboard, as a read of CON in cooked
-// mode does it: keys are echoed, Backspace takes back the last character,
-// Esc starts the line again, Ctrl-C breaks the program (SIGINT), Enter
-// ends the line. At most kLineMax characters are taken (further keys
+// mode does it: keys are echoed (a Tab as blanks to the next column that
+// is a multiple of 8, another control character as ^X), Backspace takes
+// back the last character, Esc starts the line again, Ctrl-C breaks the
+// program (SIGINT), Enter ends the line. At most kLineMax characters are taken (further keys
 // beep). The line goes into out with CR LF at its end; returns its length.
 inline constexpr std::size_t kLineMax = 127;
 std::size_t read_line(ConsoleParts m, std::span<std::uint8_t> out);

@@ -133,6 +133,22 @@ TEST_F(Console, LineInputEchoesAndEdits) {
     EXPECT_EQ(row_text(2, 0, 3), "1  ");
 }
 
+TEST_F(Console, LineInputShowsATabUpToTheNextStop) {
+    // A Tab is kept, shown as blanks to the next column that is a multiple
+    // of 8 from where the cursor is, and Backspace takes all of them back.
+    using hostpc::console::read_line;
+    dos::gotoxy(4, 1);
+    type({0x1E61, 0x0F09, 0x3062, 0x1C0D}); // a Tab b Enter
+    std::uint8_t buf[256];
+    std::size_t n = read_line(*m, buf);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "a\tb\r\n");
+    EXPECT_EQ(row_text(0, 3, 7), "a    b ");
+    type({0x0F09, 0x0F09, 0x0E08, 0x2D78, 0x1C0D}); // Tab Tab Backspace x Enter
+    n = read_line(*m, buf);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "\tx\r\n");
+    EXPECT_EQ(row_text(1, 0, 10), "        x ");
+}
+
 TEST_F(Console, LineInputStopsAtTheDosLimit) {
     // 140 keys typed (scripted, as the BIOS buffer holds 15): 127 are
     // taken, the others beep.
