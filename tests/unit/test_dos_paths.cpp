@@ -508,11 +508,17 @@ TEST_F(DriveTest, ConIsTheConsole) {
     // CON written shows on the screen, and makes no file.
     dos::FILE* f = dos::fopen("CON", "w");
     ASSERT_NE(f, nullptr);
-    dos::fputs("to con", f);
+    dos::fputs("to con ", f);
     dos::fclose(f);
+    dos::ofstream out;
+    out.open("con.txt");
+    out << "and on";
+    out.close();
+    EXPECT_FALSE(out.fail());
     EXPECT_FALSE(std::filesystem::exists(root / "CON"));
+    EXPECT_FALSE(std::filesystem::exists(root / "CON.TXT"));
     std::string row;
-    for (int col = 0; col < 6; ++col)
+    for (int col = 0; col < 13; ++col)
         row += static_cast<char>(*m->memory.at(0xB800, static_cast<std::uint16_t>(col * 2)));
-    EXPECT_EQ(row, "to con");
+    EXPECT_EQ(row, "to con and on");
 }
