@@ -81,18 +81,23 @@ TEST(DosNames, AliasesAreDeterministic) {
     // Host names in byte order, and the DOS name each one gets.
     const std::vector<std::pair<std::string, std::string>> cases = {
         {".bashrc", "BASHRC~1"},
+        {"AUX", "AUX~1"},         // a device's name: the file is reached by its alias
+        {"CON.TXT", "CON~1.TXT"}, // in any extension
         {"FOO.TXT", "FOO.TXT"},
         {"Foo.txt", "FOO~1.TXT"}, // clashes with FOO.TXT when upper-cased
         {"My Documents", "MYDOCU~1"},
+        {"NULL.TXT", "NULL.TXT"}, // only begins like one
         {"README", "README"},
         {"a.b.c", "AB~1.C"},
         {"archive.tar.gz", "ARCHIV~1.GZ"},
         {"archive2.tar.gz", "ARCHIV~2.GZ"},
         {"caf\xc3\xa9.txt", "caf\x82.txt"}, // é is 82h in CP437
+        {"com1.log", "COM1~1.LOG"},
         {"file[1].txt", "FILE_1~1.TXT"},
         {"foo.", "FOO~1"},
         {"longfilename.html", "LONGFI~1.HTM"},
         {"mixed.Txt", "mixed.Txt"},
+        {"nul", "NUL~1"},
         {"x\xe2\x82\xac.txt", "X_~1.TXT"}, // the euro sign has no CP437 code
         {"\xff\xfe", "__~1"},              // not UTF-8 at all
     };
