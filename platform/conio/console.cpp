@@ -21,6 +21,21 @@ void write(ConsoleParts m, std::span<const std::uint8_t> bytes, int attr) {
     m.host.poll();
 }
 
+void write_device(ConsoleParts m, std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    for (;;) {
+        const auto tab = std::find(bytes.begin(), bytes.end(), '\t');
+        const auto before = static_cast<std::size_t>(tab - bytes.begin());
+        if (before > 0) write(m, bytes.first(before));
+        if (tab == bytes.end()) return;
+        const int page = *m.memory.at(kBdaSeg, kBdaActivePage);
+        const int column =
+            *m.memory.at(kBdaSeg, static_cast<std::uint16_t>(kBdaCursorPos + page * 2));
+        write(m, std::span(kBlanks, static_cast<std::size_t>(8 - column % 8)));
+        bytes = bytes.subspan(before + 1);
+    }
+}
+
 void clear(ConsoleParts m, std::uint8_t attr) {
     dos::REGS r{};
     r.h.ah = 0x06;

@@ -54,6 +54,9 @@ void write_window(ConsoleParts m, std::span<const std::uint8_t> bytes, std::uint
 // column, scroll at the last row) and hand them to the console front end.
 // With attr (0-255) the characters take that attribute, as conio writes them.
 void write(ConsoleParts m, std::span<const std::uint8_t> bytes, int attr = -1);
+// The same as DOS's console device writes: a Tab is blanks up to the next
+// column that is a multiple of 8.
+void write_device(ConsoleParts m, std::span<const std::uint8_t> bytes);
 // Clear the text screen with attribute attr and home the cursor.
 void clear(ConsoleParts m, std::uint8_t attr);
 

@@ -153,7 +153,7 @@ int raw_byte(FILE* f) {
 void put_bytes(FILE* f, const std::uint8_t* p, std::size_t n) {
     if (f->flags & kConsole) {
         hostpc::check_break(hostpc::machine()); // DOS checks for a break at console output
-        hostpc::console::write(hostpc::machine(), {p, n});
+        hostpc::console::write_device(hostpc::machine(), {p, n});
         return;
     }
     if (f->flags & kLastWasRead) drop_read_buffer(f);
@@ -184,7 +184,7 @@ void put_text(FILE* f, const std::uint8_t* p, std::size_t n) {
             if (p[i] == '\n') out.push_back('\r');
             out.push_back(p[i]);
         }
-        hostpc::console::write(hostpc::machine(), out);
+        hostpc::console::write_device(hostpc::machine(), out);
         return;
     }
     if (!(f->flags & kText) || (f->flags & kStatic)) {

@@ -133,6 +133,27 @@ TEST_F(Console, LineInputEchoesAndEdits) {
     EXPECT_EQ(row_text(2, 0, 3), "1  ");
 }
 
+TEST_F(Console, DosOutputToTheConsoleExpandsTabs) {
+    // DOS writes a Tab to the console as blanks up to the next column that
+    // is a multiple of 8, from wherever the cursor is.
+    dos::FILE* con = dos::fopen("CON", "w");
+    ASSERT_NE(con, nullptr);
+    dos::fputs("a\tb\nabcdefgh\tx\n\t\ty", con);
+    dos::fflush(con);
+    EXPECT_EQ(row_text(0, 0, 10), "a       b ");
+    EXPECT_EQ(row_text(1, 0, 18), "abcdefgh        x ");
+    EXPECT_EQ(row_text(2, 0, 18), "                y ");
+    dos::gotoxy(78, 4);
+    dos::fputs("\tz", con); // from column 78 to the next line's start
+    dos::fclose(con);
+    EXPECT_EQ(row_text(3, 77, 3), "   ");
+    EXPECT_EQ(ch(4, 0), 'z');
+    // The console runtime's own output shows a Tab's character, as the BIOS does.
+    dos::gotoxy(1, 7);
+    dos::cputs("\t");
+    EXPECT_EQ(ch(6, 0), 0x09);
+}
+
 TEST_F(Console, LineInputShowsATabUpToTheNextStop) {
     // A Tab is kept, shown as blanks to the next column that is a multiple
     // of 8 from where the cursor is, and Backspace takes all of them back.
