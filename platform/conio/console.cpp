@@ -1,7 +1,6 @@
 #include "conio/console.h"
 
 #include <algorithm>
-#include <csignal>
 #include <vector>
 
 #include "bios/bios.h"
@@ -79,7 +78,7 @@ std::size_t read_line(ConsoleParts m, std::span<std::uint8_t> out) {
         }
         if (c == 0x03) {
             echo(m, {'^', 'C', '\r', '\n'});
-            std::raise(SIGINT); // the Ctrl-C handler, or the end of the program
+            m.host.console_break(); // the Ctrl-C handler, or the end of the program
             line.clear();
             widths.clear();
             continue;

@@ -83,6 +83,7 @@ class Machine final : public ConsoleHost, public FrontHost {
         display.console_bytes(bytes);
     }
     void console_clear() override { display.console_clear(); }
+    void console_break() override; // runtime/break.cpp
     // Whether a key can still arrive: a scripted key, or a front end a person types into.
     bool key_source_alive() const;
     [[noreturn]] void no_key_can_come();
