@@ -1,7 +1,6 @@
 #include "conio/console.h"
 
 #include <algorithm>
-#include <csignal>
 #include <vector>
 
 #include "bios/bios.h"
@@ -19,6 +18,21 @@ void write(ConsoleParts m, std::span<const std::uint8_t> bytes, int attr) {
         bios::teletype(m.bios_parts, b, page, 7, attr);
     m.host.console_bytes(bytes);
     m.host.poll();
+}
+
+void write_device(ConsoleParts m, std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    for (;;) {
+        const auto tab = std::find(bytes.begin(), bytes.end(), '\t');
+        const auto before = static_cast<std::size_t>(tab - bytes.begin());
+        if (before > 0) write(m, bytes.first(before));
+        if (tab == bytes.end()) return;
+        const int page = *m.memory.at(kBdaSeg, kBdaActivePage);
+        const int column =
+            *m.memory.at(kBdaSeg, static_cast<std::uint16_t>(kBdaCursorPos + page * 2));
+        write(m, std::span(kBlanks, static_cast<std::size_t>(8 - column % 8)));
+        bytes = bytes.subspan(before + 1);
+    }
 }
 
 void clear(ConsoleParts m, std::uint8_t attr) {
@@ -64,7 +78,7 @@ std::size_t read_line(ConsoleParts m, std::span<std::uint8_t> out) {
         }
         if (c == 0x03) {
             echo(m, {'^', 'C', '\r', '\n'});
-            std::raise(SIGINT); // the Ctrl-C handler, or the end of the program
+            m.host.console_break(); // the Ctrl-C handler, or the end of the program
             line.clear();
             widths.clear();
             continue;
@@ -80,7 +94,15 @@ std::size_t read_line(ConsoleParts m, std::span<std::uint8_t> out) {
             continue;
         }
         line.push_back(c);
-        if (c < 0x20) { // control characters echo as ^X
+        if (c == '\t') { // blanks up to the next column that is a multiple of 8
+            const int page = *m.memory.at(kBdaSeg, kBdaActivePage);
+            const int column =
+                *m.memory.at(kBdaSeg, static_cast<std::uint16_t>(kBdaCursorPos + page * 2));
+            const int width = 8 - column % 8;
+            for (int i = 0; i < width; ++i)
+                echo(m, {' '});
+            widths.push_back(static_cast<std::uint8_t>(width));
+        } else if (c < 0x20) { // other control characters echo as ^X
             echo(m, {'^', static_cast<std::uint8_t>(c + 0x40)});
             widths.push_back(2);
         } else {

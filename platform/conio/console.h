@@ -20,6 +20,9 @@ class ConsoleHost : public BiosHost {
     virtual void console_begin() = 0;
     virtual void console_bytes(std::span<const std::uint8_t> bytes) = 0;
     virtual void console_clear() = 0;
+    // A Ctrl-C typed into a line: DOS's break, at once (the program's
+    // handler runs, or the program ends).
+    virtual void console_break() = 0;
 
   protected:
     ~ConsoleHost() = default;
@@ -54,14 +57,19 @@ void write_window(ConsoleParts m, std::span<const std::uint8_t> bytes, std::uint
 // column, scroll at the last row) and hand them to the console front end.
 // With attr (0-255) the characters take that attribute, as conio writes them.
 void write(ConsoleParts m, std::span<const std::uint8_t> bytes, int attr = -1);
+// The same as DOS's console device writes: a Tab is blanks up to the next
+// column that is a multiple of 8.
+void write_device(ConsoleParts m, std::span<const std::uint8_t> bytes);
 // Clear the text screen with attribute attr and home the cursor.
 void clear(ConsoleParts m, std::uint8_t attr);
 
 // DOS buffered line input from the keyboard, as a read of CON in cooked
-// mode does it: keys are echoed, Backspace takes back the last character,
-// Esc starts the line again, Ctrl-C breaks the program (SIGINT), Enter
-// ends the line. At most kLineMax characters are taken (further keys
-// beep). The line goes into out with CR LF at its end; returns its length.
+// mode does it: keys are echoed (a Tab as blanks to the next column that
+// is a multiple of 8, another control character as ^X), Backspace takes
+// back the last character, Esc starts the line again, Ctrl-C breaks the
+// program (SIGINT, through the host's console_break), Enter ends the line. At most kLineMax
+// characters are taken (further keys beep). The line goes into out with CR LF at its end; returns
+// its length.
 inline constexpr std::size_t kLineMax = 127;
 std::size_t read_line(ConsoleParts m, std::span<std::uint8_t> out);
 } // namespace hostpc::console

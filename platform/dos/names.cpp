@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "dos/devices.h"
 #include "text/cp437.h"
 
 namespace hostpc::dosfs {
@@ -110,7 +111,9 @@ std::vector<std::string> dos_names(std::span<const std::string> hosts) {
     std::vector<std::size_t> need_alias;
     for (std::size_t i = 0; i < hosts.size(); ++i) {
         const auto cp = host_to_cp437(hosts[i]);
-        if (cp && valid_83(*cp) && taken.insert(upper(*cp)).second)
+        // A device's name (CON.TXT) would open the device, not the file.
+        if (cp && valid_83(*cp) && device_of(*cp) == Device::none &&
+            taken.insert(upper(*cp)).second)
             names[i] = *cp;
         else
             need_alias.push_back(i);

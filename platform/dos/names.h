@@ -26,7 +26,8 @@ bool valid_83(std::string_view name);
 
 // The DOS names of the entries of one directory, given its host names in
 // byte order: a valid 8.3 name stays as it is (case kept), unless it
-// equals an earlier one without regard to case; every other name gets an
+// equals an earlier one without regard to case or is a device's name
+// (dos/devices.h: CON.TXT, nul); every other name gets an
 // alias NAME~N.EXT numbered over the directory in that order.
 std::vector<std::string> dos_names(std::span<const std::string> sorted_host_names);
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "dos/attributes.h"
+#include "dos/devices.h"
 #include "dos/drives.h"
 #include "dos/host_notes.h"
 #include "dos/names.h"
@@ -296,6 +297,9 @@ std::optional<std::string> host_path(std::string_view name, int* error) {
 }
 
 int open_file(std::string_view name, int oflags, int* error) {
+    // A device's name is the device wherever it is, never a file of the drive.
+    if (device_of(name) != Device::none)
+        return ::open("/dev/null", (oflags & O_ACCMODE) | O_CLOEXEC);
     FileSystem& f = fs();
     Resolved r;
     int e = resolve(f, name, r);

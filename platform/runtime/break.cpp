@@ -42,6 +42,16 @@ bool take_break_key(Machine& m) {
     return true;
 }
 
+// DOS's break: the program's handler, or its end.
+void run_break(Machine& m) {
+    m.poll(); // a break is an event: the program is not merely polling
+    const dos::sighandler h = program_handler;
+    if (h == SIG_IGN) return;
+    if (h == SIG_DFL) dos::exit(1);
+    program_handler = SIG_DFL; // the default comes back before the handler runs
+    h(2);
+}
+
 } // namespace
 
 void check_break(Machine& m) {
@@ -50,13 +60,11 @@ void check_break(Machine& m) {
         host_interrupt = 0;
         brk = true;
     }
-    if (!brk) return;
-    m.poll(); // a break is an event: the program is not merely polling
-    const dos::sighandler h = program_handler;
-    if (h == SIG_IGN) return;
-    if (h == SIG_DFL) dos::exit(1);
-    program_handler = SIG_DFL; // the default comes back before the handler runs
-    h(2);
+    if (brk) run_break(m);
+}
+
+void Machine::console_break() {
+    run_break(*this);
 }
 
 } // namespace hostpc

@@ -86,6 +86,7 @@ class Machine final : public ConsoleHost {
         display.console_bytes(bytes);
     }
     void console_clear() override { display.console_clear(); }
+    void console_break() override; // runtime/break.cpp
     // The keys still to come that are the host's and not yet the BIOS
     // buffer's: the type-ahead, the script and the machine time to its next
     // key. A child program continues them, and gives back what it leaves.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "conio/console.h"
+#include "dos/devices.h"
 #include "dos/paths.h"
 #include "dos/standard_streams.h"
 #include "dos/stdio.h"
@@ -303,7 +304,7 @@ int raw_byte(FILE* f) {
 void put_bytes(FILE* f, const std::uint8_t* p, std::size_t n) {
     if (f->flags & kConsole) {
         hostpc::check_break(hostpc::machine()); // DOS checks for a break at console output
-        hostpc::console::write(hostpc::machine(), {p, n});
+        hostpc::console::write_device(hostpc::machine(), {p, n});
         return;
     }
     if (f->flags & kLastWasRead) drop_read_buffer(f);
@@ -334,7 +335,7 @@ void put_text(FILE* f, const std::uint8_t* p, std::size_t n) {
             if (p[i] == '\n') out.push_back('\r');
             out.push_back(p[i]);
         }
-        hostpc::console::write(hostpc::machine(), out);
+        hostpc::console::write_device(hostpc::machine(), out);
         return;
     }
     if (!(f->flags & kText) || (f->flags & kStatic)) {
@@ -410,6 +411,7 @@ FILE* fopen(const char* name, const char* mode) {
         }
     }
     if (!binary) flags |= kText;
+    if (hostpc::dosfs::device_of(name) == hostpc::dosfs::Device::con) flags |= kConsole;
     // Every name goes through the drive map; nothing outside a drive opens.
     const int fd = hostpc::dosfs::open_file(name, oflags);
     if (fd < 0) return nullptr;

@@ -417,6 +417,12 @@ class LineEditing(Drive):
              ">echo two\ntwo\n>echo two" + erase("echo two") + "echo abc.def" + erase("echo abc.def") +
              "echo two\ntwo\n"),
             ("Up Down Enter", ">echo abc.def" + erase("echo abc.def") + "\n"),  # past the last: empty
+            # A Tab is kept and shown to the next tab stop; other control characters are
+            # kept and shown as ^X, and Backspace takes back all that a character showed.
+            (t("echo a") + " Tab b Enter", ">echo a b\na\tb\n"),  # from column 7 to 8
+            (t("echo ab") + " Tab Tab Backspace c Enter", ">echo ab" + " " * 16 + "\b \b" * 8 + "c\nab\tc\n"),
+            (t("echo a") + " Ctrl+A Ctrl+G b Enter", ">echo a^A^Gb\na\x01\x07b\n"),
+            (t("echo a") + " Ctrl+A Backspace b Enter", ">echo a^A\b \b\b \bb\nab\n"),
             (t("dir /b sub") + " Enter F7 Enter",
              ">dir /b sub\nINNER.DAT\n>\n1: echo abc.def\n2: dir /b sub\n>\n"),
         ]
@@ -493,7 +499,12 @@ class Redirection(Drive):
         self.assertEqual(self.run_cmd("dir /b | more > LIST.TXT"), ("", 0))
         # The commands of a pipe run one after the other: LIST.TXT is made after DIR ran.
         self.assertEqual((self.root / "LIST.TXT").read_bytes(), b"LOG.TXT\nNOTE.TXT\nOTHER.TXT\nSUB\nZ.TXT\n")
-        self.assertTrue(self.names() and "NUL" not in self.names() and "CON" not in self.names())
+        # The printer's and the serial port's other names: what is sent there is dropped.
+        for command in ("type NOTE.TXT > AUX", "echo x > LPT2.TXT", "echo x >> COM1", "dir > SUB\\COM4"):
+            self.assertEqual(self.run_cmd(command), ("", 0), command)
+        self.assertEqual(self.run_cmd("copy NOTE.TXT COM2")[0], "        1 file(s) copied\n")
+        self.assertEqual(self.names(), ["LIST.TXT", "LOG.TXT", "NOTE.TXT", "OTHER.TXT", "SUB", "Z.TXT"])
+        self.assertEqual(sorted(p.name for p in (self.root / "SUB").iterdir()), ["INNER.DAT"])
 
     def test_a_script_read_from_standard_input_survives_redirected_input(self):
         (self.root / "IN.TXT").write_bytes(b"7\r\n")

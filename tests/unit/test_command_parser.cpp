@@ -143,6 +143,11 @@ TEST(CommandParser, WildcardRenamingAndDevices) {
     EXPECT_EQ(device_of("c:\\sub\\nul.txt"), Device::nul);
     EXPECT_EQ(device_of("con"), Device::con);
     EXPECT_EQ(device_of("LPT1"), Device::prn);
+    EXPECT_EQ(device_of("a:aux"), Device::prn);
+    EXPECT_EQ(device_of("COM4.DAT"), Device::prn);
+    EXPECT_EQ(device_of("LPT3"), Device::prn);
+    EXPECT_EQ(device_of("COM5"), Device::none);
+    EXPECT_EQ(device_of("LPT"), Device::none);
     EXPECT_EQ(device_of("NULL"), Device::none);
     EXPECT_EQ(device_of("CONFIG.SYS"), Device::none);
 }

@@ -133,6 +133,43 @@ TEST_F(Console, LineInputEchoesAndEdits) {
     EXPECT_EQ(row_text(2, 0, 3), "1  ");
 }
 
+TEST_F(Console, DosOutputToTheConsoleExpandsTabs) {
+    // DOS writes a Tab to the console as blanks up to the next column that
+    // is a multiple of 8, from wherever the cursor is.
+    dos::FILE* con = dos::fopen("CON", "w");
+    ASSERT_NE(con, nullptr);
+    dos::fputs("a\tb\nabcdefgh\tx\n\t\ty", con);
+    dos::fflush(con);
+    EXPECT_EQ(row_text(0, 0, 10), "a       b ");
+    EXPECT_EQ(row_text(1, 0, 18), "abcdefgh        x ");
+    EXPECT_EQ(row_text(2, 0, 18), "                y ");
+    dos::gotoxy(78, 4);
+    dos::fputs("\tz", con); // from column 78 to the next line's start
+    dos::fclose(con);
+    EXPECT_EQ(row_text(3, 77, 3), "   ");
+    EXPECT_EQ(ch(4, 0), 'z');
+    // The console runtime's own output shows a Tab's character, as the BIOS does.
+    dos::gotoxy(1, 7);
+    dos::cputs("\t");
+    EXPECT_EQ(ch(6, 0), 0x09);
+}
+
+TEST_F(Console, LineInputShowsATabUpToTheNextStop) {
+    // A Tab is kept, shown as blanks to the next column that is a multiple
+    // of 8 from where the cursor is, and Backspace takes all of them back.
+    using hostpc::console::read_line;
+    dos::gotoxy(4, 1);
+    type({0x1E61, 0x0F09, 0x3062, 0x1C0D}); // a Tab b Enter
+    std::uint8_t buf[256];
+    std::size_t n = read_line(*m, buf);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "a\tb\r\n");
+    EXPECT_EQ(row_text(0, 3, 7), "a    b ");
+    type({0x0F09, 0x0F09, 0x0E08, 0x2D78, 0x1C0D}); // Tab Tab Backspace x Enter
+    n = read_line(*m, buf);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "\tx\r\n");
+    EXPECT_EQ(row_text(1, 0, 10), "        x ");
+}
+
 TEST_F(Console, LineInputStopsAtTheDosLimit) {
     // 140 keys typed (scripted, as the BIOS buffer holds 15): 127 are
     // taken, the others beep.

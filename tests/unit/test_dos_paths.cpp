@@ -81,18 +81,23 @@ TEST(DosNames, AliasesAreDeterministic) {
     // Host names in byte order, and the DOS name each one gets.
     const std::vector<std::pair<std::string, std::string>> cases = {
         {".bashrc", "BASHRC~1"},
+        {"AUX", "AUX~1"},         // a device's name: the file is reached by its alias
+        {"CON.TXT", "CON~1.TXT"}, // in any extension
         {"FOO.TXT", "FOO.TXT"},
         {"Foo.txt", "FOO~1.TXT"}, // clashes with FOO.TXT when upper-cased
         {"My Documents", "MYDOCU~1"},
+        {"NULL.TXT", "NULL.TXT"}, // only begins like one
         {"README", "README"},
         {"a.b.c", "AB~1.C"},
         {"archive.tar.gz", "ARCHIV~1.GZ"},
         {"archive2.tar.gz", "ARCHIV~2.GZ"},
         {"caf\xc3\xa9.txt", "caf\x82.txt"}, // é is 82h in CP437
+        {"com1.log", "COM1~1.LOG"},
         {"file[1].txt", "FILE_1~1.TXT"},
         {"foo.", "FOO~1"},
         {"longfilename.html", "LONGFI~1.HTM"},
         {"mixed.Txt", "mixed.Txt"},
+        {"nul", "NUL~1"},
         {"x\xe2\x82\xac.txt", "X_~1.TXT"}, // the euro sign has no CP437 code
         {"\xff\xfe", "__~1"},              // not UTF-8 at all
     };
@@ -462,4 +467,63 @@ TEST_F(DriveTest, OnlyRegularFilesAndDirectoriesOpen) {
     dir("SUB");
     EXPECT_TRUE(opens("PLAIN.TXT", "rb"));
     EXPECT_GE(opened("SUB", O_RDONLY | O_DIRECTORY, nullptr), 0);
+}
+
+TEST_F(DriveTest, DeviceNamesAreTheDevicesNotFiles) {
+    // In any directory and with any extension, as DOS takes them: what is
+    // written to NUL, the printer or the serial port is dropped, and reading
+    // them gives the end of the file at once. No host file is made or
+    // touched, though one of the name is there.
+    dir("SUB");
+    file("SUB/NUL", "keep");
+    for (const char* name : {"NUL", "nul.txt", "SUB\\NUL", "D:\\SUB\\NUL.DAT", "PRN", "LPT1",
+                             "LPT2", "LPT3", "AUX", "COM1", "COM2", "COM3", "COM4.LOG"}) {
+        for (const char* mode : {"w", "wb", "a", "r+"}) {
+            dos::FILE* f = dos::fopen(name, mode);
+            ASSERT_NE(f, nullptr) << name << " " << mode;
+            EXPECT_EQ(dos::fputs("gone\n", f), 0) << name << " " << mode;
+            EXPECT_EQ(dos::fclose(f), 0) << name << " " << mode;
+        }
+        dos::FILE* f = dos::fopen(name, "rb");
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(dos::fgetc(f), EOF) << name;
+        dos::fclose(f);
+        dos::ofstream out;
+        out.open(name);
+        out << "gone";
+        out.close();
+        EXPECT_FALSE(out.fail()) << name;
+    }
+    // The drive holds what it held.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        names.push_back(std::filesystem::relative(e.path(), root).string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"SUB", "SUB/NUL"}));
+    EXPECT_EQ(slurp("SUB/NUL"), "keep");
+    // Names that only begin like a device are files.
+    EXPECT_TRUE(opens("NULL.TXT", "w"));
+    EXPECT_TRUE(opens("COM5", "w"));
+    EXPECT_TRUE(opens("LPT", "w"));
+    EXPECT_TRUE(std::filesystem::exists(root / "NULL.TXT"));
+    EXPECT_TRUE(std::filesystem::exists(root / "COM5"));
+}
+
+TEST_F(DriveTest, ConIsTheConsole) {
+    // CON written shows on the screen, and makes no file.
+    dos::FILE* f = dos::fopen("CON", "w");
+    ASSERT_NE(f, nullptr);
+    dos::fputs("to con ", f);
+    dos::fclose(f);
+    dos::ofstream out;
+    out.open("con.txt");
+    out << "and on";
+    out.close();
+    EXPECT_FALSE(out.fail());
+    EXPECT_FALSE(std::filesystem::exists(root / "CON"));
+    EXPECT_FALSE(std::filesystem::exists(root / "CON.TXT"));
+    std::string row;
+    for (int col = 0; col < 13; ++col)
+        row += static_cast<char>(*m->memory.at(0xB800, static_cast<std::uint16_t>(col * 2)));
+    EXPECT_EQ(row, "to con and on");
 }

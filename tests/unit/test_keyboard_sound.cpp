@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "TESSERA.h"
+#include "conio/console.h"
 #include "dos/bios.h"
 #include "dos/conio.h"
 #include "dos/dos.h"
@@ -215,6 +216,26 @@ TEST_F(Keys, TheDefaultComesBackBeforeTheHandlerRuns) {
     EXPECT_EQ(dos::kbhit(), 0);
     EXPECT_EQ(dos::signal(2, SIG_DFL), SIG_IGN);
     EXPECT_EQ(dos::signal(15, SIG_DFL), SIG_ERR);
+}
+
+TEST_F(Keys, CtrlCInALineRunsTheHandlerThere) {
+    // As DOS's buffered input does, a Ctrl-C typed into a line runs the
+    // handler at once, inside the read, and the line starts again; a break
+    // later is one more.
+    handled = 0;
+    dos::signal(2, count_once);
+    type({0x1E61, 0x2E03}); // a Ctrl-C
+    std::uint8_t buf[16];
+    // The key after the Ctrl-C is typed only once the handler has run.
+    m->key_script = hostpc::KeyScript::parse("b Enter");
+    const std::size_t n = hostpc::console::read_line(*m, buf);
+    EXPECT_EQ(handled, 1); // no call in between could have run it
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "b\r\n");
+    dos::signal(2, count_once);
+    type({0x2E03});
+    dos::kbhit();
+    EXPECT_EQ(handled, 2);
+    dos::signal(2, SIG_DFL);
 }
 
 } // namespace

@@ -97,14 +97,24 @@ void remember(std::vector<std::string>& history, const std::string& line) {
     history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
+// The column a prompt ends in: the length of its last line.
+std::size_t prompt_column(std::string_view prompt) {
+    const std::size_t nl = prompt.find_last_of('\n');
+    return nl == std::string_view::npos ? prompt.size() : prompt.size() - nl - 1;
+}
+
 // A line typed at the keyboard: what is shown is the line, and the
-// cursor is at its end; `at` is the template's character under it.
+// cursor is at its end; `at` is the template's character under it. As
+// DOS shows a line being typed, a Tab is shown as blanks to the next
+// column that is a multiple of 8, and every other control character as ^
+// and its letter; each is kept in the line as it is.
 class LineEditor {
   public:
     LineEditor(std::string& line, LineEditing* editing, std::string_view prompt)
         : line_(line), editing_(editing), prompt_(prompt),
           template_(editing ? editing->template_line : std::string()),
-          history_at_(editing ? editing->history.size() : 0) {}
+          history_at_(editing ? editing->history.size() : 0), start_column_(prompt_column(prompt)) {
+    }
 
     // False once the line is done.
     bool key(int c) {
@@ -127,9 +137,8 @@ class LineEditor {
             back();
         } else if (c == 27) { // Esc: the line is started again, under the same template
             dos::printf("\\\n");
-            line_.clear();
-            at_ = 0;
-        } else if (c >= 0x20) {
+            restart();
+        } else {
             if (put(static_cast<char>(c)) && !insert_) ++at_;
         }
         return true;
@@ -138,15 +147,47 @@ class LineEditor {
   private:
     bool put(char c) {
         if (line_.size() >= kMaxLine) return false;
+        const auto u = static_cast<unsigned char>(c);
+        std::size_t width = 1;
+        if (u == '\t') {
+            std::size_t column = start_column_;
+            for (const std::size_t w : widths_)
+                column += w;
+            width = 8 - column % 8;
+            dos::printf("%*s", static_cast<int>(width), "");
+        } else if (u < 0x20) {
+            width = 2;
+            dos::printf("^%c", u + 0x40);
+        } else {
+            dos::putchar(u);
+        }
         line_ += c;
-        dos::putchar(static_cast<unsigned char>(c));
+        widths_.push_back(width);
         return true;
     }
     void back() {
         if (line_.empty()) return;
         line_.pop_back();
-        dos::printf("\b \b");
+        for (std::size_t i = 0; i < widths_.back(); ++i)
+            dos::printf("\b \b");
+        widths_.pop_back();
         if (at_ > 0) --at_;
+    }
+    // The line shown again after the prompt.
+    void reshow() {
+        const std::string typed = line_;
+        line_.clear();
+        widths_.clear();
+        start_column_ = prompt_column(prompt_);
+        for (const char ch : typed)
+            put(ch);
+    }
+    // A new line begins at the left edge, under the same template.
+    void restart() {
+        line_.clear();
+        widths_.clear();
+        at_ = 0;
+        start_column_ = 0;
     }
     // The template from at_ up to (not with) end, onto the line.
     void copy_to(std::size_t end) {
@@ -198,8 +239,7 @@ class LineEditor {
             dos::printf("@\n");
             template_ = line_;
             if (editing_) editing_->template_line = line_;
-            line_.clear();
-            at_ = 0;
+            restart();
             break;
         case kDel:
             if (at_ < template_.size()) ++at_;
@@ -224,7 +264,8 @@ class LineEditor {
             dos::printf("\n");
             for (std::size_t i = 0; i < editing_->history.size(); ++i)
                 dos::printf("%u: %s\n", static_cast<unsigned>(i + 1), editing_->history[i].c_str());
-            dos::printf("%.*s%s", static_cast<int>(prompt_.size()), prompt_.data(), line_.c_str());
+            dos::printf("%.*s", static_cast<int>(prompt_.size()), prompt_.data());
+            reshow();
             break;
         default: // no other extended key is part of a line
             break;
@@ -238,6 +279,8 @@ class LineEditor {
     std::size_t at_ = 0;
     bool insert_ = false;
     std::size_t history_at_;
+    std::vector<std::size_t> widths_; // screen columns each character of the line shows in
+    std::size_t start_column_;        // the column the line begins in
 };
 
 } // namespace

@@ -247,16 +247,6 @@ std::string apply_pattern(std::string_view name, std::string_view pattern) {
     return out;
 }
 
-Device device_of(std::string_view name) {
-    const std::size_t slash = name.find_last_of("\\/:");
-    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    name = name.substr(0, name.find('.'));
-    if (same_word(name, "NUL")) return Device::nul;
-    if (same_word(name, "CON")) return Device::con;
-    if (same_word(name, "PRN") || same_word(name, "LPT1")) return Device::prn;
-    return Device::none;
-}
-
 bool has_wildcards(std::string_view name) {
     return name.find_first_of("*?") != std::string_view::npos;
 }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/devices.h"
+
 namespace hostcmd {
 
 // One command of a pipeline, with its redirections taken out of its text.
@@ -76,10 +78,10 @@ std::string substitute_for(std::string_view command, char variable, std::string_
 // pattern "*.BAK" turns "NOTE.TXT" into "NOTE.BAK".
 std::string apply_pattern(std::string_view name, std::string_view pattern);
 
-// The devices a name may stand for: NUL, CON and PRN (also LPT1), in any
-// directory and with any extension, as DOS takes them.
-enum class Device { none, nul, con, prn };
-Device device_of(std::string_view name);
+// The devices a name may stand for (dos/devices.h): NUL, CON, and PRN for
+// the printer and the serial port.
+using hostpc::dosfs::Device;
+using hostpc::dosfs::device_of;
 
 // Whether a name holds wildcards.
 bool has_wildcards(std::string_view name);
