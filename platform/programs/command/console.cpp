@@ -6,6 +6,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "bios/keys.h"
 #include "dos/command_line.h"
 #include "dos/conio.h"
 #include "dos/dir.h"
@@ -66,21 +67,11 @@ std::string prompt_text() {
 
 namespace {
 
-// The scan codes of the editing keys, as DOS gives them after a 0.
-enum Scan : int {
-    kF1 = 0x3B,
-    kF2 = 0x3C,
-    kF3 = 0x3D,
-    kF4 = 0x3E,
-    kF5 = 0x3F,
-    kF7 = 0x41,
-    kUp = 0x48,
-    kLeft = 0x4B,
-    kRight = 0x4D,
-    kDown = 0x50,
-    kIns = 0x52,
-    kDel = 0x53,
-};
+// The editing keys, by the scan codes DOS gives after a 0 (bios/keys.h),
+// and the function keys between F1 and F10 that the template takes.
+using hostpc::keys::kDel, hostpc::keys::kDown, hostpc::keys::kF1, hostpc::keys::kIns,
+    hostpc::keys::kLeft, hostpc::keys::kRight, hostpc::keys::kUp;
+constexpr int kF2 = kF1 + 1, kF3 = kF1 + 2, kF4 = kF1 + 3, kF5 = kF1 + 4, kF7 = kF1 + 6;
 
 // What DOSKEY keeps of the session's lines (its buffer's size by default):
 // each line with its end, the oldest let go first.
