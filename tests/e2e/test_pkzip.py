@@ -46,11 +46,8 @@ def dos_entries(path):
         return {i.filename: (i.date_time, z.read(i.filename)) for i in z.infolist()}
 
 
-@unittest.skipUnless(shutil.which("zip"), "Info-ZIP zip is not installed")
-class PkzipAgainstZip(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="pkzip-e2e-")
-        self.addCleanup(shutil.rmtree, self.dir)
+class ScratchDir(unittest.TestCase):
+    """A test in a directory of its own, with files of a given time."""
 
     def path(self, *p):
         return os.path.join(self.dir, *p)
@@ -59,6 +56,13 @@ class PkzipAgainstZip(unittest.TestCase):
         with open(self.path(name), "wb") as f:
             f.write(data)
         os.utime(self.path(name), (mtime, mtime))
+
+
+@unittest.skipUnless(shutil.which("zip"), "Info-ZIP zip is not installed")
+class PkzipAgainstZip(ScratchDir):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="pkzip-e2e-")
+        self.addCleanup(shutil.rmtree, self.dir)
 
     def pkzip(self, *args):
         return subprocess.run([PKZIP, *args], cwd=self.dir, env=env(), capture_output=True, text=True, timeout=60)
@@ -423,7 +427,7 @@ class PkzipAgainstZip(unittest.TestCase):
 
 
 @unittest.skipUnless(shutil.which("zip"), "Info-ZIP zip is not installed")
-class PkzipKeepsTheArchiveFile(unittest.TestCase):
+class PkzipKeepsTheArchiveFile(ScratchDir):
     """What an update keeps of the archive's file: read-only refused,
     attributes and mode, the file a link names, the names of a hard-linked
     file; and two updates of one archive at once."""
@@ -433,14 +437,6 @@ class PkzipKeepsTheArchiveFile(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.dir)
         self.seed("A.ZIP")
         self.write("N.TXT", b"new", time.time())
-
-    def path(self, *p):
-        return os.path.join(self.dir, *p)
-
-    def write(self, name, data, mtime):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-        os.utime(self.path(name), (mtime, mtime))
 
     def seed(self, archive):
         self.write("S.TXT", b"seed", time.time() - 100)
