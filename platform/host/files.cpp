@@ -45,12 +45,12 @@ Replacement::~Replacement() {
     if (dir_ >= 0) ::close(dir_);
 }
 
-bool Replacement::commit() {
+bool Replacement::commit(bool durable) {
     if (fd_ < 0) return false;
     // The bytes reach the disk first: then the rename (which on ext4 would
     // otherwise write out the new file's data while the temporary has a
     // name) is as quick as it can be, and holds across a power loss.
-    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) return false;
+    if (durable && ::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) return false;
     if (temp_.empty()) {
         // The file without a name gets one: the name itself when it is
         // free (nothing to replace), else a temporary that is renamed over it.
@@ -126,7 +126,7 @@ bool dangling_link(const std::string& path) {
            ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-bool write(const std::string& path, std::string_view bytes, const char* what) {
+bool write(const std::string& path, std::string_view bytes, const char* what, bool durable) {
     std::string target = path;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
@@ -159,7 +159,8 @@ bool write(const std::string& path, std::string_view bytes, const char* what) {
         Replacement file(dir_fd, slash == std::string::npos ? target : target.substr(slash + 1),
                          0666);
         ::close(dir_fd);
-        ok = file.fd() >= 0 && write_all(file.fd(), bytes.data(), bytes.size()) && file.commit();
+        ok = file.fd() >= 0 && write_all(file.fd(), bytes.data(), bytes.size()) &&
+             file.commit(durable);
     }
     if (!ok) note(what, path, "cannot be written");
     return ok;

@@ -62,8 +62,11 @@ class Replacement {
     // Where to write the new bytes.
     int fd() const { return fd_; }
     // The new bytes in place of the old file (or under the new name).
-    // False, and nothing changed, when that cannot be done.
-    bool commit();
+    // False, and nothing changed, when that cannot be done. With durable,
+    // the bytes reach the disk before the rename; a file that no one reads
+    // after a crash (one the process made for its children and removes at
+    // its end) is renamed in straight away.
+    bool commit(bool durable = true);
 
   private:
     int dir_ = -1;
@@ -73,7 +76,8 @@ class Replacement {
 };
 
 // The file made to hold exactly bytes. False, with a note, when it
-// cannot be written or what is there may not be replaced.
-bool write(const std::string& path, std::string_view bytes, const char* what);
+// cannot be written or what is there may not be replaced. durable as for
+// Replacement::commit.
+bool write(const std::string& path, std::string_view bytes, const char* what, bool durable = true);
 
 } // namespace hostpc::host_files

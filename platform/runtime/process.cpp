@@ -190,7 +190,11 @@ class StateHandover {
                 borrowed_ = true;
             }
         }
-        save_state(m_);
+        // The handover file is this program's own, removed at its end and
+        // by the next program when this one is killed: a crash leaves
+        // nothing that reads it, so it need not reach the disk first (a
+        // flush before every child of a walk that moves on).
+        save_state(m_, !borrowed_);
     }
     ~StateHandover() {
         // What the child left is the state now: the settings this program
