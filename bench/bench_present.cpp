@@ -75,7 +75,8 @@ int suite(int frames) {
     std::vector<double> wall, cpu;
     for (int n = 0; n < kWarmUp + frames; ++n) {
         draw(vram, n);
-        window->pump(m);
+        hostpc::InputEvents events;
+        window->pump(m, events);
         const double w0 = now_us(CLOCK_MONOTONIC), c0 = now_us(CLOCK_PROCESS_CPUTIME_ID);
         window->present(m);
         if (n < kWarmUp) continue;

@@ -10,6 +10,7 @@ import sys
 import peers
 import run_demo
 import run_dir
+import run_more
 import run_pcx
 import run_pkzip_big
 import run_present
@@ -25,7 +26,8 @@ def main():
     results = []
     for measure in (run_window.measure, run_present.measure, run_demo.measure, run_dir.measure,
                     run_update_walk.measure, run_update_archives.measure, run_pkzip_big.measure,
-                    run_pkzip_big.measure_synced, run_sixel.measure, run_symbols.measure):
+                    run_pkzip_big.measure_synced, run_sixel.measure, run_symbols.measure, run_more.measure,
+                    run_more.measure_read_ahead):
         results.append(measure(bin_dir).report())
     for r in run_pcx.measure(bin_dir):
         results.append(r.report())

@@ -4,10 +4,15 @@ processes taking turns: a tree of 20,000 directories under /tmp (20, 20
 below each, 49 below each of those: 20 + 400 + 19,580), no archive in it.
 Warm cache.
 
-    bench/run_update_walk.py [build/bin]
+    bench/run_update_walk.py [build/bin] [--before OTHER/bin]
+
+With --before, the UPDATE of another build (an earlier one) takes its
+turns in the same run, so that a change is measured against what it
+changes, on the same machine at the same time.
 """
 
 import os
+import sys
 
 import peers
 
@@ -26,19 +31,44 @@ def make_tree(root):
         f.write(b"new")
 
 
-def measure(bin_dir, n=7):
-    update = os.path.join(bin_dir, "update")
+GOAL = ("<= 1.3x wall and cpu", 1.3, 1.3)
+
+
+def measure(bin_dir, n=7, before_dir=None):
     root = peers.scratch("bench-walk-")
     try:
         make_tree(root)
         env = dict(peers.suite_env(), HOSTPC_DRIVE_C=root)
-        ours, peer = peers.pairs(n, lambda: peers.run([update, "*.ZIP", "NEW.EXE"], root, env, ok=(0, 12)),
-                                 lambda: peers.run(["find", root, "-type", "d", "-name", "*.ZIP"], root))
-        return peers.Result("UPDATE's walk of 20,000 directories", "update *.ZIP NEW.EXE", ours,
-                            "find DIR -type d -name '*.ZIP'", peer, "<= 1.5x wall and cpu", 1.5, 1.5)
+
+        def walk(directory):
+            return lambda: peers.run([os.path.join(directory, "update"), "*.ZIP", "NEW.EXE"], root, env,
+                                     ok=(0, 12))
+
+        peer = lambda: peers.run(["find", root, "-type", "d", "-name", "*.ZIP"], root)
+        if before_dir is None:
+            ours, theirs = peers.pairs(n, walk(bin_dir), peer)
+            return peers.Result("UPDATE's walk of 20,000 directories", "update *.ZIP NEW.EXE", ours,
+                                "find DIR -type d -name '*.ZIP'", theirs, *GOAL)
+        # Three in turns (the order rotated each round), after one untimed round.
+        runs = {"ours": [], "before": [], "peer": []}
+        takers = [("ours", walk(bin_dir)), ("before", walk(before_dir)), ("peer", peer)]
+        for r in range(n + 1):
+            for name, take in takers[r % 3:] + takers[:r % 3]:
+                got = take()
+                if r > 0:
+                    runs[name].append(got)
+        return [peers.Result("UPDATE's walk of 20,000 directories", "update *.ZIP NEW.EXE", runs["ours"],
+                             "find DIR -type d -name '*.ZIP'", runs["peer"], *GOAL),
+                peers.Result("The same, the build before", "update *.ZIP NEW.EXE (before)", runs["before"],
+                             "find DIR -type d -name '*.ZIP'", runs["peer"], *GOAL)]
     finally:
         peers.remove(root)
 
 
 if __name__ == "__main__":
-    measure(peers.bin_dir()).report()
+    before = sys.argv[sys.argv.index("--before") + 1] if "--before" in sys.argv else None
+    args = [a for i, a in enumerate(sys.argv[1:], 1) if a != "--before" and sys.argv[i - 1] != "--before"]
+    result = measure(os.path.abspath(args[0]) if args else peers.bin_dir(),
+                     before_dir=os.path.abspath(before) if before else None)
+    for r in result if isinstance(result, list) else [result]:
+        r.report()

@@ -67,11 +67,8 @@ install(TARGETS hostpc-sdl LIBRARY DESTINATION ${SUITE_HELPERS_DESTINATION} COMP
 # libchafa's plug-in for mode 13h in the terminal, beside it.
 install(TARGETS hostpc-chafa LIBRARY DESTINATION ${SUITE_HELPERS_DESTINATION} COMPONENT runtime)
 
-# The plug-in calls back into the program's platform: a program built
-# against the library exports its symbols, as the suite's own do. A
-# sanitized build's library needs the sanitizers' run-time at link time.
-set(TESSERA_PC_LINK_FLAGS " -rdynamic")
-target_link_options(tessera INTERFACE $<INSTALL_INTERFACE:-rdynamic>)
+# A sanitized build's library needs the sanitizers' run-time at link time.
+set(TESSERA_PC_LINK_FLAGS "")
 if(SUITE_SANITIZED)
   string(APPEND TESSERA_PC_LINK_FLAGS " -fsanitize=address,undefined")
   target_link_options(tessera INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
@@ -172,8 +169,10 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/tests/consumer/ DESTINATION ${SUITE_DEV_DO
 
 # The Debian packages: one per component, binaries stripped, the run-time
 # package's dependencies from dpkg-shlibdeps on its binaries (libSDL2,
-# libzip, zlib, the C runtime; the character ROM is compiled in,
-# so no font package is needed at run time). The library package needs the
+# libzip, libdeflate, zlib, the C runtime; the character ROM is compiled in,
+# so no font package is needed at run time), and ncurses' libtinfo, which
+# the terminal loads when it first asks for its colours (no binary names
+# it, so dpkg-shlibdeps cannot find it). The library package needs the
 # run-time one at run time (the helpers and the window plug-in) and
 # zlib's headers at link time.
 set(CPACK_PACKAGE_NAME ${SUITE_RUNTIME_PACKAGE})
@@ -190,6 +189,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${SUITE_RUNTIME_PACKAGE})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libtinfo6")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "DOS utilities VUEPIC, UPDATE, NUMHEX, KARET and VOLSPY
 Five DOS command-line utilities (a PCX viewer, a drive-walking ZIP updater,
 a decimal-to-hex converter, a cursor-shape tool and a volume reporter),

@@ -5,12 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev zlib1g-dev libzip-dev libssl-dev nlohmann-json3-dev console-setup-linux
+  libsdl2-dev zlib1g-dev libzip-dev libssl-dev libdeflate-dev nlohmann-json3-dev console-setup-linux
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   python3 python3-pil python3-numpy xvfb xauth x11-apps imagemagick libsdl2-image-dev feh
   tmux mtools dosfstools zip unzip util-linux bsdutils file python3-xlib x11-utils xdotool python3-pyte
   groff-base man-db dpkg-dev lintian attr
-  libchafa-dev libsixel-bin xterm kitty-terminfo
+  libchafa-dev libsixel-bin xterm kitty-terminfo libncurses-dev ncurses-bin
 )
 
 missing=()

@@ -7,6 +7,7 @@
 
 namespace hostpc {
 class BiosHost;
+class Cmos;
 class KeyboardBuffer;
 class Memory;
 class VgaDac;
@@ -29,10 +30,22 @@ namespace hostpc::bios {
 // buffer, and text mode 3 with its palette.
 void power_on(BiosParts& m);
 
-// Register-level services; each gets the registers in and leaves the result in r.
-void int10_video(BiosParts& m, dos::REGS& r);
-void int15_system(BiosHost& host, dos::REGS& r);
-void int16_keyboard(BiosHost& host, KeyboardBuffer& keyboard, dos::REGS& r);
+// Register-level services; each gets the registers in and leaves the result
+// in r. False when the BIOS has no such function (AH, or AL of a function
+// with subfunctions): the caller sets the carry and tells the user.
+bool int10_video(BiosParts& m, dos::REGS& r);
+void int11_equipment(const Memory& memory, dos::REGS& r);
+void int12_memory_size(const Memory& memory, dos::REGS& r);
+bool int15_system(BiosHost& host, dos::REGS& r);
+bool int16_keyboard(BiosHost& host, KeyboardBuffer& keyboard, dos::REGS& r);
+bool int1a_clock(BiosHost& host, Memory& memory, const Cmos& cmos, dos::REGS& r);
+
+// The equipment word of this PC (INT 11h, 0040:0010): a maths coprocessor
+// and an 80 x 25 colour display at start; no floppy, serial or parallel
+// port (drives are the DOS drives of the host).
+inline constexpr std::uint16_t kEquipment = 0x0022;
+// Conventional memory in KiB (INT 12h, 0040:0013).
+inline constexpr std::uint16_t kConventionalKb = 640;
 
 // INT 10h 0Eh: write a character as a teletype (CR, LF, BS, BEL; wrap; scroll).
 // With text_attr (0-255) the character's cell takes that attribute and a

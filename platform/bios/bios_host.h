@@ -18,6 +18,9 @@ class BiosHost {
     virtual std::optional<std::uint16_t> next_key(bool wait, bool take) = 0;
     // The video mode was set (the front ends show the new mode).
     virtual void video_mode_set(std::uint8_t mode) = 0;
+    // The tick count brought up to date in the BIOS data area, as a program
+    // polling it reads it (a poll within one tick gives the host its turn).
+    virtual std::uint32_t read_ticks() = 0;
 
   protected:
     ~BiosHost() = default;

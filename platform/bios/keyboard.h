@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace hostpc {
 
@@ -39,6 +40,9 @@ class KeyScript {
         std::int64_t pause_us;
         std::uint16_t word;
     };
+    KeyScript() = default;
+    // The steps still to come of a script (as a child program continues it).
+    explicit KeyScript(std::deque<Step> steps) : steps_(std::move(steps)) {}
     // Parses the script; unknown names are reported in *error and skipped.
     static KeyScript parse(std::string_view text, std::string* error = nullptr);
 
@@ -47,6 +51,7 @@ class KeyScript {
     // the time the previous key was taken.
     const Step& front() const { return steps_.front(); }
     void pop() { steps_.pop_front(); }
+    const std::deque<Step>& steps() const { return steps_; }
 
   private:
     std::deque<Step> steps_;

@@ -1,5 +1,5 @@
 // INT 10h, the video BIOS: modes 03h (80 x 25 colour text) and 13h
-// (320 x 200 x 256), the cursor, characters and teletype output.
+// (320 x 200 x 256), the cursor, characters, pixels and teletype output.
 #include <cstring>
 
 #include "bios/bios.h"
@@ -219,7 +219,7 @@ void teletype(BiosParts& m, std::uint8_t ch, int page, std::uint8_t graphics_col
     set_cursor(m, page, {static_cast<std::uint8_t>(col), static_cast<std::uint8_t>(row)});
 }
 
-void int10_video(BiosParts& m, dos::REGS& r) {
+bool int10_video(BiosParts& m, dos::REGS& r) {
     const int page = r.h.bh & 7;
     switch (r.h.ah) {
     case 0x00:
@@ -258,6 +258,14 @@ void int10_video(BiosParts& m, dos::REGS& r) {
     case 0x0A:
         write_char(m, page, r.h.al, r.h.bl, r.x.cx, r.h.ah == 0x09);
         break;
+    case 0x0C: // write a pixel: AL colour, CX column, DX row (mode 13h; a text mode has none)
+        if (graphics(m))
+            *m.memory.at(kVgaSeg, static_cast<std::uint16_t>(r.x.dx * 320u + r.x.cx)) = r.h.al;
+        break;
+    case 0x0D: // read a pixel into AL (mode 13h; a text mode leaves AL as it was)
+        if (graphics(m))
+            r.h.al = *m.memory.at(kVgaSeg, static_cast<std::uint16_t>(r.x.dx * 320u + r.x.cx));
+        break;
     case 0x0E:
         teletype(m, r.h.al, bda(m, kBdaActivePage), r.h.bl);
         break;
@@ -283,18 +291,21 @@ void int10_video(BiosParts& m, dos::REGS& r) {
             break;
         }
         default:
-            break;
+            return false;
         }
         break;
     default:
-        break;
+        return false;
     }
+    return true;
 }
 
 void power_on(BiosParts& m) {
     m.keyboard.reset();
     std::memcpy(m.memory.at(kRomSeg, kRomFontOff), rom::kFont8x8.data(), rom::kFont8x8.size());
     m.memory.write16(kBdaSeg, kBdaCrtcBase, 0x3D4);
+    m.memory.write16(kBdaSeg, kBdaEquipment, kEquipment);
+    m.memory.write16(kBdaSeg, kBdaMemoryKb, kConventionalKb);
     set_video_mode(m, 0x03);
     // The cursor shape of mode 03h in CGA terms: lines 6 to 7 of an 8-line cell.
     bda(m, kBdaCursorShape) = 7;

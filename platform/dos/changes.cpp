@@ -30,7 +30,8 @@ struct Parent {
 };
 
 bool open_parent(const Resolved& r, Parent& p) {
-    const int fd = open_beneath(r.d->fd.get(), r.parent_rel, O_PATH | O_DIRECTORY);
+    const int fd =
+        open_beneath(r.d->fd.get(), r.parent_rel, O_PATH | O_DIRECTORY, 0, fs().listings.beneath);
     if (fd < 0) return false;
     p.fd = UniqueFd(fd);
     p.name = r.rel.substr(r.parent_rel.empty() ? 0 : r.parent_rel.size() + 1);

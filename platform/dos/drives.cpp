@@ -20,7 +20,8 @@ std::string drive_note(int letter, const std::string& host, const char* why) {
 
 } // namespace
 
-FileSystem::FileSystem(const Config& config) : notes(config.notes && !config.started_by_program) {
+FileSystem::FileSystem(const Config& config)
+    : notes(config.notes && !config.started_by_program), call_notes(config.notes) {
     for (int d = 0; d < 26; ++d) {
         const auto& path = config.drive_paths[static_cast<std::size_t>(d)];
         const std::string& label = config.drive_labels[static_cast<std::size_t>(d)];

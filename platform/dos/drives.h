@@ -48,7 +48,11 @@ class FileSystem {
     // Directories that searches are open in, by number (the search
     // records carry the number). Grows with the directories searched,
     // never with the number of searches.
-    std::vector<std::string> search_dirs;
+    struct SearchDir {
+        std::string rel;   // host path from the drive's root
+        bool through_link; // reached through a link to a directory
+    };
+    std::vector<SearchDir> search_dirs;
     std::unordered_map<std::string, std::uint32_t> search_dir_numbers;
     // The disk transfer area of DOS functions 4Eh and 4Fh (function 1Ah sets it).
     std::uint16_t dta_seg = 0, dta_off = 0;
@@ -58,6 +62,11 @@ class FileSystem {
     bool notes = false;
     std::optional<std::vector<std::string>> arguments;
     std::vector<std::string> not_found;
+    // The interrupt functions a program called that this PC does not
+    // provide (interrupt << 8 | function), each once; told whenever
+    // HOSTPC_NOTES is on, in a program started by a program too.
+    bool call_notes = false;
+    std::vector<std::uint16_t> unemulated;
 
     // Map letter (0 = A:) to a host path: a directory gives a file drive,
     // a regular file or block device a sector drive, "" unmaps. False with

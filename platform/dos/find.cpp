@@ -68,18 +68,20 @@ void fill(std::uint8_t* record, std::uint8_t attrib, const struct stat* st,
     std::memcpy(record, &f, sizeof f);
 }
 
-std::uint32_t directory_number(FileSystem& fs, int drive, const std::string& rel) {
+std::uint32_t directory_number(FileSystem& fs, int drive, const std::string& rel,
+                               bool through_link) {
     std::string key(1, static_cast<char>('A' + drive));
     key += rel;
     const auto [it, added] =
         fs.search_dir_numbers.try_emplace(key, static_cast<std::uint32_t>(fs.search_dirs.size()));
-    if (added) fs.search_dirs.push_back(rel);
+    if (added) fs.search_dirs.push_back({rel, through_link});
+    fs.search_dirs[it->second].through_link = through_link;
     return it->second;
 }
 
 // The entry at or after the position held in record that the search
 // takes; fills the record and moves its position on. 0 or 18.
-int advance(FileSystem& fs, std::uint8_t* record, bool first) {
+int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0) {
     const int drive = record[0] - 1;
     const std::uint8_t attrib = record[1];
     FcbName pattern;
@@ -88,7 +90,8 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first) {
     std::uint32_t pos = get32(record + 17);
     Drive* d = fs.drive(drive);
     if (!d || number >= fs.search_dirs.size()) return kNoMoreFiles;
-    const std::string& rel = fs.search_dirs[number];
+    const std::string& rel = fs.search_dirs[number].rel;
+    const bool through_link = fs.search_dirs[number].through_link;
     const bool label_only = (attrib & ~0x21u) == 0x08;
 
     if (label_only) {
@@ -109,8 +112,8 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first) {
     if (d->kind != DriveKind::files) return kNoMoreFiles;
     int error = 0;
     const auto listing =
-        fs.listings.get(d->fd.get(), d->host, rel,
-                        first ? Listings::Fresh::checked : Listings::Fresh::cached, &error);
+        first ? fs.listings.get_dir(d->fd.get(), d->host, rel, dir_ino, &error)
+              : fs.listings.get(d->fd.get(), d->host, rel, Listings::Fresh::cached, &error);
     if (!listing) return kNoMoreFiles;
     if (pos < 1) pos = 1;
     for (;; ++pos) {
@@ -121,7 +124,12 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first) {
             if (rel.empty()) continue; // the root has no "." and ".."
             name = pos == 1 ? "." : "..";
             if (!(attrib & 0x10u) || !fcb_match(pattern, fcb_form(name))) continue;
-            if (fstat(listing->fd.get(), &st) != 0) continue;
+            // The directory's status now: as this call found it when it
+            // read or checked the listing.
+            if (const struct stat* now = fs.listings.status_in_call(listing.get()))
+                st = *now;
+            else if (fstat(listing->fd.get(), &st) != 0)
+                continue;
             a = 0x10;
         } else {
             const std::size_t i = pos - kFirstEntry;
@@ -138,11 +146,16 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first) {
             if (S_ISLNK(st.st_mode)) {
                 // A link shows as what it leads to, when that is inside the drive.
                 const std::string link_rel = rel.empty() ? e.host : rel + "/" + e.host;
-                const int fd = open_beneath(d->fd.get(), link_rel, O_PATH);
+                const int fd = open_beneath(d->fd.get(), link_rel, O_PATH, 0, fs.listings.beneath);
                 if (fd < 0) continue;
                 const bool ok = fstat(fd, &st) == 0;
                 ::close(fd);
-                if (!ok || (S_ISDIR(st.st_mode) && loops_back(d->fd.get(), rel, st))) continue;
+                // A directory reached through a link lists no links to
+                // directories, and no directory lists one back up its path.
+                if (!ok ||
+                    (S_ISDIR(st.st_mode) &&
+                     (through_link || loops_back(d->fd.get(), rel, st, fs.listings.beneath))))
+                    continue;
             }
             a = attributes_from(fs, path, st, stored);
             name = e.dos;
@@ -155,6 +168,7 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first) {
 }
 
 int first_entry(FileSystem& fs, const char* path, unsigned attrib, std::uint8_t* record) {
+    const Listings::Call call(fs.listings);
     std::memset(record, 0, 21);
     Resolved r;
     if (const int e = resolve(fs, path ? path : "", r, Last::pattern)) {
@@ -174,9 +188,9 @@ int first_entry(FileSystem& fs, const char* path, unsigned attrib, std::uint8_t*
     record[0] = static_cast<std::uint8_t>(r.drive + 1);
     record[1] = static_cast<std::uint8_t>(attrib);
     std::memcpy(record + 2, pattern.data(), pattern.size());
-    put32(record + 13, directory_number(fs, r.drive, r.parent_rel));
+    put32(record + 13, directory_number(fs, r.drive, r.parent_rel, r.through_link));
     put32(record + 17, 0);
-    return advance(fs, record, true);
+    return advance(fs, record, true, r.parent_ino);
 }
 
 } // namespace

@@ -205,7 +205,30 @@ std::vector<HostNote> host_notes(FileSystem& fs, std::span<const std::string> ar
     return notes;
 }
 
+void note_unemulated(FileSystem& fs, int intno, int function) {
+    const auto key = static_cast<std::uint16_t>((intno & 0xFF) << 8 | (function & 0xFF));
+    if (fs.call_notes &&
+        std::find(fs.unemulated.begin(), fs.unemulated.end(), key) == fs.unemulated.end())
+        fs.unemulated.push_back(key);
+}
+
+std::vector<std::string> unemulated_notes(const FileSystem& fs) {
+    std::vector<std::string> notes;
+    for (const std::uint16_t key : fs.unemulated) {
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "hostpc: the program called INT %02Xh function %02Xh, which this PC does "
+                      "not provide; the call returned with the carry flag set",
+                      key >> 8, key & 0xFF);
+        notes.emplace_back(line);
+    }
+    return notes;
+}
+
 void write_host_notes(FileSystem& fs) {
+    for (const std::string& note : unemulated_notes(fs))
+        std::fprintf(::stderr, "%s\n", note.c_str());
+    fs.unemulated.clear();
     if (!fs.notes || fs.not_found.empty() || !fs.arguments) return;
     char here[PATH_MAX];
     const std::string cwd = ::getcwd(here, sizeof here) ? here : "/";

@@ -32,6 +32,12 @@ struct HostNote {
 std::vector<HostNote> host_notes(FileSystem& fs, std::span<const std::string> args,
                                  const std::string& host_cwd);
 
+// A program called interrupt intno with function (AH) that this PC does
+// not provide: kept, once, for a note.
+void note_unemulated(FileSystem& fs, int intno, int function);
+// The notes for those calls, in the order they first came.
+std::vector<std::string> unemulated_notes(const FileSystem& fs);
+
 // Write the notes on standard error (at the machine's shutdown, after the
 // front ends have closed).
 void write_host_notes(FileSystem& fs);

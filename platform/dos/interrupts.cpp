@@ -1,7 +1,9 @@
 // The DOS side of int86: INT 21h functions of files, directories and
 // drives, and INT 25h absolute disk reads. Names, buffers and packets that
 // a program hands over through segment registers are in the memory image.
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "dos/dir.h"
 #include "dos/dos.h"
@@ -28,6 +30,9 @@ std::string image_text(DosParts& m, std::uint16_t seg, std::uint16_t off) {
     return s;
 }
 
+// The DOS this machine is: 5.0 (AL 5, AH 0).
+constexpr std::uint16_t kDosVersion = 0x0005;
+
 void fail(dos::REGS& r, int error) {
     r.x.cflag = 1;
     r.x.ax = static_cast<std::uint16_t>(error);
@@ -36,6 +41,35 @@ void fail(dos::REGS& r, int error) {
 bool int21(DosParts& m, dos::REGS& r, dos::SREGS& s) {
     FileSystem& f = m.files;
     switch (r.h.ah) {
+    case 0x02: // write DL to standard output
+        m.host.write_standard_output(r.h.dl);
+        r.h.al = r.h.dl;
+        return true;
+    case 0x2A:   // date: CX year, DH month, DL day, AL day of the week (0 Sunday)
+    case 0x2C: { // time: CH hour, CL minute, DH second, DL hundredths
+        const std::int64_t us = m.host.dos_clock_us();
+        const std::time_t t = static_cast<std::time_t>(us / 1'000'000);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        if (r.h.ah == 0x2A) {
+            r.x.cx = static_cast<std::uint16_t>(tm.tm_year + 1900);
+            r.h.dh = static_cast<std::uint8_t>(tm.tm_mon + 1);
+            r.h.dl = static_cast<std::uint8_t>(tm.tm_mday);
+            r.h.al = static_cast<std::uint8_t>(tm.tm_wday);
+        } else {
+            r.h.ch = static_cast<std::uint8_t>(tm.tm_hour);
+            r.h.cl = static_cast<std::uint8_t>(tm.tm_min);
+            r.h.dh = static_cast<std::uint8_t>(std::min(tm.tm_sec, 59));
+            r.h.dl = static_cast<std::uint8_t>(us % 1'000'000 / 10'000);
+        }
+        return true;
+    }
+    case 0x30: // version: AL major, AH minor; BH the OEM (FFh) or, for AL = 1, the flags
+        r.h.bh = r.h.al == 1 ? 0x00 : 0xFF;
+        r.x.ax = kDosVersion;
+        r.h.bl = 0;
+        r.x.cx = 0;
+        return true;
     case 0x0E: // select drive
         dos::_chdrive(r.h.dl + 1);
         r.h.al = 26;

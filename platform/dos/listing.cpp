@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "dos/paths.h"
+#include "host/beneath.h"
 
 namespace hostpc::dosfs {
 
@@ -26,37 +30,50 @@ UniqueFd::~UniqueFd() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int open_beneath(int dir, const std::string& rel, int flags, mode_t mode) {
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
-    how.mode = (flags & O_CREAT) ? mode : 0;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    // EAGAIN: a ".." on the way (a link such as ../Sub) met a rename or a
-    // mount somewhere on the host, and the kernel could not be sure that it
-    // stayed beneath. It is asked again: on a busy host this is no rarity.
-    long fd;
-    int tries = 0;
-    do
-        fd = syscall(SYS_openat2, dir, rel.empty() ? "." : rel.c_str(), &how, sizeof how);
-    while (fd < 0 && (errno == EINTR || (errno == EAGAIN && ++tries < 1000)));
-    return fd < 0 ? -errno : static_cast<int>(fd);
+int open_beneath(int dir, const std::string& rel, int flags, mode_t mode, host_files::Beneath how) {
+    return host_files::open_beneath(dir, rel, flags, mode, how);
 }
 
+namespace {
+
+char ascii_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Byte order of two names upper-cased as upper() does: below 0, 0 or above.
+int compare_upper(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(ascii_upper(a[i]));
+        const auto y = static_cast<unsigned char>(ascii_upper(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+} // namespace
+
 const Entry* Listing::find_dos(std::string_view upper_name) const {
-    const auto it = by_dos.find(std::string(upper_name));
-    return it == by_dos.end() ? nullptr : &entries[it->second];
+    const auto it = std::lower_bound(by_dos.begin(), by_dos.end(), upper_name,
+                                     [&](std::uint32_t i, std::string_view name) {
+                                         return compare_upper(entries[i].dos, name) < 0;
+                                     });
+    return it != by_dos.end() && compare_upper(entries[*it].dos, upper_name) == 0 ? &entries[*it]
+                                                                                  : nullptr;
 }
 
 const Entry* Listing::find_host(std::string_view host_name) const {
-    const auto it = by_host.find(std::string(host_name));
-    return it == by_host.end() ? nullptr : &entries[it->second];
+    const auto it =
+        std::lower_bound(entries.begin(), entries.end(), host_name,
+                         [](const Entry& e, std::string_view name) { return e.host < name; });
+    return it != entries.end() && it->host == host_name ? &*it : nullptr;
 }
 
 namespace {
 
 std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
-                                      const std::string& rel, int* error) {
-    const int fd = open_beneath(root_fd, rel, O_RDONLY | O_DIRECTORY);
+                                      const std::string& rel, host_files::Beneath how, int* error) {
+    const int fd = open_beneath(root_fd, rel, O_RDONLY | O_DIRECTORY, 0, how);
     if (fd < 0) {
         if (error) *error = kPathNotFound;
         return nullptr;
@@ -66,6 +83,7 @@ std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
     l->fd = UniqueFd(fd);
     struct stat st {};
     fstat(fd, &st);
+    l->status = st;
     l->mtime = st.st_mtim;
     clock_gettime(CLOCK_REALTIME, &l->read_at);
     l->ino = st.st_ino;
@@ -75,6 +93,7 @@ std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
     struct Raw {
         std::string name;
         std::uint8_t type;
+        ino_t ino;
     };
     std::vector<Raw> raw;
     alignas(8) char buf[32768];
@@ -92,7 +111,7 @@ std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
             at += e->d_reclen;
             const std::string_view name = e->d_name;
             if (name == "." || name == "..") continue;
-            raw.push_back({std::string(name), e->d_type});
+            raw.push_back({std::string(name), e->d_type, e->d_ino});
         }
     }
     std::sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) { return a.name < b.name; });
@@ -103,22 +122,52 @@ std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
     std::vector<std::string> dos = dos_names(hosts);
     l->entries.reserve(raw.size());
     l->by_dos.reserve(raw.size());
-    l->by_host.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
-        Entry e{std::move(hosts[i]), std::move(dos[i]), {}, raw[i].type};
+        Entry e{std::move(hosts[i]), std::move(dos[i]), {}, raw[i].type, raw[i].ino};
         e.fcb = fcb_form(e.dos);
-        l->by_dos.emplace(upper(e.dos), i);
-        l->by_host.emplace(e.host, i);
         l->entries.push_back(std::move(e));
+        l->by_dos.push_back(static_cast<std::uint32_t>(i));
     }
+    // Stable: of two names alike without regard to case (which the aliases
+    // never leave), the first in listing order is found.
+    std::stable_sort(l->by_dos.begin(), l->by_dos.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return compare_upper(l->entries[a].dos, l->entries[b].dos) < 0;
+    });
     return l;
+}
+
+// What changes a listing: names made, removed or renamed in the
+// directory, and the directory itself removed or renamed (its path then
+// names another directory, or none).
+constexpr std::uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// File systems whose every change, by any process of the host, inotify
+// tells of. Network and user-space file systems are changed elsewhere too:
+// their directories are looked at by their modification time.
+bool tells_of_changes(decltype(statfs::f_type) type) {
+    switch (static_cast<unsigned long>(type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0x858458F6: // ramfs
+    case 0xF2F52010: // f2fs
+    case 0x2FC12FC1: // zfs
+    case 0xCA451A4E: // bcachefs
+    case 0x794C7630: // overlayfs
+    case 0x4D44:     // vfat
+    case 0x2011BAB0: // exfat
+        return true;
+    default:
+        return false;
+    }
 }
 
 // A directory whose modification time is what it was is unchanged, but
 // only when that time lay well before the read: the host's file times are
 // coarser than its clock, so a change just after the read may keep them.
-bool unchanged(const Listing& l) {
-    struct stat st {};
+bool unchanged(const Listing& l, struct stat& st) {
     if (fstat(l.fd.get(), &st) != 0 || st.st_nlink == 0) return false;
     if (st.st_mtim.tv_sec != l.mtime.tv_sec || st.st_mtim.tv_nsec != l.mtime.tv_nsec) return false;
     constexpr std::int64_t kMarginNs = 50'000'000;
@@ -129,27 +178,139 @@ bool unchanged(const Listing& l) {
 
 } // namespace
 
+Listings::~Listings() = default;
+
 std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& root_host,
                                              const std::string& rel, Fresh fresh, int* error) {
     const std::string host_dir = rel.empty() ? root_host : root_host + "/" + rel;
-    if (const auto it = index_.find(host_dir); it != index_.end()) {
-        auto listing = *it->second;
-        if (fresh == Fresh::cached || (fresh == Fresh::checked && unchanged(*listing))) {
+    auto it = index_.find(host_dir);
+    if (it != index_.end() && fresh == Fresh::checked && (*it->second)->watch >= 0) {
+        // The news of every watched directory, once a DOS call.
+        if (!(calls_ > 0 && looked_)) {
+            take_news();
+            looked_ = calls_ > 0;
+            it = index_.find(host_dir);
+        }
+        if (it != index_.end()) {
+            lru_.splice(lru_.begin(), lru_, it->second);
+            return *it->second;
+        }
+    } else if (it != index_.end()) {
+        const auto listing = *it->second;
+        bool fresh_enough = fresh == Fresh::cached;
+        if (fresh == Fresh::checked) {
+            // Watched from its second look: the watch is there before the
+            // look that finds the listing as it was read.
+            const int wd = ++listing->checks > 1 ? watch(listing->fd.get(), listing->dev) : -1;
+            struct stat now {};
+            fresh_enough = unchanged(*listing, now);
+            if (fresh_enough && calls_ > 0) status_in_call_ = {listing.get(), now};
+            if (wd >= 0 && fresh_enough) {
+                listing->watch = wd;
+                watched_[wd].push_back(host_dir);
+            } else if (wd >= 0 && !watched_.contains(wd)) {
+                inotify_rm_watch(notify_.get(), wd);
+            }
+        }
+        if (fresh_enough) {
             lru_.splice(lru_.begin(), lru_, it->second);
             return listing;
         }
-        lru_.erase(it->second);
-        index_.erase(it);
+        drop(it->second);
     }
-    auto listing = read_listing(root_fd, host_dir, rel, error);
+    auto listing = read_listing(root_fd, host_dir, rel, beneath, error);
     if (!listing) return nullptr;
+    status_in_call_ = {calls_ > 0 ? listing.get() : nullptr, listing->status};
     lru_.push_front(listing);
     index_[host_dir] = lru_.begin();
-    if (lru_.size() > kCapacity) {
-        index_.erase(lru_.back()->host_dir);
-        lru_.pop_back();
-    }
+    if (lru_.size() > kCapacity) drop(std::prev(lru_.end()));
     return listing;
+}
+
+std::shared_ptr<const Listing> Listings::get_dir(int root_fd, const std::string& root_host,
+                                                 const std::string& rel, ino_t ino, int* error) {
+    auto listing = get(root_fd, root_host, rel, Fresh::checked, error);
+    if (listing && ino && listing->ino != ino)
+        listing = get(root_fd, root_host, rel, Fresh::reread, error);
+    return listing;
+}
+
+void Listings::drop(Lru::iterator it) {
+    const std::shared_ptr<const Listing> l = *it;
+    index_.erase(l->host_dir);
+    lru_.erase(it);
+    if (l->watch < 0) return;
+    // A watch is the directory's, whatever the path: two listings of one
+    // directory (through a link) share it, and it goes with the last.
+    const auto w = watched_.find(l->watch);
+    if (w == watched_.end()) return;
+    std::erase(w->second, l->host_dir);
+    if (w->second.empty()) {
+        inotify_rm_watch(notify_.get(), l->watch);
+        watched_.erase(w);
+    }
+}
+
+int Listings::watch(int fd, dev_t dev) {
+    if (no_notify_ || by_time) return -1;
+    auto t = tells_.find(dev);
+    if (t == tells_.end()) {
+        struct statfs sf {};
+        t = tells_.emplace(dev, fstatfs(fd, &sf) == 0 && tells_of_changes(sf.f_type)).first;
+    }
+    if (!t->second) return -1;
+    if (!notify_) {
+        const int n = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (n < 0) {
+            no_notify_ = true;
+            return -1;
+        }
+        notify_ = UniqueFd(n);
+    }
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    // -1 (no watches left, no /proc): the directory is looked at by its time.
+    return inotify_add_watch(notify_.get(), path, kChanges);
+}
+
+void Listings::take_news() {
+    if (!notify_) return;
+    // Most looks find no news: asking how many bytes wait costs less than
+    // a read that finds none.
+    int waiting = 0;
+    if (ioctl(notify_.get(), FIONREAD, &waiting) == 0 && waiting == 0) return;
+    alignas(inotify_event) char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(notify_.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) {
+            // The host can no longer tell: nothing watched is trusted.
+            clear();
+            no_notify_ = true;
+            return;
+        }
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+            if (ev->mask & IN_Q_OVERFLOW) {
+                clear(); // news were lost: every listing is read again
+                return;
+            }
+            const auto w = watched_.find(ev->wd);
+            if (w == watched_.end()) continue; // a watch given up already
+            const std::vector<std::string> dirs = w->second;
+            for (const std::string& dir : dirs)
+                if (const auto i = index_.find(dir); i != index_.end()) drop(i->second);
+        }
+    }
+}
+
+void Listings::clear() {
+    lru_.clear();
+    index_.clear();
+    watched_.clear();
+    notify_ = UniqueFd(); // its watches go with it
 }
 
 std::shared_ptr<const Listing> Listings::peek(const std::string& host_dir) const {
@@ -158,10 +319,7 @@ std::shared_ptr<const Listing> Listings::peek(const std::string& host_dir) const
 }
 
 void Listings::forget(const std::string& host_dir) {
-    if (const auto it = index_.find(host_dir); it != index_.end()) {
-        lru_.erase(it->second);
-        index_.erase(it);
-    }
+    if (const auto it = index_.find(host_dir); it != index_.end()) drop(it->second);
 }
 
 } // namespace hostpc::dosfs

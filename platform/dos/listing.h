@@ -8,11 +8,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unordered_map>
 #include <vector>
 
 #include "dos/names.h"
+#include "host/beneath.h"
 
 namespace hostpc::dosfs {
 
@@ -36,27 +38,36 @@ class UniqueFd {
     int fd_ = -1;
 };
 
-// openat2 below dir with RESOLVE_BENEATH: nothing outside dir is reached,
-// through "..", an absolute name or a symbolic link. Returns the fd or -errno.
-int open_beneath(int dir, const std::string& rel, int flags, mode_t mode = 0);
+// rel opened below dir (host/beneath.h): nothing outside dir is reached,
+// through "..", an absolute name or a symbolic link. Returns the fd or
+// -errno. how is the drives' way (Listings::beneath).
+int open_beneath(int dir, const std::string& rel, int flags, mode_t mode = 0,
+                 host_files::Beneath how = host_files::Beneath::automatic);
 
 struct Entry {
     std::string host;  // the host name
     std::string dos;   // the DOS name (CP437), case kept
     FcbName fcb;       // the DOS name upper-cased in FCB form
     std::uint8_t type; // d_type
+    ino_t ino = 0;     // d_ino: the inode the name had when listed
 };
 
 struct Listing {
     std::string host_dir; // absolute host path
     UniqueFd fd;          // the directory, opened beneath its drive's root
     std::vector<Entry> entries;
-    std::unordered_map<std::string, std::size_t> by_dos;  // upper-case DOS name
-    std::unordered_map<std::string, std::size_t> by_host; // host name
+    // The entries' indices in byte order of their upper-case DOS names (the
+    // entries themselves are in that of their host names).
+    std::vector<std::uint32_t> by_dos;
+    struct stat status {}; // the directory's, at the read
     struct timespec mtime {};
     struct timespec read_at {}; // host time of the read
     ino_t ino = 0;
     dev_t dev = 0;
+    // How often it was checked, and the inotify watch that tells of its
+    // changes once it is checked again and again (-1: none).
+    mutable unsigned checks = 0;
+    mutable int watch = -1;
     const Entry* find_dos(std::string_view upper_name) const;
     const Entry* find_host(std::string_view host_name) const;
 };
@@ -65,21 +76,80 @@ class Listings {
   public:
     static constexpr std::size_t kCapacity = 128;
     // How far a cached listing is trusted: as it is, after a look at the
-    // directory's modification time, or not at all.
+    // directory, or not at all. The look is at the directory's modification
+    // time; a directory looked at again and again (one on the way to
+    // others) is watched instead where its file system tells of every
+    // change (inotify, on local file systems), and then one read at a DOS
+    // call tells of the changes to all of them.
     enum class Fresh { cached, checked, reread };
+    Listings() = default;
+    Listings(const Listings&) = delete;
+    Listings& operator=(const Listings&) = delete;
+    ~Listings();
+    // One DOS call: while it is under way, the news of the watched
+    // directories are taken once, at its first look (nested calls share it).
+    class Call {
+      public:
+        explicit Call(Listings& l) : l_(l) { ++l_.calls_; }
+        ~Call() {
+            if (--l_.calls_ == 0) l_.looked_ = false, l_.status_in_call_.listing = nullptr;
+        }
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+      private:
+        Listings& l_;
+    };
+    // How every name below a drive's root is opened, the listed
+    // directories and the names looked up in them alike: openat2, or one
+    // name at a time where the kernel has none (forced in tests).
+    host_files::Beneath beneath = host_files::Beneath::automatic;
+    // Every directory looked at by its modification time, none watched (as
+    // on a network file system; set in tests).
+    bool by_time = false;
     // The listing of rel (a host path relative to root_fd, "" for the
     // root). Null and a DOS error when it cannot be read.
     std::shared_ptr<const Listing> get(int root_fd, const std::string& root_host,
                                        const std::string& rel, Fresh fresh, int* error);
+    // The same, for a directory whose name was last listed with inode ino
+    // (0: not known): a cached listing of another directory at that path
+    // (one renamed away and another renamed in) is read again.
+    std::shared_ptr<const Listing> get_dir(int root_fd, const std::string& root_host,
+                                           const std::string& rel, ino_t ino, int* error);
     // The cached listing of host_dir (an absolute host path), if there is
     // one, as it was read: no look at the directory.
     std::shared_ptr<const Listing> peek(const std::string& host_dir) const;
     void forget(const std::string& host_dir);
-    void clear() { lru_.clear(), index_.clear(); }
+    void clear();
+    // The directory's status as the DOS call under way found it, when it
+    // read or checked l by its time; null otherwise.
+    const struct stat* status_in_call(const Listing* l) const {
+        return calls_ > 0 && l == status_in_call_.listing ? &status_in_call_.status : nullptr;
+    }
 
   private:
-    std::list<std::shared_ptr<const Listing>> lru_;
-    std::unordered_map<std::string, std::list<std::shared_ptr<const Listing>>::iterator> index_;
+    using Lru = std::list<std::shared_ptr<const Listing>>;
+    void drop(Lru::iterator it);
+    // A watch on the directory open as fd; -1 when the host cannot tell of
+    // its changes.
+    int watch(int fd, dev_t dev);
+    // Drop every cached listing whose directory has changed.
+    void take_news();
+
+    Lru lru_;
+    std::unordered_map<std::string, Lru::iterator> index_;
+    UniqueFd notify_; // the inotify instance, once made
+    bool no_notify_ = false;
+    // Each watch and the cached directories it tells of (two paths, through
+    // a link, may reach one directory).
+    std::unordered_map<int, std::vector<std::string>> watched_;
+    std::unordered_map<dev_t, bool> tells_; // whether a file system tells of changes
+    int calls_ = 0;
+    bool looked_ = false;
+    struct {
+        const Listing* listing = nullptr;
+        struct stat status {};
+    } status_in_call_;
 };
 
 } // namespace hostpc::dosfs

@@ -135,14 +135,17 @@ int parse_dos_path(std::string_view name, int current_drive,
 }
 
 int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
+    const Listings::Call call(fs.listings);
     int drive = fs.current;
     std::vector<std::string> host_names;
     const bool by_host = host_form(fs, name, drive, host_names);
     DosPath path;
     if (!by_host) {
+        // Only the current directory of the drive the name is on is read.
         std::array<std::vector<std::string>, 26> cwds;
-        for (std::size_t d = 0; d < 26; ++d)
-            cwds[d] = fs.drives[d].cwd;
+        const int named = name.size() >= 2 && name[1] == ':' ? (name[0] | 0x20) - 'a' : fs.current;
+        if (named >= 0 && named < 26)
+            cwds[static_cast<std::size_t>(named)] = fs.drives[static_cast<std::size_t>(named)].cwd;
         if (const int e = parse_dos_path(name, fs.current, cwds, path, last == Last::pattern))
             return e;
         drive = path.drive;
@@ -156,10 +159,12 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
     out.exists = true;
     const std::size_t count = by_host ? host_names.size() : path.parts.size();
     std::string rel;
+    ino_t dir_ino = 0; // of the directory rel, as its parent listed it
     for (std::size_t k = 0; k < count; ++k) {
         const bool final = k + 1 == count;
         if (final && last == Last::pattern) {
             out.parent_rel = rel;
+            out.parent_ino = dir_ino;
             out.rel = rel;
             out.dos.push_back(by_host ? upper(host_names[k]) : path.parts[k]);
             out.shown.push_back(out.dos.back());
@@ -170,8 +175,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
         // The listing as the directory is now: what another process has
         // made, renamed or removed there is seen (and with it the DOS
         // names, which depend on the whole directory).
-        const auto listing =
-            fs.listings.get(d->fd.get(), d->host, rel, Listings::Fresh::checked, &error);
+        const auto listing = fs.listings.get_dir(d->fd.get(), d->host, rel, dir_ino, &error);
         if (!listing) return kPathNotFound;
         const std::string key = by_host ? host_names[k] : path.parts[k];
         const Entry* e = by_host ? listing->find_host(key) : nullptr;
@@ -189,21 +193,31 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             return 0;
         }
         rel = join_host(rel, e->host);
+        dir_ino = e->type == DT_DIR ? e->ino : 0;
         out.dos.push_back(upper(e->dos));
         out.shown.push_back(e->dos);
         bool dir = e->type == DT_DIR;
         bool special = e->type != DT_DIR && e->type != DT_REG;
         if (e->type == DT_UNKNOWN || e->type == DT_LNK) {
             // A link counts only when it leads to something inside the drive.
-            const int fd = open_beneath(d->fd.get(), rel, O_PATH);
+            struct stat lst {};
+            const bool link = e->type == DT_LNK || (fstatat(listing->fd.get(), e->host.c_str(),
+                                                            &lst, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                                    S_ISLNK(lst.st_mode));
+            const int fd = open_beneath(d->fd.get(), rel, O_PATH, 0, fs.listings.beneath);
             if (fd < 0) return final ? kFileNotFound : kPathNotFound;
             struct stat st {};
             fstat(fd, &st);
             ::close(fd);
             dir = S_ISDIR(st.st_mode);
             special = !dir && !S_ISREG(st.st_mode);
-            if (dir && loops_back(d->fd.get(), out.parent_rel, st))
-                return final ? kFileNotFound : kPathNotFound;
+            if (dir && link) {
+                // One link to a directory on a path, and none back up it.
+                if (out.through_link ||
+                    loops_back(d->fd.get(), out.parent_rel, st, fs.listings.beneath))
+                    return final ? kFileNotFound : kPathNotFound;
+                out.through_link = true;
+            }
         }
         out.is_dir = dir;
         out.special = special;
@@ -223,10 +237,11 @@ std::string host_of_entry(const Resolved& r) {
     return r.rel.empty() ? r.d->host : r.d->host + "/" + r.rel;
 }
 
-bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& target) {
+bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& target,
+                host_files::Beneath how) {
     // The root first, then each directory on the way down to dir_rel.
     for (std::size_t end = 0;;) {
-        const int fd = open_beneath(root_fd, dir_rel.substr(0, end), O_PATH | O_DIRECTORY);
+        const int fd = open_beneath(root_fd, dir_rel.substr(0, end), O_PATH | O_DIRECTORY, 0, how);
         struct stat st {};
         const bool same = fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == target.st_dev &&
                           st.st_ino == target.st_ino;
@@ -240,6 +255,7 @@ bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& targ
 std::vector<bool> present_in_directory(std::string_view dir, std::span<const std::string> names) {
     std::vector<bool> present(names.size(), false);
     FileSystem& f = fs();
+    const Listings::Call call(f.listings);
     Resolved r;
     if (resolve(f, dir, r) != 0 || !r.exists || !r.is_dir) return present;
     // Each name as a lookup would take it: upper-cased, cut to 8.3.
@@ -301,10 +317,10 @@ int open_file(std::string_view name, int oflags, int* error) {
     bool made = false;
     int fd = -ENOENT;
     if (!r.exists && (oflags & O_CREAT)) {
-        fd = open_beneath(r.d->fd.get(), r.rel, flags | O_EXCL, 0666);
+        fd = open_beneath(r.d->fd.get(), r.rel, flags | O_EXCL, 0666, f.listings.beneath);
         made = fd >= 0;
     }
-    if (!made) fd = open_beneath(r.d->fd.get(), r.rel, flags, 0666);
+    if (!made) fd = open_beneath(r.d->fd.get(), r.rel, flags, 0666, f.listings.beneath);
     if (fd < 0) {
         if (fd == -ENOENT) note_not_found(f, name);
         return fail(fd == -ENOENT ? kFileNotFound : fd == -ENOTDIR ? kPathNotFound : kAccessDenied);

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "host/beneath.h"
+
 namespace hostpc::dosfs {
 
 // DOS error codes the file services report.
@@ -61,6 +63,11 @@ struct Resolved {
     // Neither a regular file nor a directory (a FIFO, socket or device
     // node), which DOS has no file for.
     bool special = false;
+    // The path takes a symbolic link to a directory (at most one may).
+    bool through_link = false;
+    // The inode that the directory parent_rel had in its parent's listing
+    // (0: the root, a link, or not known).
+    ino_t parent_ino = 0;
 };
 
 enum class Last {
@@ -78,8 +85,13 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last = La
 // or one on the way to it (the directories that the host path dir_rel
 // reaches, through the links in it). Such a link is no subdirectory to
 // DOS: a tree walk through it would never end. Links to anywhere else
-// inside the drive lead where they lead.
-bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& target);
+// inside the drive lead where they lead, but a DOS path takes at most one
+// link to a directory: in a directory reached through one, links to
+// directories are no subdirectories either, so that links joining again
+// (two to the same place, level after level) never make a walk visit a
+// directory once for every way to it.
+bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& target,
+                host_files::Beneath how);
 
 // Whether an absolute host path is a file drive's host directory or lies
 // below one (what DOS reaches through that drive).

@@ -33,7 +33,14 @@ void restore_standard_handle(SavedHandle& saved);
 } // namespace hostpc
 
 namespace dos {
-// The program's end: the standard streams flushed, and every stream it
-// opened flushed and closed (as DOS closes a program's files at its exit).
+// Standard input's handle set to the byte this program reads next, as the
+// next reader finds it on DOS, where programs share the one handle: what
+// was read ahead of a file is given back (the handle set back, the buffer
+// dropped). Before a child starts and at the program's end. Standard input
+// that cannot be set back (a pipe) is never read ahead.
+void hand_back_standard_input();
+// The program's end: the standard streams flushed, standard input handed
+// back, and every stream it opened flushed and closed (as DOS closes a
+// program's files at its exit).
 void close_all_streams();
 } // namespace dos

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "bios/bios.h"
+#include "front/screen.h"
 
 namespace hostpc {
 namespace {
@@ -20,18 +20,12 @@ void Front::wait_event(std::int64_t timeout_us) {
     if (timeout_us > 0) usleep(static_cast<useconds_t>(timeout_us));
 }
 
-void Display::start(FrontParts& m) {
+bool Display::start(FrontParts& m, std::string* error) {
     switch (m.config.video) {
-    case VideoFrontKind::window: {
-        std::string error;
-        window_ = open_window(m, &error);
-        if (!window_) {
-            std::fprintf(::stderr, "hostpc: HOSTPC_VIDEO=window, but no window can be opened: %s\n",
-                         error.c_str());
-            std::_Exit(1);
-        }
+    case VideoFrontKind::window:
+        window_ = open_window(m, error, handed_place_ ? &*handed_place_ : nullptr);
+        if (!window_) return false;
         break;
-    }
     case VideoFrontKind::automatic:
     case VideoFrontKind::terminal:
         text_ = open_terminal(m); // none when neither output nor error is a terminal
@@ -39,6 +33,7 @@ void Display::start(FrontParts& m) {
     case VideoFrontKind::none:
         break;
     }
+    return true;
 }
 
 void Display::mode_set(FrontParts& m, std::uint8_t mode) {
@@ -53,7 +48,7 @@ void Display::mode_set(FrontParts& m, std::uint8_t mode) {
         std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
     if (mode == 0x13 && !window_ && !window_failed_ && (display || !text_)) {
         std::string error;
-        window_ = open_window(m, &error);
+        window_ = open_window(m, &error, handed_place_ ? &*handed_place_ : nullptr);
         window_failed_ = !window_;
         // A new window shows nothing until its first frame, which is the
         // screen as the program has drawn it by its next call: a black
@@ -75,12 +70,12 @@ void Display::present(FrontParts& m, bool force) {
     last_present_us_ = now;
     if (window_) window_->present(m);
     // While a window shows mode 13h, the terminal keeps its text.
-    if (text_ && !(window_ && bios::video_mode(m) == 0x13)) text_->present(m);
+    if (text_ && !(window_ && view_screen(m.memory).graphics)) text_->present(m);
 }
 
-void Display::pump(FrontParts& m) {
-    if (window_) window_->pump(m);
-    if (text_) text_->pump(m);
+void Display::pump(FrontParts& m, InputEvents& out) {
+    if (window_) window_->pump(m, out);
+    if (text_) text_->pump(m, out);
 }
 
 bool Display::delivers_keys() const {
@@ -106,6 +101,22 @@ void Display::console_bytes(std::span<const std::uint8_t> bytes) {
 
 void Display::console_clear() {
     if (text_) text_->console_clear();
+}
+
+void Display::suspend() {
+    if (window_) window_->suspend();
+}
+
+std::optional<WindowPlace> Display::window_place() const {
+    WindowPlace p;
+    if (window_ && window_->place(p)) return p;
+    return std::nullopt;
+}
+
+void Display::resume(FrontParts& m) {
+    if (window_) window_->resume(m);
+    if (text_) text_->resume(m);
+    mode_set(m, view_screen(m.memory).mode);
 }
 
 void Display::close() {

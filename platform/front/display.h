@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "front/front.h"
 #include "settings/config.h"
@@ -14,18 +16,29 @@ class Display {
     // The frame interval of mode 13h (70 Hz): front ends get at most this many frames.
     static constexpr std::int64_t kFrameUs = 1'000'000 / 70;
 
-    void start(FrontParts& m);
+    // Opens the front ends the settings ask for: false (and *error set)
+    // when the window they ask for cannot be opened.
+    bool start(FrontParts& m, std::string* error);
     // INT 10h 00h has set a mode: in auto, a window opens for graphics and closes for text.
     void mode_set(FrontParts& m, std::uint8_t mode);
     // Present to every front end if a frame is due (or always when forced).
     void present(FrontParts& m, bool force = false);
-    void pump(FrontParts& m);
+    void pump(FrontParts& m, InputEvents& out);
     bool delivers_keys() const;
     void wait_event(std::int64_t timeout_us);
     void console_begin(FrontParts& m);
     void console_bytes(std::span<const std::uint8_t> bytes);
     void console_clear();
     bool has_console_front() const { return text_ != nullptr; }
+    // A child program shows the screen from now: a window leaves the desktop.
+    void suspend();
+    // Where the window is, when there is one.
+    std::optional<WindowPlace> window_place() const;
+    // Where the window opens (a parent's window, handed on).
+    void open_window_at(const WindowPlace& place) { handed_place_ = place; }
+    // A child program had the screen meanwhile: every front end shows the
+    // screen whole, and in auto a window opens or closes as the mode asks.
+    void resume(FrontParts& m);
     void close();
     void emergency_restore() noexcept;
 
@@ -34,6 +47,7 @@ class Display {
     std::unique_ptr<Front> text_;
     std::int64_t last_present_us_ = -kFrameUs;
     bool window_failed_ = false;
+    std::optional<WindowPlace> handed_place_;
 };
 
 } // namespace hostpc

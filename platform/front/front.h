@@ -1,49 +1,52 @@
 // The front ends: the only code that presents the machine to the host
 // (an SDL2 window, the terminal, or nothing) and takes the host's keys.
-// They read the memory image and the DAC; they never change the screen.
+// They read the memory image and the DAC; they never change the screen,
+// and what a person does at the host they hand back as input events,
+// which the machine applies: they never call into it or end the program.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "bios/keyboard.h"
 #include "hardware/vga_dac.h"
 #include "memory/memory.h"
 #include "settings/config.h"
 
+struct HostpcSdlApi;
+struct HostpcSdlWindow;
+
 namespace hostpc {
 
-// What the front ends ask of the machine they show: a key typed on the
-// host, the host's Ctrl-Break, the end of the program (the window closed).
-class FrontHost {
-  public:
-    virtual void type(std::uint16_t word) = 0;
-    virtual void ctrl_break() = 0;
-    virtual void shutdown() = 0;
-
-  protected:
-    ~FrontHost() = default;
+// What a person did at the host, as a front end reports it: a key typed
+// (its BIOS key word), the host's Ctrl-Break, the shift state the host's
+// keyboard holds now (the BIOS's bits 0-3, 5 and 6), the window closed.
+struct InputEvent {
+    enum class Kind { key, ctrl_break, shift_state, close };
+    Kind kind;
+    std::uint16_t value = 0;
+    bool operator==(const InputEvent&) const = default;
 };
+using InputEvents = std::vector<InputEvent>;
 
-// What the front ends work on: the settings, the memory image and the DAC
-// they show, the key buffer's shift state, and the host they type into.
+// What the front ends work on: the settings, and the memory image and the
+// DAC they show.
 class FrontParts {
   public:
-    FrontParts(const Config& config, Memory& memory, VgaDac& dac, KeyboardBuffer& keyboard,
-               FrontHost& host)
-        : config(config), memory(memory), dac(dac), keyboard(keyboard), host_(host) {}
+    FrontParts(const Config& config, Memory& memory, VgaDac& dac)
+        : config(config), memory(memory), dac(dac) {}
     const Config& config;
     Memory& memory;
     VgaDac& dac;
-    KeyboardBuffer& keyboard;
-    void type(std::uint16_t word) { host_.type(word); }
-    void ctrl_break() { host_.ctrl_break(); }
-    void shutdown() { host_.shutdown(); }
+};
 
-  private:
-    FrontHost& host_;
+// Where a window is on the desktop: a program's child opens its window in
+// its parent's place.
+struct WindowPlace {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool fullscreen = false;
 };
 
 class Front {
@@ -51,9 +54,8 @@ class Front {
     virtual ~Front() = default;
     // Show the screen as the memory image and the DAC hold it now.
     virtual void present(FrontParts& m) = 0;
-    // Take pending host events: keys into the BIOS buffer, the shift state,
-    // a request to quit.
-    virtual void pump(FrontParts&) {}
+    // The host's events that have come, appended to out in order.
+    virtual void pump(FrontParts&, InputEvents& /*out*/) {}
     // Whether a key typed by a person can arrive through this front end.
     virtual bool delivers_keys() const { return false; }
     // Block until a host event may be waiting, at most timeout_us.
@@ -63,13 +65,25 @@ class Front {
     virtual void console_begin(FrontParts&) {}
     virtual void console_bytes(std::span<const std::uint8_t>) {}
     virtual void console_clear() {}
+    // Another program (a child) shows the screen meanwhile, a window in
+    // this one's place: a window leaves the desktop until resume.
+    virtual void suspend() {}
+    // Where the window is; false for a front end that is no window.
+    virtual bool place(WindowPlace&) const { return false; }
+    // Another program (a child) had the host's screen meanwhile and left
+    // the machine's screen as it is now: the next frame shows it whole.
+    virtual void resume(FrontParts&) {}
     // Put the host back as it was; called from signal handlers, so it may
     // use only async-signal-safe calls.
     virtual void emergency_restore() noexcept {}
 };
 
-// An SDL2 window; null (and *error set) when no window can be opened.
-std::unique_ptr<Front> open_window(FrontParts& m, std::string* error);
+// An SDL2 window, at place when given; null (and *error set) when no window can be opened.
+std::unique_ptr<Front> open_window(FrontParts& m, std::string* error,
+                                   const WindowPlace* place = nullptr);
+// The window front end over the SDL plug-in's table and one of its windows,
+// which it owns from now (front/sdl_api.h).
+std::unique_ptr<Front> window_front(const HostpcSdlApi& api, HostpcSdlWindow* window);
 // The terminal that standard output is connected to.
 std::unique_ptr<Front> open_terminal(FrontParts& m);
 

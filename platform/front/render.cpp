@@ -2,6 +2,7 @@
 
 #include "bios/bios.h"
 #include "bios/rom_fonts.h"
+#include "front/screen.h"
 #include "hardware/vga_dac.h"
 #include "memory/memory.h"
 #include "memory/memory_map.h"
@@ -22,14 +23,11 @@ void render_text(const Memory& memory, const std::array<std::uint32_t, 256>& dac
     out.width = 640;
     out.height = 400;
     out.argb.assign(static_cast<std::size_t>(out.width) * out.height, 0xFF000000u);
-    const std::uint8_t page = *memory.at(kBdaSeg, kBdaActivePage);
-    const std::uint16_t base =
-        static_cast<std::uint16_t>(page * memory.read16(kBdaSeg, kBdaPageSize));
-    const bool blink = *memory.at(kBdaSeg, kBdaModeControl) & 0x20;
-    const std::uint8_t cur_col = *memory.at(kBdaSeg, kBdaCursorPos + 2 * page);
-    const std::uint8_t cur_row = *memory.at(kBdaSeg, kBdaCursorPos + 2 * page + 1);
-    const std::uint8_t cur_start = *memory.at(kBdaSeg, kBdaCursorShape + 1);
-    const std::uint8_t cur_end = *memory.at(kBdaSeg, kBdaCursorShape);
+    const ScreenView v = view_screen(memory);
+    const std::uint16_t base = v.page_base;
+    const bool blink = v.blink;
+    const std::uint8_t cur_col = v.cursor_col, cur_row = v.cursor_row;
+    const std::uint8_t cur_start = v.cursor_start, cur_end = v.cursor_end;
     for (int row = 0; row < 25; ++row)
         for (int col = 0; col < 80; ++col) {
             const std::uint8_t* cell =
@@ -69,7 +67,7 @@ void render_text(const Memory& memory, const std::array<std::uint32_t, 256>& dac
 void render_screen(const Memory& memory, const VgaDac& dac, Frame& out) {
     std::array<std::uint32_t, 256> palette;
     dac.to_argb(palette);
-    if (bios::video_mode(memory) == 0x13) {
+    if (view_screen(memory).graphics) {
         out.width = 320;
         out.height = 200;
         out.argb.resize(320 * 200);

@@ -2,23 +2,35 @@
 // beside the suite's helper programs) that is loaded the first time a
 // program opens a window or sounds a tone. A program that never shows
 // graphics or sound -- most of the suite -- starts without SDL2 and the
-// libraries it loads, and stays small.
+// libraries it loads, and stays small. The plug-in is a plain C table of
+// functions (front/sdl_api.h): the window front end here makes its frames
+// and reads its events, the plug-in only shows them and reports the host's.
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "bios/keys.h"
 #include "dos/env.h"
 #include "front/audio.h"
 #include "front/front.h"
+#include "front/render.h"
+#include "front/screen.h"
+#include "front/sdl_api.h"
+#include "memory/memory_map.h"
+#include "text/cp437.h"
 
 namespace hostpc {
 namespace {
 
 // The plug-in named by HOSTPC_SDL_PLUGIN, else the suite's own.
-void* plugin(const std::string& named, std::string* error) {
-    static void* handle = nullptr;
+const HostpcSdlApi* plugin(const std::string& named, std::string* error) {
+    static const HostpcSdlApi* api = nullptr;
     static std::string load_error;
     static bool tried = false;
     if (!tried) {
@@ -29,39 +41,177 @@ void* plugin(const std::string& named, std::string* error) {
         // system's shared libSDL2, tens of thousands, with its libraries') a
         // window calls a few hundred; resolving them as they are first called
         // saves up to a few milliseconds of the window's start.
-        handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-        if (!handle) load_error = dlerror();
+        if (void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
+            using Entry = const HostpcSdlApi*();
+            if (auto* entry = reinterpret_cast<Entry*>(dlsym(handle, "hostpc_sdl_api")))
+                api = entry();
+            else
+                load_error = "the SDL plug-in lacks its entry point";
+        } else {
+            load_error = std::string("cannot load the SDL plug-in: ") + dlerror();
+        }
     }
-    if (!handle && error) *error = "cannot load the SDL plug-in: " + load_error;
-    return handle;
+    if (!api && error) *error = load_error;
+    return api;
 }
 
-template <class Fn> Fn* entry(const Config& config, const char* name, std::string* error) {
-    void* h = plugin(config.sdl_plugin, error);
-    if (!h) return nullptr;
-    void* sym = dlsym(h, name);
-    if (!sym && error) *error = std::string("the SDL plug-in lacks ") + name;
-    return reinterpret_cast<Fn*>(sym);
+// The plug-in's modifiers are the key table's.
+static_assert(unsigned{HOSTPC_SDL_SHIFT} == keys::kShift &&
+              unsigned{HOSTPC_SDL_CTRL} == keys::kCtrl && unsigned{HOSTPC_SDL_ALT} == keys::kAlt);
+
+// Keys whose plain and shifted forms are characters: those come as text
+// input (so the host's keyboard layout decides the character).
+bool is_text_key(std::uint8_t scan) {
+    const auto w = keys::word_for_scan(scan, 0);
+    return w && (*w & 0xFF) >= 0x20 && (*w & 0xFF) < 0x7F;
 }
+
+// The window: the screen rendered as the VGA puts it out, given to the
+// plug-in when it changed; the plug-in's events as keys.
+class WindowFront final : public Front {
+  public:
+    WindowFront(const HostpcSdlApi& api, HostpcSdlWindow* window) : api_(api), window_(window) {}
+    ~WindowFront() override { api_.close_window(window_); }
+    WindowFront(const WindowFront&) = delete;
+    WindowFront& operator=(const WindowFront&) = delete;
+
+    void present(FrontParts& m) override {
+        if (!changed(m)) return;
+        render_screen(m.memory, m.dac, frame_);
+        api_.present(window_, frame_.argb.data(), frame_.width, frame_.height);
+    }
+
+    void pump(FrontParts& m, InputEvents& out) override {
+        std::array<HostpcSdlEvent, 64> events;
+        for (;;) {
+            const int n = api_.events(window_, events.data(), static_cast<int>(events.size()));
+            for (int i = 0; i < n; ++i)
+                handle(m, events[static_cast<std::size_t>(i)], out);
+            if (n < static_cast<int>(events.size())) break;
+        }
+        out.push_back({InputEvent::Kind::shift_state, api_.shift_state(window_)});
+    }
+
+    bool delivers_keys() const override { return true; }
+
+    void wait_event(std::int64_t timeout_us) override {
+        api_.wait_event(window_, std::max(1, static_cast<int>((timeout_us + 999) / 1000)));
+    }
+
+    void suspend() override { api_.show(window_, 0); }
+
+    bool place(WindowPlace& out) const override {
+        HostpcSdlPlace p{};
+        api_.place(window_, &p);
+        out = {p.x, p.y, p.width, p.height, p.fullscreen != 0};
+        return true;
+    }
+
+    void resume(FrontParts&) override {
+        api_.show(window_, 1);
+        force_ = true;
+    }
+
+  private:
+    void handle(FrontParts& m, const HostpcSdlEvent& e, InputEvents& out) {
+        switch (e.kind) {
+        case HOSTPC_SDL_CLOSE:
+            out.push_back({InputEvent::Kind::close});
+            break;
+        case HOSTPC_SDL_EXPOSED:
+            force_ = true;
+            present(m);
+            break;
+        case HOSTPC_SDL_CTRL_BREAK:
+            out.push_back({InputEvent::Kind::ctrl_break});
+            break;
+        case HOSTPC_SDL_KEY: {
+            const auto scan = static_cast<std::uint8_t>(e.scan);
+            if (is_text_key(scan) && !(e.mods & (keys::kCtrl | keys::kAlt))) break; // comes as text
+            if (const auto w = keys::word_for_scan(scan, e.mods))
+                out.push_back({InputEvent::Kind::key, *w});
+            break;
+        }
+        case HOSTPC_SDL_TEXT:
+            if (const auto c = cp437::from_unicode(static_cast<char32_t>(e.code_point)))
+                out.push_back({InputEvent::Kind::key, keys::word_for_char(*c)});
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Whether the screen differs from the one last shown: the mode, page,
+    // cursor and blink bit, the DAC and the video memory of the mode.
+    bool changed(FrontParts& m) {
+        const ScreenView view = view_screen(m.memory);
+        const std::uint8_t* vram = view.graphics ? m.memory.at(memory_map::kVgaSeg, 0)
+                                                 : m.memory.at(memory_map::kTextSeg, 0);
+        const std::size_t size = view.graphics ? 64000 : 0x8000;
+        const bool same = !force_ && view == shown_view_ && m.dac.generation() == shown_dac_ &&
+                          shown_vram_.size() == size &&
+                          std::memcmp(shown_vram_.data(), vram, size) == 0;
+        if (same) return false;
+        force_ = false;
+        shown_view_ = view;
+        shown_dac_ = m.dac.generation();
+        shown_vram_.assign(vram, vram + size);
+        return true;
+    }
+
+    const HostpcSdlApi& api_;
+    HostpcSdlWindow* window_;
+    bool force_ = true;
+    ScreenView shown_view_;
+    std::uint32_t shown_dac_ = 0;
+    std::vector<std::uint8_t> shown_vram_;
+    Frame frame_;
+};
+
+// The speaker heard through the plug-in.
+class PluginTone final : public ToneOutput {
+  public:
+    PluginTone(const HostpcSdlApi& api, HostpcSdlTone* tone) : api_(api), tone_(tone) {}
+    ~PluginTone() override { api_.close_tone(tone_); }
+    PluginTone(const PluginTone&) = delete;
+    PluginTone& operator=(const PluginTone&) = delete;
+    void set_tone(std::uint32_t divisor) override { api_.set_tone(tone_, divisor); }
+
+  private:
+    const HostpcSdlApi& api_;
+    HostpcSdlTone* tone_;
+};
 
 } // namespace
 
-std::unique_ptr<Front> open_window(FrontParts& m, std::string* error) {
-    using OpenWindow = Front*(FrontParts*, std::string*);
-    auto* open = entry<OpenWindow>(m.config, "hostpc_sdl_open_window", error);
-    return std::unique_ptr<Front>(open ? open(&m, error)
-                                       : nullptr); // the plug-in hands over ownership
+std::unique_ptr<Front> open_window(FrontParts& m, std::string* error, const WindowPlace* place) {
+    const HostpcSdlApi* api = plugin(m.config.sdl_plugin, error);
+    if (!api) return nullptr;
+    char why[256] = "";
+    HostpcSdlPlace at{};
+    if (place) at = {place->x, place->y, place->width, place->height, place->fullscreen ? 1 : 0};
+    HostpcSdlWindow* window = api->open_window(place ? &at : nullptr, why, sizeof why);
+    if (!window) {
+        if (error) *error = why;
+        return nullptr;
+    }
+    return window_front(*api, window);
+}
+
+std::unique_ptr<Front> window_front(const HostpcSdlApi& api, HostpcSdlWindow* window) {
+    return std::make_unique<WindowFront>(api, window);
 }
 
 std::unique_ptr<ToneOutput> open_audio(const Config& config, bool required) {
-    using OpenAudio = ToneOutput*(bool);
     std::string error;
-    auto* open = entry<OpenAudio>(config, "hostpc_sdl_open_audio", &error);
-    if (!open) {
+    const HostpcSdlApi* api = plugin(config.sdl_plugin, &error);
+    if (!api) {
         if (required) std::fprintf(::stderr, "hostpc: HOSTPC_AUDIO=sdl, but %s\n", error.c_str());
         return nullptr;
     }
-    return std::unique_ptr<ToneOutput>(open(required));
+    HostpcSdlTone* tone = api->open_tone(required ? 1 : 0);
+    if (!tone) return nullptr;
+    return std::make_unique<PluginTone>(*api, tone);
 }
 
 void HostTone::set_tone(std::uint32_t divisor) {

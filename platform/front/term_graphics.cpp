@@ -171,6 +171,13 @@ std::string AnswerReader::take_keys() {
 
 // ---- The choice ----
 
+namespace {
+// COLORTERM's word for 24-bit colour.
+bool colorterm_direct(const std::string& colorterm) {
+    return colorterm == "truecolor" || colorterm == "24bit";
+}
+} // namespace
+
 TermEnvironment TermEnvironment::from_process() {
     auto get = [](const char* n) {
         const char* v = std::getenv(n);
@@ -184,15 +191,17 @@ TermEnvironment TermEnvironment::from_process() {
     e.multiplexer = !get("TMUX").empty() || !get("STY").empty() || e.term.starts_with("screen") ||
                     e.term.starts_with("tmux");
     e.kitty_window = !get("KITTY_WINDOW_ID").empty();
-    const TermInfoColours info = terminfo_colours_of(e.term);
-    e.terminfo_colours = info.colours;
-    e.terminfo_direct = info.direct;
+    // The entry is read (and the library loaded) only where it can tell.
+    if (!colorterm_direct(e.colorterm)) {
+        const TermInfoColours info = terminfo_colours_of(e.term);
+        e.terminfo_colours = info.colours;
+        e.terminfo_direct = info.direct;
+    }
     return e;
 }
 
 SymbolColours terminal_colours(const TermEnvironment& env, const AnswerReader* probe) {
-    if (env.colorterm == "truecolor" || env.colorterm == "24bit" ||
-        (probe && probe->direct_colour) || env.terminfo_direct ||
+    if (colorterm_direct(env.colorterm) || (probe && probe->direct_colour) || env.terminfo_direct ||
         env.terminfo_colours >= 1L << 24 || env.term.ends_with("-direct") ||
         env.term == "xterm-kitty")
         return SymbolColours::truecolour;

@@ -62,8 +62,9 @@ struct TermEnvironment {
     std::string term, term_program, lc_terminal, colorterm;
     bool multiplexer = false; // under tmux or screen
     bool kitty_window = false;
-    long terminfo_colours = 0;    // TERM's terminfo entry: max_colors
-    bool terminfo_direct = false; // and RGB or Tc
+    // TERM's terminfo entry (not read when COLORTERM says 24-bit colour).
+    long terminfo_colours = 0;    // max_colors
+    bool terminfo_direct = false; // RGB or Tc
     static TermEnvironment from_process();
 };
 

@@ -1,11 +1,11 @@
 // What the terminal's terminfo entry says of its colours: the number it
 // has (max_colors) and whether it takes 24-bit colour (the RGB or Tc
-// capability). Read from the compiled entry as ncurses writes it; an
-// entry that cannot be read, or is not well formed, says nothing.
+// capability). The entry is read by ncurses' terminfo library (libtinfo),
+// loaded the first time a terminal asks: no other start maps it, and
+// where it cannot be loaded the entry says nothing.
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace hostpc::term {
 
@@ -14,12 +14,14 @@ struct TermInfoColours {
     bool direct = false; // RGB or Tc
 };
 
-// From the bytes of a compiled entry (at most kTermInfoMaxBytes are read).
-TermInfoColours terminfo_colours(std::string_view entry);
-inline constexpr std::size_t kTermInfoMaxBytes = 64 * 1024;
+// The library, as Debian installs it (libtinfo6).
+inline constexpr const char* kTermInfoLibrary = "libtinfo.so.6";
 
-// The entry of the terminal named term, looked for where ncurses looks
-// ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS, then the system's folders).
-TermInfoColours terminfo_colours_of(const std::string& term);
+// The entry of the terminal named term, found and read as ncurses finds
+// and reads it ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS, then the system's
+// folders; an entry of at most 32 KB), by the library named: nothing is
+// printed, and no entry, a damaged one or no library says nothing.
+TermInfoColours terminfo_colours_of(const std::string& term,
+                                    const char* library = kTermInfoLibrary);
 
 } // namespace hostpc::term

@@ -30,7 +30,9 @@
 #include <unistd.h>
 
 #include "front/front.h"
+#include "front/screen.h"
 #include "front/term_chafa.h"
+#include "front/term_geometry.h"
 #include "front/term_graphics.h"
 #include "front/term_keys.h"
 #include "front/term_output.h"
@@ -64,9 +66,6 @@ std::int64_t process_cpu_us() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1'000'000 + ts.tv_nsec / 1000;
 }
-// A cell when the terminal tells no size: the VGA's 8 x 16.
-constexpr int kDefaultCellW = 8, kDefaultCellH = 16;
-
 // Sent whole; what a terminal that takes no more refuses is dropped.
 void write_all(int fd, std::string_view s) {
     host_files::write_all(fd, s.data(), s.size());
@@ -80,6 +79,69 @@ bool env_is(const char* name, std::initializer_list<const char*> values) {
     return false;
 }
 
+// An answer the terminal owes: after a query whose answer must not reach
+// the shell (the sixel colour registers' reset is answered), the primary
+// device attributes are asked, which every terminal answers after all it
+// answered before. Until their answer (ESC [ ? ... c) has come, what the
+// terminal sends is looked through for it; at the end the program waits
+// for it a little before it gives the terminal back. Only
+// async-signal-safe calls: the signal handlers wait too.
+class OwedAnswer {
+  public:
+    // How long the end of the program waits for it.
+    static constexpr int kWaitMs = 50;
+
+    void ask(int out) noexcept {
+        static constexpr char kDeviceAttributes[] = "\x1b[c";
+        [[maybe_unused]] const ssize_t r = ::write(out, kDeviceAttributes, 3);
+        state_ = 0;
+        owed_ = true;
+    }
+    bool owed() const noexcept { return owed_; }
+    void feed(const char* bytes, std::size_t n) noexcept {
+        for (std::size_t i = 0; i < n && owed_; ++i) {
+            const char c = bytes[i];
+            if (c == '\x1b')
+                state_ = 1;
+            else if (state_ == 1)
+                state_ = c == '[' ? 2 : 0;
+            else if (state_ == 2)
+                state_ = c == '?' ? 3 : 0;
+            else if (state_ == 3 && c == 'c')
+                owed_ = false;
+            else if (state_ == 3 && !((c >= '0' && c <= '9') || c == ';'))
+                state_ = 0;
+        }
+    }
+    // Takes in what the terminal sends until the answer has come, at most kWaitMs.
+    void await(int in) noexcept {
+        if (in < 0) return;
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        char buf[256];
+        while (owed_) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const long left = kWaitMs - ((now.tv_sec - start.tv_sec) * 1000 +
+                                         (now.tv_nsec - start.tv_nsec) / 1'000'000);
+            if (left <= 0) break;
+            pollfd p{in, POLLIN, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(left));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
+            const ssize_t n = ::read(in, buf, sizeof buf);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) break;
+            feed(buf, static_cast<std::size_t>(n));
+        }
+        owed_ = false;
+    }
+
+  private:
+    volatile bool owed_ = false;
+    volatile int state_ = 0;
+};
+
 // What the BIOS shows now: the active page's cells and cursor.
 struct TextState {
     term::Screen cells;
@@ -89,21 +151,20 @@ struct TextState {
 
 TextState read_text(FrontParts& m) {
     TextState t{};
-    const std::uint8_t page = *m.memory.at(kBdaSeg, kBdaActivePage) & 7;
-    const std::uint16_t base =
-        static_cast<std::uint16_t>(page * m.memory.read16(kBdaSeg, kBdaPageSize));
+    const ScreenView v = view_screen(m.memory);
     for (int i = 0; i < term::kColumns * term::kRows; ++i) {
-        const std::uint8_t* cell = m.memory.at(kTextSeg, static_cast<std::uint16_t>(base + i * 2));
+        const std::uint8_t* cell =
+            m.memory.at(kTextSeg, static_cast<std::uint16_t>(v.page_base + i * 2));
         t.cells[i] = {cell[0], cell[1]};
     }
-    t.col = *m.memory.at(kBdaSeg, kBdaCursorPos + 2 * page);
-    t.row = *m.memory.at(kBdaSeg, kBdaCursorPos + 2 * page + 1);
+    t.col = v.cursor_col;
+    t.row = v.cursor_row;
     return t;
 }
 
 std::uint16_t cursor_shape(FrontParts& m) {
-    return static_cast<std::uint16_t>(*m.memory.at(kBdaSeg, kBdaCursorShape + 1) << 8 |
-                                      *m.memory.at(kBdaSeg, kBdaCursorShape));
+    const ScreenView v = view_screen(m.memory);
+    return static_cast<std::uint16_t>(v.cursor_start << 8 | v.cursor_end);
 }
 
 class TerminalFront final : public Front {
@@ -143,6 +204,7 @@ class TerminalFront final : public Front {
             // A program that ends in mode 13h leaves the screen cleared.
             write_all(out_, unsent_ + (picture_ ? picture_->remove() : std::string()) +
                                 "\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
+            if (removal_answered_) answer_.ask(out_);
         }
         if (mode_ == Mode::screen) {
             present(m_);
@@ -159,13 +221,14 @@ class TerminalFront final : public Front {
             if (writer_.shape_sent() && !keep) out += linux_console_ ? "\x1b[?0c" : "\x1b[0 q";
             write_all(out_, out);
         }
+        if (answer_.owed()) answer_.await(in_);
         if (tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &saved_);
         if (frame_fd_ != out_ && frame_fd_ >= 0) ::close(frame_fd_);
         if (note_[0]) write_all(2, note_);
     }
 
     void present(FrontParts& m) override {
-        if (*m.memory.at(kBdaSeg, kBdaVideoMode) == 0x13) {
+        if (view_screen(m.memory).graphics) {
             present_graphics(m);
             return;
         }
@@ -173,6 +236,7 @@ class TerminalFront final : public Front {
             // Back to text: the picture goes, and the text screen is drawn whole.
             write_all(out_, unsent_ + picture_->remove());
             unsent_.clear();
+            if (removal_answered_) answer_.ask(out_);
             enter_screen();
         }
         if (mode_ == Mode::teletype) {
@@ -193,7 +257,7 @@ class TerminalFront final : public Front {
             cols_ = cols;
             writer_.invalidate();
         }
-        const bool blink = *m.memory.at(kBdaSeg, kBdaModeControl) & 0x20;
+        const bool blink = view_screen(m.memory).blink;
         const std::uint16_t shape = cursor_shape(m);
         write_all(out_, writer_.update(t.cells, blink, dac, t.row, t.col,
                                        static_cast<std::uint8_t>(shape >> 8),
@@ -237,7 +301,7 @@ class TerminalFront final : public Front {
         if (mode_ != Mode::graphics) enter_screen();
     }
 
-    void pump(FrontParts& m) override {
+    void pump(FrontParts&, InputEvents& out) override {
         if (!unsent_.empty()) send_unsent();
         if (in_ < 0) return;
         char buf[256];
@@ -246,6 +310,7 @@ class TerminalFront final : public Front {
             if (::poll(&p, 1, 0) <= 0) break;
             const ssize_t n = ::read(in_, buf, sizeof buf);
             if (n > 0) {
+                if (answer_.owed()) answer_.feed(buf, static_cast<std::size_t>(n));
                 feed_keys({buf, static_cast<std::size_t>(n)});
                 last_byte_ms_ = host_ms();
                 continue;
@@ -256,7 +321,7 @@ class TerminalFront final : public Front {
         }
         if (keys_.waiting() && host_ms() - last_byte_ms_ >= term::kEscTimeoutMs) keys_.expire();
         while (const auto w = keys_.next())
-            m.type(*w);
+            out.push_back({InputEvent::Kind::key, *w});
     }
 
     bool delivers_keys() const override { return in_ >= 0; }
@@ -282,6 +347,23 @@ class TerminalFront final : public Front {
         }
     }
 
+    void resume(FrontParts& m) override {
+        switch (mode_) {
+        case Mode::teletype:
+            // The child wrote on from where this program was, as this one goes on.
+            snapshot_ = read_text(m);
+            break;
+        case Mode::screen:
+            enter_screen();
+            break;
+        case Mode::graphics:
+            write_all(out_, "\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
+            picture_->invalidate();
+            last_frame_us_ = -kFrameUs;
+            break;
+        }
+    }
+
     void emergency_restore() noexcept override {
         // Only async-signal-safe calls here.
         static constexpr char kScreen[] = "\x1b[0m\x1b[?25h\r\n";
@@ -292,6 +374,7 @@ class TerminalFront final : public Front {
             [[maybe_unused]] ssize_t r = ::write(out_, kGraphics, 2);
             if (remove_len_ > 0) r = ::write(out_, remove_text_, remove_len_);
             r = ::write(out_, kGraphics + 2, sizeof kGraphics - 3);
+            if (removal_answered_) answer_.ask(out_);
         } else if (mode_ == Mode::screen) {
             char at[16] = "\x1b[25;1H";
             at[2] = static_cast<char>('0' + (rows_ > 0 && rows_ < 25 ? rows_ / 10 : 2));
@@ -301,6 +384,7 @@ class TerminalFront final : public Front {
         } else {
             [[maybe_unused]] ssize_t r = ::write(out_, kTeletype, sizeof kTeletype - 1);
         }
+        if (answer_.owed()) answer_.await(in_);
         if (tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &saved_);
         if (note_[0]) {
             [[maybe_unused]] ssize_t r = ::write(2, note_, std::strlen(note_));
@@ -387,10 +471,6 @@ class TerminalFront final : public Front {
             term::TermEnvironment::from_process());
         // A terminal that answered it keeps 24-bit colour gets it for text too.
         if (choice.colours == term::SymbolColours::truecolour) writer_.set_truecolour();
-        if (answers_ && answers_->cell_w > 0 && answers_->cell_h > 0) {
-            cell_w_ = answers_->cell_w;
-            cell_h_ = answers_->cell_h;
-        }
         const HostpcChafaApi* chafa = nullptr;
         if (choice.graphics == term::Graphics::symbols) {
             const char* error = "";
@@ -405,6 +485,9 @@ class TerminalFront final : public Front {
                           "hostpc: the program's graphics (mode 13h) were not shown: %s\n",
                           choice.why_none.c_str());
         picture_ = std::make_unique<term::PictureWriter>(std::move(choice), chafa);
+        // The sixel registers' reset is answered; where the program takes
+        // the terminal's keys, the answer is taken in before the end.
+        removal_answered_ = picture_->graphics() == term::Graphics::sixel && in_ >= 0;
         remove_text_ = picture_->remove_text().data();
         remove_len_ = picture_->remove_text().size();
     }
@@ -433,14 +516,7 @@ class TerminalFront final : public Front {
         if (ioctl(out_, TIOCOUTQ, &queued) == 0 && queued > 0) return;
         pollfd writable{out_, POLLOUT, 0};
         if (::poll(&writable, 1, 0) == 0) return;
-        const auto [rows, cols] = size();
-        int cell_w = cell_w_, cell_h = cell_h_;
-        winsize ws{};
-        if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel >= ws.ws_col && ws.ws_col > 0 &&
-            ws.ws_ypixel >= ws.ws_row && ws.ws_row > 0) {
-            cell_w = ws.ws_xpixel / ws.ws_col;
-            cell_h = ws.ws_ypixel / ws.ws_row;
-        }
+        const auto [rows, cols, cell_w, cell_h] = geometry();
         std::array<std::uint32_t, 256> dac;
         m.dac.to_argb(dac);
         const std::int64_t cpu_start = process_cpu_us();
@@ -461,11 +537,21 @@ class TerminalFront final : public Front {
         writer_.invalidate();
     }
 
-    std::pair<int, int> size() const {
+    // The window as the terminal reports it, bounded (front/term_geometry.h).
+    term::Geometry geometry() const {
+        term::ReportedGeometry r;
         winsize ws{};
-        if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-            return {ws.ws_row, ws.ws_col};
-        return {term::kRows, term::kColumns};
+        if (ioctl(out_, TIOCGWINSZ, &ws) == 0)
+            r = {ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel, 0, 0};
+        if (answers_) {
+            r.answer_cell_w = answers_->cell_w;
+            r.answer_cell_h = answers_->cell_h;
+        }
+        return term::bounded_geometry(r);
+    }
+    std::pair<int, int> size() const {
+        const term::Geometry g = geometry();
+        return {g.rows, g.cols};
     }
 
     FrontParts& m_;
@@ -483,12 +569,13 @@ class TerminalFront final : public Front {
     std::unique_ptr<term::PictureWriter> picture_;
     std::string unsent_; // the rest of the frame being sent
     int frame_fd_ = -1;  // where frames are written
-    int cell_w_ = kDefaultCellW, cell_h_ = kDefaultCellH;
     std::int64_t last_frame_us_ = 0;
     std::int64_t budget_us_ = kBudgetCapUs, budget_at_us_ = 0; // processor time for frames
     // What takes the picture away, for the signal handlers.
     const char* volatile remove_text_ = nullptr;
     volatile std::size_t remove_len_ = 0;
+    volatile bool removal_answered_ = false;
+    OwedAnswer answer_;
     char note_[256] = {};
     termios saved_{};
     int tty_fd_ = -1;

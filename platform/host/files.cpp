@@ -126,7 +126,7 @@ bool dangling_link(const std::string& path) {
            ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-bool write(const std::string& path, std::string_view bytes, const char* what, bool durable) {
+bool write(const std::string& path, std::string_view bytes, const char* what) {
     std::string target = path;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
@@ -160,7 +160,7 @@ bool write(const std::string& path, std::string_view bytes, const char* what, bo
                          0666);
         ::close(dir_fd);
         ok = file.fd() >= 0 && write_all(file.fd(), bytes.data(), bytes.size()) &&
-             file.commit(durable);
+             file.commit(false);
     }
     if (!ok) note(what, path, "cannot be written");
     return ok;

@@ -63,9 +63,9 @@ class Replacement {
     int fd() const { return fd_; }
     // The new bytes in place of the old file (or under the new name).
     // False, and nothing changed, when that cannot be done. With durable,
-    // the bytes reach the disk before the rename; a file that no one reads
-    // after a crash (one the process made for its children and removes at
-    // its end) is renamed in straight away.
+    // the bytes reach the disk before the name does (a user's file that a
+    // copy replaces); without, the rename alone keeps it whole (the
+    // platform's own files, remade at every program's end).
     bool commit(bool durable = true);
 
   private:
@@ -76,8 +76,7 @@ class Replacement {
 };
 
 // The file made to hold exactly bytes. False, with a note, when it
-// cannot be written or what is there may not be replaced. durable as for
-// Replacement::commit.
-bool write(const std::string& path, std::string_view bytes, const char* what, bool durable = true);
+// cannot be written or what is there may not be replaced.
+bool write(const std::string& path, std::string_view bytes, const char* what);
 
 } // namespace hostpc::host_files

@@ -7,6 +7,8 @@ namespace hostpc::memory_map {
 
 // BIOS data area, segment 0040h.
 inline constexpr std::uint16_t kBdaSeg = 0x0040;
+inline constexpr std::uint16_t kBdaEquipment = 0x10;  // equipment word (INT 11h)
+inline constexpr std::uint16_t kBdaMemoryKb = 0x13;   // conventional memory in KiB (INT 12h)
 inline constexpr std::uint16_t kBdaShiftFlags = 0x17; // keyboard shift state
 inline constexpr std::uint16_t kBdaShiftFlags2 = 0x18;
 inline constexpr std::uint16_t kBdaKbdHead = 0x1A;   // keyboard buffer head offset

@@ -11,6 +11,7 @@
 #include "front/screenshot.h"
 #include "host/notes.h"
 #include "memory/memory_map.h"
+#include "runtime/handover.h"
 #include "runtime/lifecycle.h"
 #include "runtime/state.h"
 
@@ -27,7 +28,16 @@ Machine::Machine(Config c)
     if (!bad.empty()) notes::standard().say("HOSTPC_KEYS: unknown keys ignored: " + bad);
     if (key_script.pending()) script_due_us_ = key_script.front().pause_us;
     load_state(*this);
-    display.start(*this);
+    // A program started by a program continues the machine its parent had.
+    const bool continued =
+        !config.machine_file.empty() && load_machine_file(*this, config.machine_file);
+    if (std::string error; !display.start(*this, &error)) {
+        std::fprintf(::stderr, "hostpc: HOSTPC_VIDEO=window, but no window can be opened: %s\n",
+                     error.c_str());
+        std::_Exit(1);
+    }
+    if (continued && bios::video_mode(*this) != 0x03)
+        display.mode_set(*this, bios::video_mode(*this));
 }
 
 Machine::~Machine() {
@@ -44,6 +54,28 @@ void Machine::ctrl_break() {
     keyboard.ctrl_break();
 }
 
+void Machine::apply(const InputEvents& events) {
+    for (const InputEvent& e : events) {
+        switch (e.kind) {
+        case InputEvent::Kind::key:
+            type(e.value);
+            break;
+        case InputEvent::Kind::ctrl_break:
+            ctrl_break();
+            break;
+        case InputEvent::Kind::shift_state:
+            // The host's keys; the Insert and Scroll Lock states stay the BIOS's.
+            keyboard.set_shift_flags(
+                static_cast<std::uint8_t>((keyboard.shift_flags() & 0x90) | (e.value & 0x6F)));
+            break;
+        case InputEvent::Kind::close:
+            // Closing the window ends the program as an exit would.
+            shutdown();
+            std::exit(0);
+        }
+    }
+}
+
 void Machine::drain_typeahead() {
     while (!typeahead_.empty() && keyboard.push(typeahead_.front()))
         typeahead_.pop_front();
@@ -51,7 +83,9 @@ void Machine::drain_typeahead() {
 
 void Machine::poll() {
     ++polls;
-    display.pump(*this);
+    events_.clear();
+    display.pump(*this, events_);
+    if (!events_.empty()) apply(events_);
     drain_typeahead();
     // Scripted keys are typed one at a time, as the program asks for them.
     if (key_script.pending() && keyboard.empty() && clock.now_us() >= script_due_us_) {
@@ -78,6 +112,17 @@ void Machine::idle_until(std::int64_t t_us) {
             clock.advance_to(now + slice);
         poll();
     }
+}
+
+Machine::PendingKeys Machine::pending_keys() const {
+    return {typeahead_, key_script, std::max<std::int64_t>(script_due_us_ - clock.now_us(), 0)};
+}
+
+void Machine::continue_keys(PendingKeys keys) {
+    typeahead_ = std::move(keys.typeahead);
+    key_script = std::move(keys.script);
+    script_due_us_ = clock.now_us() + keys.next_due_in_us;
+    drain_typeahead();
 }
 
 bool Machine::key_source_alive() const {
@@ -150,6 +195,7 @@ void Machine::shutdown() {
     shut_down_ = true;
     flush_program_output();
     save_state(*this);
+    if (!config.machine_file.empty()) save_machine_file(*this, config.machine_file);
     display.close();
     // With the terminal restored: what the user may want to know of names
     // the program was given and did not find.

@@ -22,7 +22,7 @@
 
 namespace hostpc {
 
-class Machine final : public ConsoleHost, public FrontHost {
+class Machine final : public ConsoleHost {
   public:
     explicit Machine(Config config);
     ~Machine();
@@ -41,7 +41,7 @@ class Machine final : public ConsoleHost, public FrontHost {
     Speaker speaker;
     Display display;
     // What the front ends work on; a machine passed to them stands for it.
-    FrontParts front_parts{config, memory, dac, keyboard, *this};
+    FrontParts front_parts{config, memory, dac};
     operator FrontParts&() { return front_parts; }
     // The console runtime's text attribute (textattr, textcolor, ...).
     std::uint8_t console_attr = 0x07;
@@ -60,10 +60,13 @@ class Machine final : public ConsoleHost, public FrontHost {
     // A key typed on the host (window or terminal). It waits in the host's
     // type-ahead until the BIOS buffer has room, so keys typed faster than
     // the program reads them are never lost.
-    void type(std::uint16_t word) override;
+    void type(std::uint16_t word);
     // The host's Ctrl-Break: the keys typed ahead go with the BIOS buffer's
     // (see KeyboardBuffer::ctrl_break).
-    void ctrl_break() override;
+    void ctrl_break();
+    // What the front ends report a person did: keys typed, Ctrl-Break, the
+    // shift state; the window closed ends the program as an exit would.
+    void apply(const InputEvents& events);
 
     // A platform call: take host events, type due scripted keys, and give
     // the front ends a frame if one is due.
@@ -83,6 +86,16 @@ class Machine final : public ConsoleHost, public FrontHost {
         display.console_bytes(bytes);
     }
     void console_clear() override { display.console_clear(); }
+    // The keys still to come that are the host's and not yet the BIOS
+    // buffer's: the type-ahead, the script and the machine time to its next
+    // key. A child program continues them, and gives back what it leaves.
+    struct PendingKeys {
+        std::deque<std::uint16_t> typeahead;
+        KeyScript script;
+        std::int64_t next_due_in_us = 0;
+    };
+    PendingKeys pending_keys() const;
+    void continue_keys(PendingKeys keys);
     // Whether a key can still arrive: a scripted key, or a front end a person types into.
     bool key_source_alive() const;
     [[noreturn]] void no_key_can_come();
@@ -90,7 +103,7 @@ class Machine final : public ConsoleHost, public FrontHost {
     // The BIOS tick count as a program reading 0040:006Ch sees it. A read
     // that finds the same count as the one before is a poll: the machine
     // waits a millisecond, or to the next tick if that comes sooner.
-    std::uint32_t read_ticks();
+    std::uint32_t read_ticks() override;
     void refresh_ticks();
 
     // A paced runtime call (such as rand): with HOSTPC_SPEED set, machine
@@ -101,12 +114,13 @@ class Machine final : public ConsoleHost, public FrontHost {
     // Write the screenshot of HOSTPC_SCREENSHOT, if one is asked for.
     void screenshot();
     // Flush streams, save the state file, close the front ends. Idempotent.
-    void shutdown() override;
+    void shutdown();
 
   private:
     void drain_typeahead();
 
     std::deque<std::uint16_t> typeahead_;
+    InputEvents events_; // the front ends' events of the last poll
     std::int64_t script_due_us_ = 0;
     std::uint32_t last_tick_read_ = 0xFFFFFFFF;
     bool shut_down_ = false;
@@ -118,5 +132,9 @@ Machine& machine();
 // Replace the running machine (tests start each case on a fresh one).
 Machine& boot(Config config);
 bool machine_running();
+
+// The DOS clock (time(), INT 21h 2Ah and 2Ch): the host's time at the first
+// look, moved on by the machine's clock; microseconds since the epoch.
+std::int64_t dos_clock_us();
 
 } // namespace hostpc

@@ -22,6 +22,7 @@
 #include "dos/paths.h"
 #include "dos/process.h"
 #include "dos/stdlib.h"
+#include "runtime/handover.h"
 #include "runtime/lifecycle.h"
 #include "runtime/machine.h"
 #include "runtime/state.h"
@@ -115,15 +116,25 @@ std::optional<Program> in_dos_dir(const std::string& dir, std::string_view name,
 
 // A program started without a state file of its own hands its children one
 // temporary file, made at the first child and removed when the program
-// ends. It is one of the user's runtime files ($XDG_RUNTIME_DIR, else the
-// temporary directory), named hostpc-state-<pid>-XXXXXX: a program killed
-// outright cannot remove its own, so the next one to make a file removes
-// those whose process is gone.
-char g_handover_file[PATH_MAX];
-constexpr char kHandoverPrefix[] = "hostpc-state-";
+// ends; so too the file of the machine the children continue. Each is one
+// of the user's runtime files ($XDG_RUNTIME_DIR, else the temporary
+// directory), named hostpc-state-<pid>-XXXXXX and hostpc-machine-<pid>-XXXXXX:
+// a program killed outright cannot remove its own, so the next one to make
+// a file removes those whose process is gone.
+struct HandoverFile {
+    const char* prefix;
+    const char* empty; // what it holds until the first child
+    char path[PATH_MAX];
+    int made; // -1: not tried yet
+};
+HandoverFile g_handover_files[] = {{"hostpc-state-", "{}\n", {}, -1},
+                                   {"hostpc-machine-", "", {}, -1}};
+HandoverFile& g_state_handover = g_handover_files[0];
+HandoverFile& g_machine_handover = g_handover_files[1];
 
-void remove_handover_file() noexcept {
-    if (g_handover_file[0]) ::unlink(g_handover_file);
+void remove_handover_files() noexcept {
+    for (const HandoverFile& f : g_handover_files)
+        if (f.path[0]) ::unlink(f.path);
 }
 
 std::string runtime_directory() {
@@ -140,61 +151,66 @@ std::string runtime_directory() {
 void remove_stale_handover_files(const std::string& dir) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
-    const std::size_t prefix = sizeof kHandoverPrefix - 1;
     while (const dirent* e = ::readdir(d)) {
         const std::string_view name = e->d_name;
-        if (!name.starts_with(kHandoverPrefix)) continue;
-        const std::size_t dash = name.find('-', prefix);
-        if (dash == std::string_view::npos || dash == prefix || dash - prefix > 9) continue;
-        const std::string_view digits = name.substr(prefix, dash - prefix);
-        if (digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
-        // Only a process that is gone: one of another user is there (EPERM).
-        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH)
-            ::unlinkat(::dirfd(d), e->d_name, 0);
+        for (const HandoverFile& f : g_handover_files) {
+            if (!name.starts_with(f.prefix)) continue;
+            const std::size_t prefix = std::strlen(f.prefix);
+            const std::size_t dash = name.find('-', prefix);
+            if (dash == std::string_view::npos || dash == prefix || dash - prefix > 9) continue;
+            const std::string_view digits = name.substr(prefix, dash - prefix);
+            if (digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+            const pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
+            // Only a process that is gone: one of another user is there (EPERM).
+            if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH)
+                ::unlinkat(::dirfd(d), e->d_name, 0);
+        }
     }
     ::closedir(d);
 }
 
-const char* handover_file() {
-    static const bool made = [] {
+const char* handover_file(HandoverFile& f) {
+    if (f.made < 0) {
+        f.made = 0;
         const std::string dir = runtime_directory();
-        remove_stale_handover_files(dir);
-        std::string name = dir + "/" + kHandoverPrefix + std::to_string(::getpid()) + "-XXXXXX";
-        if (name.size() >= sizeof g_handover_file) return false;
+        static const bool cleaned = (remove_stale_handover_files(dir), true);
+        (void)cleaned;
+        std::string name = dir + "/" + f.prefix + std::to_string(::getpid()) + "-XXXXXX";
+        if (name.size() >= sizeof f.path) return nullptr;
         const int fd = ::mkstemp(name.data());
-        if (fd < 0) return false;
-        static const char kEmpty[] = "{}\n";
-        const bool ok = ::write(fd, kEmpty, sizeof kEmpty - 1) == sizeof kEmpty - 1;
+        if (fd < 0) return nullptr;
+        const std::size_t n = std::strlen(f.empty);
+        const bool ok = n == 0 || ::write(fd, f.empty, n) == static_cast<ssize_t>(n);
         ::close(fd);
         if (!ok) {
             ::unlink(name.c_str());
-            return false;
+            return nullptr;
         }
-        std::memcpy(g_handover_file, name.c_str(), name.size() + 1);
-        add_signal_cleanup(remove_handover_file);
-        std::atexit(remove_handover_file);
-        return true;
-    }();
-    return made ? g_handover_file : nullptr;
+        std::memcpy(f.path, name.c_str(), name.size() + 1);
+        static const bool cleanup = [] {
+            add_signal_cleanup(remove_handover_files);
+            std::atexit(remove_handover_files);
+            return true;
+        }();
+        (void)cleanup;
+        f.made = 1;
+    }
+    return f.made ? f.path : nullptr;
 }
 
-// The machine state travels to the child through a state file: the
-// program's own HOSTPC_STATE, or the handover file for the child's run.
+// The machine state travels to the child through a state file (the
+// program's own HOSTPC_STATE, or the handover file for the child's run),
+// and the machine it continues through its machine file (the one this
+// program was handed, or its own handover file).
 class StateHandover {
   public:
     explicit StateHandover(Machine& m) : m_(m) {
-        if (m_.config.state_file.empty()) {
-            if (const char* file = handover_file()) {
-                m_.config.state_file = file;
-                borrowed_ = true;
-            }
-        }
-        // The handover file is this program's own, removed at its end and
-        // by the next program when this one is killed: a crash leaves
-        // nothing that reads it, so it need not reach the disk first (a
-        // flush before every child of a walk that moves on).
-        save_state(m_, !borrowed_);
+        borrowed_ = borrow(m_.config.state_file, g_state_handover);
+        borrowed_machine_ = borrow(m_.config.machine_file, g_machine_handover);
+        save_state(m_);
+        if (!m_.config.machine_file.empty()) save_machine_file(m_, m_.config.machine_file);
+        // The child shows the screen from now, a window in this one's place.
+        m_.display.suspend();
     }
     ~StateHandover() {
         // What the child left is the state now: the settings this program
@@ -203,15 +219,27 @@ class StateHandover {
         m_.config.drive_dirs = {};
         m_.config.ctrl_break.reset();
         load_state(m_);
+        if (!m_.config.machine_file.empty()) load_machine_file(m_, m_.config.machine_file);
+        m_.display.resume(m_);
         if (borrowed_) m_.config.state_file.clear();
+        if (borrowed_machine_) m_.config.machine_file.clear();
     }
     StateHandover(const StateHandover&) = delete;
     StateHandover& operator=(const StateHandover&) = delete;
     const std::string& file() const { return m_.config.state_file; }
+    const std::string& machine_file() const { return m_.config.machine_file; }
 
   private:
+    static bool borrow(std::string& setting, HandoverFile& f) {
+        if (!setting.empty()) return false;
+        const char* file = handover_file(f);
+        if (!file) return false;
+        setting = file;
+        return true;
+    }
+
     Machine& m_;
-    bool borrowed_ = false;
+    bool borrowed_ = false, borrowed_machine_ = false;
 };
 
 } // namespace
@@ -253,7 +281,8 @@ namespace {
 // The child's environment: the DOS environment, then the machine's drives,
 // current drive and directories and Ctrl-Break setting, which replace any
 // the host gave, and the state file when there is one.
-std::vector<std::string> child_environment(Machine& m, const std::string& state_file) {
+std::vector<std::string> child_environment(Machine& m, const std::string& state_file,
+                                           const std::string& machine_file) {
     std::vector<std::string> env = dosenv::settings();
     std::vector<std::string> machine_env = m.files.child_environment();
     // An unmapped drive other than C: is what a child has anyway: its empty
@@ -265,12 +294,13 @@ std::vector<std::string> child_environment(Machine& m, const std::string& state_
     });
     std::erase_if(env, [&](const std::string& s) {
         const std::string_view name = std::string_view(s).substr(0, s.find('=') + 1);
-        if (name == "HOSTPC_STATE=") return true;
+        if (name == "HOSTPC_STATE=" || name == "HOSTPC_DOS_MACHINE=") return true;
         return std::any_of(machine_env.begin(), machine_env.end(),
                            [&](const std::string& e) { return e.starts_with(name); });
     });
     env.insert(env.end(), machine_env.begin(), machine_env.end());
     if (!state_file.empty()) env.push_back("HOSTPC_STATE=" + state_file);
+    if (!machine_file.empty()) env.push_back("HOSTPC_DOS_MACHINE=" + machine_file);
     return env;
 }
 
@@ -326,7 +356,7 @@ int run(const Program& program, const std::vector<std::string>& args) {
     Machine& m = machine();
     flush_program_output();
     const StateHandover state(m);
-    const std::vector<std::string> env = child_environment(m, state.file());
+    const std::vector<std::string> env = child_environment(m, state.file(), state.machine_file());
     const std::vector<char*> argv = pointers(args);
     const std::vector<char*> envp = pointers(env);
     const std::string cwd = m.files.current_host_directory();
@@ -350,7 +380,8 @@ void replace_process(const Program& program, const std::vector<std::string>& arg
     const std::string cwd = m.files.current_host_directory();
     // The state file, if this program was handed one, passes on to the
     // program, which leaves its state there for whoever started this one.
-    const std::vector<std::string> env = child_environment(m, m.config.state_file);
+    const std::vector<std::string> env =
+        child_environment(m, m.config.state_file, m.config.machine_file);
     const std::vector<char*> argv = pointers(args);
     const std::vector<char*> envp = pointers(env);
     m.shutdown();

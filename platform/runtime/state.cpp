@@ -218,7 +218,7 @@ void load_state(Machine& m) {
     }
 }
 
-void save_state(Machine& m, bool durable) {
+void save_state(Machine& m) {
     if (m.config.state_file.empty()) return;
     std::string why;
     const std::optional<json> read = read_file(m.config.state_file, why);
@@ -239,7 +239,7 @@ void save_state(Machine& m, bool durable) {
     // not would stop the dump, and with it the program's end.
     host_files::write(m.config.state_file,
                       doc.dump(2, ' ', false, json::error_handler_t::replace) + '\n',
-                      "the state file", durable);
+                      "the state file");
 }
 
 } // namespace hostpc

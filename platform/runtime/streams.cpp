@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <list>
 #include <memory>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "conio/console.h"
@@ -34,6 +36,19 @@ enum : unsigned {
     kStatic = 32,  // one of the standard streams: never freed
     kLastWasRead = 64,
     kLastWasWrite = 128,
+    // 0x100 is kStreamRawRead (dos/stdio.h).
+    // Standard input that cannot be set back (a pipe, a FIFO, a socket):
+    // read no further than the program asks, so that the next reader of
+    // the handle (the command interpreter, a program started after this
+    // one) gets the bytes after those this program took.
+    kNoReadAhead = 0x200,
+    // The read buffer holds bytes of the handle, read ahead on a file,
+    // rather than a line typed at the console.
+    kBufferFromHandle = 0x400,
+    // What standard input that cannot be set back is, for a look at the
+    // bytes waiting in it that takes none of them.
+    kInputPipe = 0x800,
+    kInputSocket = 0x1000,
 };
 
 constexpr std::size_t kBufferSize = 8192;
@@ -63,6 +78,121 @@ FILE std_streams[3] = {
 };
 std::uint8_t std_buffers[3][kBufferSize];
 
+// Whether standard input may be read ahead: a file can be set back to the
+// byte the program reads next, and a terminal gives a line at most; a pipe
+// can give nothing back.
+void note_input_kind(FILE* f) {
+    if (f->fd != 0) return;
+    f->flags &= ~static_cast<unsigned>(kNoReadAhead | kInputPipe | kInputSocket);
+    if (isatty(f->fd) || lseek(f->fd, 0, SEEK_CUR) >= 0) return;
+    f->flags |= kNoReadAhead;
+    struct stat st {};
+    if (fstat(f->fd, &st) != 0) return;
+    if (S_ISFIFO(st.st_mode)) f->flags |= kInputPipe;
+    if (S_ISSOCK(st.st_mode)) f->flags |= kInputSocket;
+}
+
+// While fgets or gets takes a line: how many more characters it may store
+// (0 when no line is being read).
+std::size_t g_line_wanted = 0;
+
+struct LineRead {
+    LineRead() = default;
+    LineRead(const LineRead&) = delete;
+    LineRead& operator=(const LineRead&) = delete;
+    ~LineRead() { g_line_wanted = 0; }
+};
+
+// The end of the line among n bytes: just past the first line feed, or
+// the Ctrl-Z that ends a text (which a read takes, as a byte-at-a-time
+// read would); n when neither is there.
+std::size_t line_end(const std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] == '\n' || p[i] == 0x1A) return i + 1;
+    return n;
+}
+
+// A pipe of this process's own into which tee(2) copies the bytes waiting
+// in standard input without taking them; -1 when there is none.
+int peek_pipe[2] = {-1, -1};
+bool peek_pipe_failed = false;
+
+bool open_peek_pipe() {
+    if (peek_pipe[0] >= 0) return true;
+    if (peek_pipe_failed) return false;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        peek_pipe_failed = true;
+        return false;
+    }
+    // Above the standard handles, which a redirection may close and reuse.
+    for (int i = 0; i < 2; ++i) {
+        peek_pipe[i] = fcntl(fds[i], F_DUPFD_CLOEXEC, 10);
+        ::close(fds[i]);
+    }
+    if (peek_pipe[0] < 0 || peek_pipe[1] < 0) {
+        for (int& fd : peek_pipe)
+            if (fd >= 0) ::close(std::exchange(fd, -1));
+        peek_pipe_failed = true;
+        return false;
+    }
+    return true;
+}
+
+// Copies up to n of the bytes waiting in standard input, a pipe, into
+// f->buf without taking them: how many, 0 at its end, -1 (errno) when none
+// can be seen (EAGAIN: none is there yet, with nonblocking set).
+ssize_t peek_pipe_bytes(FILE* f, std::size_t n, bool nonblocking) {
+    if (!open_peek_pipe()) return -1;
+    const ssize_t seen = ::tee(f->fd, peek_pipe[1], n, nonblocking ? SPLICE_F_NONBLOCK : 0);
+    // The copy is read back whole: the peek pipe is empty again after.
+    ssize_t got = 0;
+    while (seen > 0 && got < seen) {
+        const ssize_t r = ::read(peek_pipe[0], f->buf + got, static_cast<std::size_t>(seen - got));
+        if (r > 0)
+            got += r;
+        else if (!(r < 0 && errno == EINTR))
+            break;
+    }
+    if (got < seen) { // cannot happen while the pipe is ours alone; never look again
+        ::close(std::exchange(peek_pipe[0], -1));
+        ::close(std::exchange(peek_pipe[1], -1));
+        peek_pipe_failed = true;
+        errno = EIO;
+        return -1;
+    }
+    return seen;
+}
+
+// How many bytes a line read may take from standard input that cannot be
+// set back (at most `wanted`): up to the end of the line among the bytes
+// waiting, seen without taking them (a tee(2) copy of a pipe, MSG_PEEK on
+// a socket). Standard output is flushed (the prompt is out) only when the
+// read must wait, which it does until a byte is there. One when nothing can
+// be seen: the line is then read a byte at a time. A look takes in
+// kLineLook bytes at most, a line of most texts: a longer line is taken in
+// parts, a part without a line feed being the line's whole.
+constexpr std::size_t kLineLook = 256;
+
+std::size_t line_room(FILE* f, std::size_t wanted) {
+    wanted = std::min({wanted, f->cap, kLineLook});
+    ssize_t n = -1;
+    for (const bool nonblocking : {true, false}) {
+        if (!nonblocking) fflush(&std_streams[1]);
+        if (f->flags & kInputSocket)
+            n = ::recv(f->fd, f->buf, wanted, MSG_PEEK | (nonblocking ? MSG_DONTWAIT : 0));
+        else if (f->flags & kInputPipe)
+            n = peek_pipe_bytes(f, wanted, nonblocking);
+        if (n > 0) break;
+        if (!(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) && !(n < 0 && errno == EINTR)) {
+            if (nonblocking) fflush(&std_streams[1]); // at the end, or nothing to see: as any read
+            break;
+        }
+    }
+    if (n <= 0) return 1;
+    return line_end(f->buf, static_cast<std::size_t>(n));
+}
+
 void ensure_standard(FILE* f) {
     if (f->buf) return;
     hostpc::install_exit_handlers(); // pending output is flushed however the program ends
@@ -80,6 +210,7 @@ void ensure_standard(FILE* f) {
          !hostpc::machine().config.started_by_program))
         f->flags |= kConsole;
     if (f->fd == 0) f->flags |= kText;
+    note_input_kind(f);
 }
 
 int flush_write(FILE* f) {
@@ -106,21 +237,41 @@ void drop_read_buffer(FILE* f) {
 
 // Console input: DOS line input from the keyboard while a key can come
 // from it (the terminal front end, a window, scripted keys); otherwise the
-// terminal's own line discipline.
-ssize_t read_console(FILE* f) {
+// handle itself (the terminal's own line discipline, or the file or pipe
+// once the scripted keys are used up), at most room bytes of it.
+ssize_t read_console(FILE* f, std::size_t room, bool& from_handle) {
     hostpc::Machine& m = hostpc::machine();
     m.poll();
+    from_handle = false;
     if (!m.keyboard.empty() || m.key_source_alive())
         return static_cast<ssize_t>(hostpc::console::read_line(m, {f->buf, f->cap}));
-    return ::read(f->fd, f->buf, f->cap);
+    from_handle = true;
+    return ::read(f->fd, f->buf, room);
 }
 
-bool refill(FILE* f) {
+// Fills the read buffer. A stream that may read ahead fills it whole; one
+// that may not (kNoReadAhead) reads at most the `asked` bytes its caller
+// is sure to take: one for a character or a line (read up to its line feed
+// and not beyond), a block's worth for fread.
+bool refill(FILE* f, std::size_t asked = 1) {
     ssize_t n;
-    if (f == &std_streams[0]) fflush(&std_streams[1]); // the prompt is out before the wait
+    std::size_t room = f->cap;
+    if ((f->flags & kNoReadAhead) && g_line_wanted > 1 && !(f->flags & kConsole) &&
+        (f->flags & (kInputPipe | kInputSocket))) {
+        room = line_room(f, g_line_wanted); // flushes standard output when it waits
+    } else {
+        if (f == &std_streams[0]) fflush(&std_streams[1]); // the prompt is out before the wait
+        if (f->flags & kNoReadAhead) room = std::min(f->cap, std::max<std::size_t>(asked, 1));
+    }
+    bool from_handle = true;
     do
-        n = (f->flags & kConsole) ? read_console(f) : ::read(f->fd, f->buf, f->cap);
+        n = (f->flags & kConsole) ? read_console(f, room, from_handle)
+                                  : ::read(f->fd, f->buf, room);
     while (n < 0 && errno == EINTR);
+    if (from_handle)
+        f->flags |= kBufferFromHandle;
+    else
+        f->flags &= ~static_cast<unsigned>(kBufferFromHandle);
     if (n <= 0) {
         if (n < 0) f->error = true;
         f->eof = true;
@@ -364,6 +515,12 @@ std::size_t fread(void* ptr, std::size_t size, std::size_t n, FILE* f) {
         }
     } else {
         while (got < total) {
+            // A stream that may not read ahead reads what is left of the
+            // block at once (a pipe gives what it holds), not a byte at a time.
+            if ((f->flags & kNoReadAhead) && f->ungot < 0 && !f->eof) {
+                start_reading(f);
+                if (f->pos >= f->len && !refill(f, total - got)) break;
+            }
             const int c = fgetc_slow(f);
             if (c == EOF) break;
             out[got++] = static_cast<std::uint8_t>(c);
@@ -404,8 +561,10 @@ std::int32_t ftell(FILE* f) {
 
 char* fgets(char* s, int n, FILE* f) {
     if (n <= 0) return nullptr;
+    const LineRead line;
     int i = 0;
     while (i < n - 1) {
+        g_line_wanted = static_cast<std::size_t>(n - 1 - i);
         const int c = getc(f);
         if (c == EOF) break;
         s[i++] = static_cast<char>(c);
@@ -419,6 +578,8 @@ char* fgets(char* s, int n, FILE* f) {
 char* gets(char* s, std::size_t size) {
     if (size == 0) return nullptr;
     std::size_t i = 0;
+    const LineRead line;
+    g_line_wanted = kBufferSize; // the whole line is read, what does not fit dropped
     int c = getc(stdin);
     if (c == EOF) return nullptr;
     for (; c != EOF && c != '\n'; c = getc(stdin))
@@ -491,9 +652,25 @@ int putchar(int c) {
 } // namespace dos
 
 namespace dos {
+void hand_back_standard_input() {
+    FILE* f = &std_streams[0];
+    if (!f->buf || !(f->flags & kLastWasRead) || !(f->flags & kBufferFromHandle)) return;
+    if (lseek(f->fd, 0, SEEK_CUR) < 0) return; // a pipe or a terminal: nothing can go back
+    // A character pushed back is the program's next: it goes back too.
+    if (f->ungot >= 0) {
+        if (f->pos > 0 && f->pos <= f->len)
+            --f->pos;
+        else if (lseek(f->fd, -1, SEEK_CUR) < 0)
+            return;
+        f->ungot = -1;
+    }
+    drop_read_buffer(f);
+}
+
 void close_all_streams() {
     for (FILE& s : std_streams)
         if (s.buf) fflush(&s);
+    hand_back_standard_input();
     auto& list = open_streams();
     while (!list.empty())
         fclose(&list.front().file);
@@ -543,7 +720,8 @@ bool redirect_standard_handle(int handle, int fd, bool console, SavedHandle& sav
         f->eof = false;
         f->error = false;
         f->ungot = -1;
-        f->flags &= ~(dos::kLastWasRead | dos::kStreamRawRead);
+        f->flags &= ~(dos::kLastWasRead | dos::kStreamRawRead | dos::kBufferFromHandle);
+        dos::note_input_kind(f);
     }
     if (console)
         f->flags |= dos::kConsole;

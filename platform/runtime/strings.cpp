@@ -17,12 +17,23 @@ int stricmp(const char* a, const char* b) {
 }
 
 time_t time(time_t* t) {
-    // The host's time, moved on by the waits of the virtual clock.
-    static const std::int64_t start = static_cast<std::int64_t>(std::time(nullptr));
-    hostpc::Machine& m = hostpc::machine();
-    const auto now = static_cast<time_t>(start + m.clock.now_us() / 1'000'000);
+    const auto now = static_cast<time_t>(hostpc::dos_clock_us() / 1'000'000);
     if (t) *t = now;
     return now;
 }
 
 } // namespace dos
+
+namespace hostpc {
+
+std::int64_t dos_clock_us() {
+    // The host's time, moved on by the waits of the virtual clock.
+    static const std::int64_t start = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+    }();
+    return start + machine().clock.now_us();
+}
+
+} // namespace hostpc

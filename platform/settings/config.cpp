@@ -155,6 +155,7 @@ constexpr Setting kSettings[] = {
          return true;
      },
      ""},
+    {"HOSTPC_DOS_MACHINE", text<&Config::machine_file>, ""},
     {"HOSTPC_DOS_BREAK",
      [](Config& c, std::size_t, std::string_view v) {
          if (v.empty())

@@ -49,6 +49,9 @@ struct Config {
     std::optional<int> current_drive;
     std::array<std::optional<std::string>, 26> drive_dirs;
     std::optional<bool> ctrl_break;
+    // HOSTPC_DOS_MACHINE: the file through which a parent hands its child
+    // the machine it continues (keys to come, screen), and takes it back.
+    std::string machine_file;
     // Started by a program of the machine (its environment names the
     // current drive): what the settings say was told to the user already,
     // and the names on its command line are the parent's, not the user's.

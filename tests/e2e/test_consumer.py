@@ -9,6 +9,7 @@ import unittest
 
 from installed import LIBDIR, SOURCE, ScratchPrefix
 from suite import run
+from xvfb import Xvfb
 
 CONSUMER = os.path.join(SOURCE, "tests", "consumer")
 
@@ -21,9 +22,17 @@ class ConsumerBuilds:
     prefix = None
 
     def check_runs(self, program):
+        self.check_shows(program, {})
+        # In a window too: the window's plug-in needs nothing of the program.
+        if Xvfb.available() and self.prefix:
+            plugin = os.path.join(self.prefix, "libexec", "tessera", "hostpc-sdl.so")
+            with Xvfb() as x:
+                self.check_shows(program, dict(x.env(), HOSTPC_VIDEO="window", HOSTPC_SDL_PLUGIN=plugin))
+
+    def check_shows(self, program, env):
         from PIL import Image
         shot = os.path.join(self.tmp, os.path.basename(os.path.dirname(program)) + ".png")
-        r = run([program], cwd=self.tmp, env={"HOSTPC_KEYS": "Esc", "HOSTPC_SCREENSHOT": shot})
+        r = run([program], cwd=self.tmp, env=dict(env, HOSTPC_KEYS="Esc", HOSTPC_SCREENSHOT=shot))
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn(b"BARS done", r.stdout)
         with Image.open(shot) as im:
@@ -68,6 +77,9 @@ class ConsumerBuilds:
             env["PKG_CONFIG_PATH"] = os.path.join(self.prefix, LIBDIR, "pkgconfig")
         flags = subprocess.run(["pkg-config", "--cflags", "--libs", "tessera"], env=env,
                                capture_output=True, text=True, check=True).stdout.split()
+        # The window's plug-in takes nothing from the program: the program
+        # exports nothing for it.
+        self.assertNotIn("-rdynamic", flags)
         r = subprocess.run(["c++", "-Wall", "-Werror", "-o", out,
                             os.path.join(CONSUMER, "bars.cpp"), *flags],
                            capture_output=True, text=True, timeout=300)

@@ -312,10 +312,12 @@ class DebianPackages(InstalledPrograms, unittest.TestCase):
                 glob.glob(os.path.join(self.prefix, "libexec", "tessera", "*")):
             dynamic = subprocess.run(["readelf", "-d", exe], capture_output=True, text=True).stdout
             for needed, package in [("libSDL2-2.0.so", "libsdl2-2.0-0"), ("libzip.so", "libzip"),
-                                    ("libpng16.so", "libpng16-16"), ("libz.so", "zlib1g")]:
+                                    ("libpng16.so", "libpng16-16"), ("libz.so", "zlib1g"),
+                                    ("libdeflate.so", "libdeflate0")]:
                 if needed in dynamic:
                     self.assertIn(package, depends, exe)
         self.assertIn("libsdl2-2.0-0", depends)  # the window plug-in
+        self.assertIn("libtinfo6", depends)  # loaded by the terminal, named by no binary
         self.assertIn("tessera-suite (= ", self.field("libtessera-dev", "Depends"))
         self.assertEqual(self.field("libtessera-dev", "Section"), "libdevel")
         for package in self.debs:

@@ -4,6 +4,8 @@ import pathlib
 import resource
 import shutil
 import signal
+import socket
+import stat
 import struct
 import subprocess
 import tempfile
@@ -127,6 +129,80 @@ class PkzipAgainstZip(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stdout)
         self.assertEqual(dos_entries(self.path("MADE.ZIP"))["F.TXT"][1], b"data")
         self.assertEqual(sorted(os.listdir(self.dir)), ["BAD.ZIP", "DIR.ZIP", "F.TXT", "MADE.ZIP"])
+
+    def test_only_a_regular_file_is_added_and_nothing_waits(self):
+        # A FIFO, a socket or a device node given as the file to add is a
+        # file that cannot be opened (as DOS opens none of them), never
+        # waited on or read; a link that leads out of the drive is no file
+        # there at all. Drive D: is the host's /dev, so D:ZERO is a device
+        # inside a drive.
+        self.write("S.TXT", b"seed", time.time() - 100)
+        self.write("F.TXT", b"fine", time.time())
+        subprocess.run(["zip", "-q", "A.ZIP", "S.TXT"], cwd=self.dir, check=True)
+        before = pathlib.Path(self.path("A.ZIP")).read_bytes()
+        os.mkfifo(self.path("FIFO.TXT"))
+        os.symlink("FIFO.TXT", self.path("LFIFO.TXT"))
+        os.symlink("/dev/zero", self.path("ZERO.LNK"))
+        sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(sock.close)
+        sock.bind(self.path("SOCK.TXT"))
+        cases = [
+            (["FIFO.TXT"], 18, "pkzip: cannot open FIFO.TXT"),
+            (["LFIFO.TXT"], 18, "pkzip: cannot open LFIFO.TXT"),
+            (["SOCK.TXT"], 18, "pkzip: cannot open SOCK.TXT"),
+            (["D:ZERO"], 18, "pkzip: cannot open D:ZERO"),
+            (["F.TXT", "FIFO.TXT"], 18, "pkzip: cannot open FIFO.TXT"),
+            (["ZERO.LNK"], 13, "pkzip: file not found: ZERO.LNK"),
+        ]
+        if os.geteuid() == 0:  # a device node of the drive's own (mknod c 1 5)
+            os.mknod(self.path("ZERO.DEV"), 0o644 | stat.S_IFCHR, os.makedev(1, 5))
+            cases.append((["ZERO.DEV"], 18, "pkzip: cannot open ZERO.DEV"))
+        e = dict(env(), HOSTPC_DRIVE_D="/dev")
+        for files, level, text in cases:
+            with self.subTest(files=files):
+                pathlib.Path(self.path("A.ZIP")).write_bytes(before)
+                r = subprocess.run([PKZIP, "-u", "A.ZIP", *files], cwd=self.dir, env=e, capture_output=True,
+                                   text=True, timeout=30)
+                self.assertEqual(r.returncode, level, r.stdout + r.stderr)
+                self.assertIn(text, r.stdout)
+                self.assertEqual(pathlib.Path(self.path("A.ZIP")).read_bytes(), before)
+
+    def test_a_file_replaced_by_a_fifo_or_a_device_once_found_is_not_waited_on(self):
+        # pkzip stops the moment its temporary exists, after it has found
+        # the file to add; the file's name then leads to a FIFO (no writer
+        # ever comes) or to /dev/zero (endless). What is added is the file
+        # that was found, read from where it was found, whether the archiver
+        # compresses it (a small file) or libzip does, as it writes the
+        # archive (a large one).
+        self.write("S.TXT", b"seed", time.time() - 100)
+        subprocess.run(["zip", "-q", "A.ZIP", "S.TXT"], cwd=self.dir, check=True)
+        cases = [(size, swap) for size in (1000, 3 * 1024 * 1024) for swap in ("fifo", "link to /dev/zero")]
+        for i, (size, swap) in enumerate(cases):
+            with self.subTest(size=size, swap=swap):
+                data = os.urandom(size // 2) * 2  # the small one deflated, never stored
+                self.write("N.TXT", data, time.time() + 10 * i)
+                p = subprocess.Popen([PKZIP, "-u", "A.ZIP", "N.TXT"], cwd=self.dir,
+                                     env=preload_env("A.ZIP.~pk", signal.SIGSTOP), stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, text=True)
+                try:
+                    _, status = os.waitpid(p.pid, os.WUNTRACED)
+                    if not os.WIFSTOPPED(status):
+                        self.fail("ended before it stopped: " + p.stdout.read())
+                    if swap == "fifo":
+                        os.mkfifo(self.path("N.NEW"))
+                    else:
+                        os.symlink("/dev/zero", self.path("N.NEW"))
+                    os.rename(self.path("N.NEW"), self.path("N.TXT"))
+                    os.kill(p.pid, signal.SIGCONT)
+                    out, _ = p.communicate(timeout=30)  # a wait that never ends fails here
+                finally:
+                    if p.poll() is None:
+                        p.kill()
+                        p.communicate()
+                    p.stdout.close()
+                    os.unlink(self.path("N.TXT"))
+                self.assertEqual(p.returncode, 0, out)
+                self.assertEqual(dos_entries(self.path("A.ZIP"))["N.TXT"][1], data)
 
     @unittest.skipIf(os.geteuid() == 0, "root writes read-only directories")
     def test_read_only_directory(self):
@@ -271,6 +347,34 @@ class PkzipAgainstZip(unittest.TestCase):
                 name_len, extra_len = struct.unpack_from("<HH", data, 26)
                 start = 30 + name_len + extra_len
                 self.assertIn(bytes(data[start:start + comp]), archive.read_bytes())  # copied as it was
+
+    def test_damage_is_named_when_there_is_nothing_to_do(self):
+        # Nothing is copied, so every entry is read through for the check:
+        # stored (its CRC), deflated (inflated), sound.
+        def reserved_block(d):  # the deflate data's first block made of the reserved type
+            d = bytearray(d)
+            name_len, extra_len = struct.unpack_from("<HH", d, 26)
+            d[30 + name_len + extra_len] |= 0x06
+            return bytes(d)
+
+        text = b"an entry whose bytes go bad\r\n" * 200
+        cases = [("-0", lambda d: d.replace(b"go bad", b"GO BAD", 1), "pkzip: warning: OLD.TXT in A.ZIP is damaged "
+                  "(CRC error); kept as it is\n"),
+                 ("-9", reserved_block, "pkzip: warning: OLD.TXT in A.ZIP is damaged (bad data); kept as it is\n"),
+                 ("-9", None, "")]
+        for flag, spoil, warning in cases:
+            with self.subTest(flag=flag, damaged=bool(warning)):
+                for n in os.listdir(self.dir):
+                    os.unlink(self.path(n))
+                self.write("OLD.TXT", text, time.time() - 100)
+                subprocess.run(["zip", "-q", flag, "A.ZIP", "OLD.TXT"], cwd=self.dir, check=True)
+                archive = pathlib.Path(self.path("A.ZIP"))
+                if spoil:
+                    archive.write_bytes(spoil(archive.read_bytes()))
+                before = archive.read_bytes()
+                r = self.pkzip("-u", "A.ZIP", "OLD.TXT")
+                self.assertEqual((r.returncode, r.stdout), (12, warning + "pkzip: nothing to do\n"))
+                self.assertEqual(archive.read_bytes(), before)
 
     def test_an_archive_whose_entries_cannot_be_is_refused(self):
         # Entries that overlap (many central-directory entries pointing at

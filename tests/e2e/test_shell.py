@@ -89,6 +89,30 @@ class ShellAndListing(unittest.TestCase):
         out = self.run_test_program("shell", "Hello", stdin=b"exit\n")
         self.assertTrue(out.endswith("[PROMPT after: (unset)]\n"), out)
 
+    def test_the_shell_escape_goes_on_with_the_scripted_keys_and_gives_back_the_rest(self):
+        # The program takes "a", the shell "exit Enter", the program "z".
+        # The build's interpreter: a test program outside the suite's
+        # directories would find an installed one first.
+        comspec = os.path.join(os.environ.get("SUITE_BIN", os.path.join(TEST_BIN, "../../bin")), "hostcmd")
+        r = subprocess.run([os.path.join(TEST_BIN, "shell_test"), "keys", "Back with EXIT"], cwd=self.root,
+                           env=dict(self.env, HOSTPC_KEYS="a e x i t Enter z", COMSPEC=comspec),
+                           capture_output=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = r.stdout.decode("latin-1")
+        self.assertTrue(out.endswith("[keys: 97 122]\n"), out)
+        self.assertNotIn("Bad command", out)
+        self.assertEqual(r.stderr, b"")
+
+    def test_the_parent_sees_the_screen_its_child_left(self):
+        # Text mode: the child's text and attribute, its cursor and cursor
+        # shape; mode 13h: the mode, the frame and the DAC as well.
+        cases = [("text", "[screen: mode 3 text CHILD attr 1E cursor 10,5 shape 0007 pixel 0 dac 42,42,42]"),
+                 ("13h", "[screen: mode 19 text CHILD attr 1E cursor 1,1 shape 0007 pixel 7 dac 1,2,3]")]
+        for mode, want in cases:
+            with self.subTest(mode=mode):
+                out = self.run_test_program("look", mode)
+                self.assertEqual(out.splitlines()[-1], want)
+
 
 if __name__ == "__main__":
     unittest.main()

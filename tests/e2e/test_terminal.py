@@ -186,6 +186,29 @@ class InPty(unittest.TestCase):
         out, _ = run_in_pty([BIN + "/numhex", "1"], env={"COLORTERM": ""})
         self.assertIn(b"\x1b[0;38;5;248;48;5;16m", out)
 
+    @unittest.skipUnless(shutil.which("tic"), "needs tic (ncurses-bin)")
+    def test_truecolour_when_the_terminfo_entry_says_so(self):
+        # Entries of the test's own, compiled by tic and found through
+        # TERMINFO: RGB or Tc gives 24-bit colour, an entry without them
+        # (or none at all) the 256-colour palette.
+        source = ("fixture-plain|no direct colour,\n\tcolors#256, bel=^G,\n"
+                  "fixture-tc|tmux's flag,\n\tTc, use=fixture-plain,\n"
+                  "fixture-rgb|the flag,\n\tRGB, colors#16777216, use=fixture-plain,\n")
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "fixture.src"), "w") as f:
+                f.write(source)
+            subprocess.run(["tic", "-x", "-o", d, os.path.join(d, "fixture.src")], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for term, sent in [("fixture-tc", b"\x1b[0;38;2;170;170;170;48;2;0;0;0m"),
+                               ("fixture-rgb", b"\x1b[0;38;2;170;170;170;48;2;0;0;0m"),
+                               ("fixture-plain", b"\x1b[0;38;5;248;48;5;16m"),
+                               ("fixture-none", b"\x1b[0;38;5;248;48;5;16m")]:
+                with self.subTest(term=term):
+                    out, status = run_in_pty([BIN + "/numhex", "1"], env={
+                        "COLORTERM": "", "TERM": term, "TERMINFO": d, "TERMINFO_DIRS": "", "HOME": d})
+                    self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+                    self.assertIn(sent, out)
+
     def test_small_terminal_gets_the_part_that_fits(self):
         out, status = run_in_pty([BIN + "/numhex", "255"], rows=10, cols=20)
         self.assertEqual(os.waitstatus_to_exitcode(status), 0)

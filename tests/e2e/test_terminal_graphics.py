@@ -168,6 +168,12 @@ def make_noise(path):
     return expected_rgb(Image.open(path))
 
 
+# Every signal whose default ends a process, sent from outside.
+ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
+                  signal.SIGUSR2, signal.SIGPIPE, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF,
+                  signal.SIGXCPU, signal.SIGXFSZ, signal.SIGRTMIN + 2)
+
+
 def restored(test, status, modes, before, data):
     test.assertEqual(modes, before, "the terminal's modes are put back")
     test.assertTrue(data.endswith(b"\x1b[?25h"), data[-60:])
@@ -328,6 +334,27 @@ class Probe(TempDirTest):
         self.assertRegex(t.data[mark:], rb"\x1b\[0;38;2;\d+;\d+;\d+;48;2;")
         self.assertNotRegex(t.data[mark:], rb"38;5;")
 
+    def test_a_size_beyond_any_screen_is_no_answer(self):
+        # Cells of 4000 x 4000 and 2000 x 2000 pixels, a pty of 65535 x 65535
+        # cells: the picture is placed as in a terminal that told nothing of
+        # them (the VGA's 8 x 16 cells; 80 x 25 of them for the pty).
+        cases = [((30, 100), b"\x1b[6;4000;4000t\x1b[?64;4c", (30, 100)),
+                 ((25, 80), b"\x1b[6;2000;2000t\x1b[?64;4c", (25, 80)),
+                 ((65535, 65535), b"\x1b[?64;4c", (25, 80))]
+        for (rows, cols), answers, (shown_rows, shown_cols) in cases:
+            with self.subTest(rows=rows, answers=answers):
+                t = Terminal([FRAMES, "still"], clean_env(HOSTPC_VIDEO="terminal"), self.dir,
+                             rows=rows, cols=cols, cell=(0, 0), answers=answers)
+                frame = t.until(lambda d: (lambda f: f and f[0])(sixel_frames(d)), what="a frame")
+                width, height = map(int, re.match(rb'\x1bP[0-9;]*q"1;1;(\d+);(\d+)', frame).groups())
+                win_w, win_h = shown_cols * 8, (shown_rows - 1) * 16
+                self.assertTrue(width <= win_w and height <= win_h, (width, height))
+                self.assertTrue(win_w - width < 8 or win_h - height < 12, (width, height))
+                t.type(b"x")
+                status, err, modes = t.finish()
+                self.assertEqual((status, err), (0, ""))
+                self.assertEqual(modes, t.modes)
+
     def test_a_terminal_that_never_answers_costs_only_the_timeout(self):
         data, waited = self.run_with(None)
         # 50 ms of probing, with room for a loaded machine.
@@ -419,9 +446,44 @@ class Frames(TempDirTest):
         self.assertLess(len(sixel_frames(t.data)), 40)
         self.assertEqual(modes, t.modes)
 
+    def test_a_late_answer_to_the_registers_reset_is_taken_in_before_the_end(self):
+        # The terminal answers the reset of the colour registers late: with
+        # the device attributes asked after it, or once the program has gone.
+        # No byte of it may be left for the shell to read.
+        reset = b"\x1b[?1;2S"
+        for keys in (b"x", b"q"):  # "still" ends in text mode; a signal ends it in mode 13h
+            with self.subTest(keys=keys):
+                t = Terminal([FRAMES, "still"], clean_env(HOSTPC_VIDEO="terminal",
+                                                          HOSTPC_TERMINAL_GRAPHICS="sixel"),
+                             self.dir, answers=b"\x1b[?64;4c")
+                t.until(lambda d: sixel_frames(d), what="the picture")
+                mark = len(t.data)
+                if keys == b"x":
+                    t.type(keys)
+                else:
+                    t.proc.send_signal(signal.SIGTERM)
+                asked = lambda d: reset in d[mark:] and DA1_QUERY in d[d.find(reset, mark):]
+                while t.proc.poll() is None and not asked(t.data):
+                    t.pump()
+                os.write(t.master, b"\x1b[?1;0;16S\x1b[?64;4c")
+                while t.proc.poll() is None:
+                    t.pump()
+                # What the shell would read next.
+                modes = termios.tcgetattr(t.slave)
+                raw = list(modes)
+                raw[3] &= ~(termios.ICANON | termios.ECHO)
+                raw[6] = list(raw[6])
+                raw[6][termios.VMIN], raw[6][termios.VTIME] = 0, 0
+                termios.tcsetattr(t.slave, termios.TCSANOW, raw)
+                left = os.read(t.slave, 1024)
+                termios.tcsetattr(t.slave, termios.TCSANOW, modes)
+                status, err, modes = t.finish()
+                self.assertEqual(left, b"")
+                self.assertEqual(modes, t.modes)
+
     def test_every_signal_restores_the_terminal(self):
         for mode in ("kitty", "symbols"):
-            for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            for sig in ENDING_SIGNALS:
                 with self.subTest(mode=mode, signal=sig):
                     t = Terminal([FRAMES, "still"], clean_env(HOSTPC_VIDEO="terminal",
                                                               HOSTPC_TERMINAL_GRAPHICS=mode),
@@ -431,7 +493,7 @@ class Frames(TempDirTest):
                     t.until(shown[mode], what="the picture")
                     t.proc.send_signal(sig)
                     status, err, modes = t.finish()
-                    self.assertNotEqual(status, 0)
+                    self.assertEqual(status, -sig, "it ends as the signal would have")
                     self.assertEqual(modes, t.modes)
                     tail = t.data[-80:]
                     self.assertTrue(tail.endswith(b"\x1b[0m\x1b[H\x1b[2J\x1b[?25h"), tail)

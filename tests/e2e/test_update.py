@@ -148,6 +148,23 @@ class UpdateRuns(unittest.TestCase):
         out = self.run_update("*.ZIP", "C:\\NEW.EXE")
         self.assertTrue(out.endswith("2 files found.\n"), out[-300:])
 
+    def test_links_that_join_again_keep_the_walk_to_the_directories_there_are(self):
+        # Fourteen levels side by side, two links on each to the next: 2^14 ways
+        # through them. The archive in the last level is reached by its own path
+        # and through the two links of the level above, and by nothing longer.
+        for i in range(15):
+            (self.root / ("L%02d" % i)).mkdir()
+        seed_zip(self.root / "L14" / "END.ZIP")
+        for i in range(14):
+            for name in ("A", "B"):
+                (self.root / ("L%02d" % i) / name).symlink_to("../L%02d" % (i + 1))
+        out = self.run_update("*.ZIP", "C:\\NEW.EXE")
+        self.assertTrue(out.endswith("3 files found.\n"), out[-300:])
+        # Each is the same archive: the first brings the file in, the others find it there.
+        self.assertIn("C:\\L13\\A\\  Adding: NEW.EXE", out)
+        for place in ("C:\\L13\\B\\", "C:\\L14\\"):
+            self.assertIn(place, out)
+
     def test_handover_files_are_runtime_files_and_dead_ones_go(self):
         # The state handed to the children lives in the user's runtime directory;
         # a file whose program was killed outright is removed by the next run.

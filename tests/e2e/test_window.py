@@ -3,6 +3,8 @@ picture, stretched to 4:3, and closes when the program ends."""
 
 import contextlib
 import os
+import pty
+import re
 import shutil
 import subprocess
 import time
@@ -56,6 +58,121 @@ def desktop_of(x, proc):
         desk.close()
         if proc.poll() is None:
             proc.kill()
+
+
+class Plugins(unittest.TestCase):
+    """The plug-ins take nothing from the program that loads them: every
+    symbol they import is one of the shared libraries they name."""
+
+    @unittest.skipUnless(shutil.which("nm") and shutil.which("ldd"), "needs nm and ldd")
+    def test_the_plugins_import_no_symbol_of_the_platform(self):
+        for name in ("hostpc-sdl.so", "hostpc-chafa.so"):
+            with self.subTest(name):
+                plugin = program(name)
+                libs = re.findall(r"=> (/\S+)", subprocess.run(["ldd", plugin], capture_output=True,
+                                                               text=True, check=True).stdout)
+                provided = set()
+                for lib in libs:
+                    out = subprocess.run(["nm", "-D", "--defined-only", lib], capture_output=True,
+                                         text=True, check=True).stdout
+                    provided.update(line.split()[-1].split("@")[0] for line in out.splitlines() if line)
+                out = subprocess.run(["nm", "-D", "--undefined-only", plugin], capture_output=True,
+                                     text=True, check=True).stdout
+                imports = [line.split() for line in out.splitlines() if line.strip()]
+                taken = [sym for kind, sym in imports
+                         if kind != "w" and sym.split("@")[0] not in provided]
+                self.assertEqual(taken, [], "taken from the program")
+                self.assertFalse([sym for _, sym in imports if "hostpc" in sym])
+
+
+# A test program outside the suite's directories: it is given the build's
+# interpreter (an installed one would come first) and plug-in.
+SHELL_TEST = os.path.join(os.environ.get("SUITE_TEST_BIN", os.path.join(os.path.dirname(program("x")),
+                                                                        "../tests/bin")), "shell_test")
+
+
+@unittest.skipUnless(Xvfb.available(), "Xvfb and ImageMagick's import are needed")
+class ChildInWindow(TempDirTest):
+    """A program started by a program in a window shows in that window's
+    place, takes the keys typed there, and gives the window back."""
+
+    def other_window(self, desk, than, timeout=20.0):
+        end = time.time() + timeout
+        while time.time() < end:
+            w = desk.find("TESSERA", timeout=0.1)
+            if w is not None and (than is None or w.id != than.id):
+                return w
+        return None
+
+    @staticmethod
+    def place(desk, w):
+        geo = w.get_geometry()
+        pos = w.translate_coords(desk.d.screen().root, 0, 0)
+        return -pos.x, -pos.y, geo.width, geo.height
+
+    def shown(self, x, desk, w, shot, timeout=20.0):
+        """Whether the window w shows something other than black (within timeout)."""
+        left, top, width, height = self.place(desk, w)
+        end = time.time() + timeout
+        while time.time() < end:
+            x.screenshot(shot)
+            with Image.open(shot) as im:
+                if im.convert("L").crop((left, top, left + width, top + height)).getbbox():
+                    return True
+        return False
+
+    def test_the_shell_escape_shows_in_the_window_and_takes_its_keys(self):
+        # Started from a terminal, as a user starts it: the shell's output is
+        # the console's, on the screen.
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        with Xvfb() as x:
+            env = {k: v for k, v in os.environ.items() if not k.startswith("HOSTPC_")}
+            env.update(x.env(), HOSTPC_VIDEO="window", HOSTPC_AUDIO="none", COMSPEC=program("hostcmd"))
+            proc = subprocess.Popen([SHELL_TEST, "keys", "Back with EXIT"], cwd=self.dir, env=env,
+                                    stdin=subprocess.DEVNULL, stdout=slave, stderr=subprocess.PIPE)
+            os.close(slave)
+            with desktop_of(x, proc) as desk:
+                parent = desk.find("TESSERA")
+                self.assertIsNotNone(parent, "no window appeared")
+                desk.press(parent, "a")
+                child = self.other_window(desk, parent)
+                self.assertIsNotNone(child, "the shell showed no window")
+                self.assertEqual(self.place(desk, child), self.place(desk, parent))
+                # The shell's text and prompt in its window.
+                self.assertTrue(self.shown(x, desk, child, self.path("shell.png")),
+                                "the shell's window stays black")
+                self.assertIsNone(proc.poll())
+                for key in ("e", "x", "i", "t", "Return"):
+                    desk.press(child, key)
+                back = self.other_window(desk, child)
+                self.assertIsNotNone(back, "the program's window did not come back")
+                self.assertEqual(back.id, parent.id)
+                # What the shell left on the screen, now in the program's window.
+                self.assertTrue(self.shown(x, desk, back, self.path("back.png")),
+                                "the program's window does not show what the shell left")
+                desk.press(back, "z")  # taken by the program, which then ends
+                _, err = proc.communicate(timeout=30)
+                self.assertEqual(proc.returncode, 0, err)
+
+    def test_scripted_keys_go_on_in_the_shell_and_come_back(self):
+        with Xvfb() as x:
+            proc = start_on(x, [SHELL_TEST, "keys", "Back with EXIT"], self.dir,
+                            {"HOSTPC_VIDEO": "window", "HOSTPC_KEYS": "a e x i t Enter z",
+                             "COMSPEC": program("hostcmd")})
+            out, err = proc.communicate(timeout=30)
+            self.assertEqual(proc.returncode, 0, err)
+            self.assertTrue(out.decode().endswith("[keys: 97 122]\n"), out)
+
+    def test_a_child_inherits_no_connection_to_the_display(self):
+        with Xvfb() as x:
+            proc = start_on(x, [SHELL_TEST, "run", "/bin/ls", "-l", "/proc/self/fd/"], self.dir,
+                            {"HOSTPC_VIDEO": "window"})
+            out, err = proc.communicate(timeout=30)
+            self.assertEqual(proc.returncode, 0, err)
+            fds = [line for line in out.decode().splitlines() if "->" in line]
+            self.assertTrue(fds, out)
+            self.assertEqual([line for line in fds if "socket:" in line], [], out)
 
 
 @unittest.skipUnless(Xvfb.available(), "Xvfb and ImageMagick's import are needed")

@@ -1,6 +1,8 @@
 // A fresh machine with drive D: over a new temporary host directory.
 #pragma once
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +13,16 @@ class DriveTest : public MachineTest {
   protected:
     void SetUp() override {
         MachineTest::SetUp();
+        // The path tests run a second time with names opened one at a time,
+        // as on a kernel without openat2 (tests/CMakeLists.txt).
+        if (const char* how = std::getenv("SUITE_OPEN_BENEATH");
+            how && std::strcmp(how, "by_name") == 0)
+            m->files.listings.beneath = hostpc::host_files::Beneath::by_name;
+        // And with every directory looked at by its time, none watched, as
+        // on a network file system.
+        if (const char* how = std::getenv("SUITE_LISTINGS");
+            how && std::strcmp(how, "by_time") == 0)
+            m->files.listings.by_time = true;
         char tmpl[] = "/tmp/dosfs-XXXXXX";
         root = mkdtemp(tmpl);
         ASSERT_TRUE(m->files.map(3, root.string()));

@@ -1,6 +1,6 @@
-// The archiver's check of the entries it keeps: the CRC it computes, and
-// the check of an entry whose bytes the copy passes whole, in part or out
-// of order.
+// The archiver's check of the entries it keeps: the CRC it computes over
+// an entry of any length wherever its bytes lie, and the check of an entry
+// whose bytes the copy passes whole, in part or out of order.
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
@@ -10,7 +10,6 @@
 #include <zlib.h>
 
 #include "copy_check.h"
-#include "crc.h"
 
 namespace {
 
@@ -20,23 +19,6 @@ std::vector<unsigned char> noise(std::size_t n, unsigned seed) {
     for (auto& c : v)
         c = static_cast<unsigned char>(r());
     return v;
-}
-
-TEST(ArchiverCrc, SameAsZlibAtEveryLengthAndAlignment) {
-    const auto data = noise(4096 + 64, 1);
-    for (std::size_t n = 0; n <= 1100; ++n)
-        for (std::size_t offset : {0, 1, 7, 15}) {
-            const unsigned long want =
-                crc32(0x89abcdefu, data.data() + offset, static_cast<uInt>(n));
-            ASSERT_EQ(pkzip::crc32_update(0x89abcdefu, data.data() + offset, n), want)
-                << "length " << n << " at " << offset;
-        }
-    // In pieces, as the copy hands them over.
-    std::uint32_t crc = 0;
-    for (std::size_t at = 0; at < data.size(); at += 333)
-        crc = pkzip::crc32_update(crc, data.data() + at,
-                                  std::min<std::size_t>(333, data.size() - at));
-    EXPECT_EQ(crc, crc32(0, data.data(), static_cast<uInt>(data.size())));
 }
 
 // A file holding bytes, for the check to read from.
@@ -52,6 +34,34 @@ struct Bytes {
     std::FILE* file;
     int fd;
 };
+
+TEST(ArchiverCopyCheck, AStoredEntryIsCheckedAtEveryLengthAndAlignment) {
+    // A stored entry of every length up to 1100 bytes, its data at each of
+    // the alignments listed, handed over whole and in pieces of 333 bytes:
+    // sound against the CRC zlib computes (as zip writes it), a CRC error
+    // with one bit of its data changed.
+    const auto data = noise(1100 + 64, 1);
+    for (std::size_t n = 0; n <= 1100; ++n)
+        for (std::size_t offset : {0, 1, 7, 15})
+            for (std::size_t piece : {offset + n + 1, std::size_t{333}})
+                for (bool spoilt : {false, true}) {
+                    if (spoilt && n == 0) continue;
+                    auto bytes = data;
+                    pkzip::EntryRange e;
+                    e.data = offset;
+                    e.comp_size = e.size = n;
+                    e.crc = static_cast<std::uint32_t>(
+                        crc32(0, bytes.data() + offset, static_cast<uInt>(n)));
+                    if (spoilt) bytes[offset + n / 2] ^= 0x10;
+                    pkzip::CopyCheck check({e});
+                    for (std::size_t at = 0; at < offset + n; at += piece)
+                        check.feed(at, bytes.data() + at, std::min(piece, offset + n - at));
+                    check.finish(-1); // all of it passed in order: nothing is read
+                    ASSERT_EQ(check.verdict(0),
+                              spoilt ? pkzip::Verdict::kCrcError : pkzip::Verdict::kSound)
+                        << "length " << n << " at " << offset << " in pieces of " << piece;
+                }
+}
 
 TEST(ArchiverCopyCheck, AnEntryPassedInPartOrOutOfOrderIsReadWhole) {
     // One stored entry at 100 in a file; the copy hands over its bytes in

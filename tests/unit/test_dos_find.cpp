@@ -1,5 +1,9 @@
 // Find first and next over real host directories, and DOS text streams.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -142,6 +146,75 @@ TEST_F(DriveTest, LinksBackToADirectoryOrItsAncestorsAreNoSubdirectories) {
     EXPECT_EQ(names("DEEP\\*.*", 0x10), (V{".", ".."}));
     EXPECT_EQ(dos::fopen("L1\\A.ZIP", "rb"), nullptr);
     EXPECT_EQ(dos::fopen("SUB\\SELF\\DEEP\\TOP\\A.ZIP", "rb"), nullptr);
+}
+
+// The directories a DOS tree walk enters below the current directory, as
+// UPDATE walks (attribute 10h exactly, no dot names), each as its path from
+// the start; it gives up past limit directories.
+static void walk(const std::string& at, std::vector<std::string>& entered, std::size_t limit) {
+    dos::ffblk f;
+    for (int rc = dos::findfirst("*.*", &f, 0x10); rc == 0 && entered.size() <= limit;
+         rc = dos::findnext(&f)) {
+        if (f.ff_attrib != 0x10 || f.ff_name[0] == '.' || dos::chdir(f.ff_name) != 0) continue;
+        entered.push_back(at + f.ff_name);
+        walk(at + f.ff_name + "\\", entered, limit);
+        ASSERT_EQ(dos::chdir(".."), 0);
+    }
+}
+
+TEST_F(DriveTest, LinksThatJoinAgainKeepAWalkToTheDirectoriesThereAre) {
+    // L00 to L14 side by side; each level but the last holds two links to
+    // the next (no cycle). Every way through the links is 2^14 paths.
+    constexpr int kLevels = 14;
+    auto level = [](int i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "L%02d", i);
+        return std::string(name);
+    };
+    for (int i = 0; i <= kLevels; ++i)
+        dir(level(i));
+    file(level(kLevels) + "/a.zip");
+    for (int i = 0; i < kLevels; ++i)
+        for (const char* name : {"A", "B"})
+            ASSERT_EQ(symlink(("../" + level(i + 1)).c_str(), (root / level(i) / name).c_str()), 0);
+    std::vector<std::string> entered;
+    walk("", entered, 1000);
+    // Each level, and each link from a level reached without a link.
+    EXPECT_EQ(entered.size(), std::size_t{(kLevels + 1) + 2 * kLevels});
+    EXPECT_NE(std::find(entered.begin(), entered.end(), "L13\\B"), entered.end());
+    EXPECT_EQ(std::find(entered.begin(), entered.end(), "L00\\A\\A"), entered.end());
+    // Through a link the directory shows what it holds, but no link of its own.
+    EXPECT_EQ(names("L13\\A\\*.*", 0x10), (V{".", "..", "a.zip"}));
+    EXPECT_EQ(names("L00\\A\\*.*", 0x10), (V{".", ".."}));
+    EXPECT_EQ(names("L00\\*.*", 0x10), (V{".", "..", "A", "B"}));
+    EXPECT_EQ(dos::chdir("L00\\A\\B"), -1);
+    EXPECT_EQ(dos::fopen("L12\\A\\A\\A.ZIP", "rb"), nullptr);
+    dos::FILE* f = dos::fopen("L13\\A\\A.ZIP", "rb");
+    EXPECT_NE(f, nullptr);
+    if (f) dos::fclose(f);
+}
+
+TEST_F(DriveTest, ADirectoryRenamedAwayAndAnotherRenamedInIsSeenAtOnce) {
+    file("A/old.txt");
+    file("X/new.txt");
+    // Both last changed an hour ago: nothing says their listings are new.
+    const timespec past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const char* d : {"A", "X", "."})
+        ASSERT_EQ(utimensat(AT_FDCWD, (root / d).c_str(), past, 0), 0);
+    for (int i = 0; i < 3; ++i) // looked at again and again, as a walk does
+        EXPECT_EQ(names("A\\*.*", 0), V{"old.txt"});
+    ASSERT_EQ(dos::chdir("A"), 0);
+    ASSERT_EQ(dos::chdir(".."), 0);
+    // Another process swaps the names; the directories keep their times.
+    std::filesystem::rename(root / "A", root / "A2");
+    std::filesystem::rename(root / "X", root / "A");
+    EXPECT_EQ(names("A\\*.*", 0), V{"new.txt"});
+    EXPECT_EQ(names("A2\\*.*", 0), V{"old.txt"});
+    dos::FILE* f = dos::fopen("A\\NEW.TXT", "rb");
+    EXPECT_NE(f, nullptr);
+    if (f) dos::fclose(f);
+    ASSERT_EQ(dos::chdir("A"), 0);
+    EXPECT_EQ(names("*.TXT", 0), V{"new.txt"});
 }
 
 TEST_F(DriveTest, LongNamesAppearAsAliasesInEveryCall) {

@@ -3,6 +3,7 @@
 
 #include "bios/keyboard.h"
 #include "bios/keys.h"
+#include "dos/conio.h"
 #include "dos/dos.h"
 #include "machine_test.h"
 
@@ -120,4 +121,63 @@ TEST_F(BiosKeyboard, CtrlBreakDropsTheTypedKeysAndLeavesWordZero) {
     EXPECT_EQ(m->keyboard.pop(), 0x0000);
     m->poll();
     EXPECT_FALSE(m->keyboard.pop()); // nothing typed before the break comes after it
+}
+
+// The key path as a program reads it: keys typed on the host (faster than
+// the program takes them) or scripted, through the BIOS buffer, to getch.
+class KeyPath : public MachineTest {
+  protected:
+    // The keys by name, from one of the two sources: typed ahead all at
+    // once, or the script of HOSTPC_KEYS.
+    void give(bool scripted, const std::vector<std::string>& names) {
+        m = &boot(Config::for_tests());
+        std::string script;
+        for (const std::string& n : names) {
+            if (scripted)
+                script += n + ' ';
+            else
+                m->type(*keys::word_for_name(n));
+        }
+        m->key_script = KeyScript::parse(script);
+    }
+};
+
+TEST_F(KeyPath, TwentyKeysTypedAreTwentyTakenInOrder) {
+    std::vector<std::string> names;
+    std::string want;
+    for (char c = 'a'; c < 'a' + 20; ++c) {
+        names.emplace_back(1, c);
+        want += c;
+    }
+    for (const bool scripted : {false, true}) {
+        SCOPED_TRACE(scripted ? "scripted" : "typed");
+        give(scripted, names);
+        std::string got;
+        for (int i = 0; i < 20; ++i)
+            got += static_cast<char>(dos::getch());
+        EXPECT_EQ(got, want);
+        EXPECT_FALSE(m->next_key(false, false)); // and nothing more
+    }
+}
+
+TEST_F(KeyPath, AnExtendedKeyIsZeroThenItsScanCode) {
+    struct Case {
+        const char* name;
+        int scan;
+    } const cases[] = {
+        {"Up", 0x48},   {"Down", 0x50}, {"Left", 0x4B},     {"Right", 0x4D},     {"F1", 0x3B},
+        {"F10", 0x44},  {"F11", 0x85},  {"F12", 0x86},      {"Home", 0x47},      {"Del", 0x53},
+        {"PgDn", 0x51}, {"Ins", 0x52},  {"Shift+F1", 0x54}, {"Ctrl+Left", 0x73}, {"Alt+X", 0x2D},
+    };
+    for (const bool scripted : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (scripted ? " scripted" : " typed"));
+            // Between two plain keys, so that nothing of it is lost or left over.
+            give(scripted, {"a", c.name, "b"});
+            EXPECT_EQ(dos::getch(), 'a');
+            EXPECT_EQ(dos::getch(), 0);
+            EXPECT_EQ(dos::kbhit(), 1); // its second half waits
+            EXPECT_EQ(dos::getch(), c.scan);
+            EXPECT_EQ(dos::getch(), 'b');
+        }
 }

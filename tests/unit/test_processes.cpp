@@ -14,6 +14,7 @@
 #include "dos/process.h"
 #include "dos/stdlib.h"
 #include "machine_test.h"
+#include "runtime/handover.h"
 
 namespace fs = std::filesystem;
 using namespace hostpc;
@@ -334,4 +335,59 @@ TEST_F(ProcessTest, ShellEscapeShowsTheCallersTextThenRestoresPrompt) {
         else
             EXPECT_EQ(dos::getenv("PROMPT"), nullptr); // unset before, unset after
     }
+}
+
+// The machine a child continues: the image a parent hands over and takes back.
+class MachineHandover : public MachineTest {
+  protected:
+    // Keys in every place they wait: the BIOS buffer (full), the host's
+    // type-ahead behind it, and the script with its pauses.
+    void give_keys() {
+        for (int i = 0; i < 20; ++i)
+            m->type(static_cast<std::uint16_t>(0x1E61 + i));
+        m->key_script = KeyScript::parse("x 250ms F1 y");
+    }
+    std::vector<std::uint16_t> take_all() {
+        std::vector<std::uint16_t> words;
+        while (m->key_source_alive() || !m->keyboard.empty())
+            words.push_back(*m->next_key(true, true));
+        return words;
+    }
+};
+
+TEST_F(MachineHandover, AChildGoesOnWithTheKeysWhereTheParentIs) {
+    give_keys();
+    EXPECT_EQ(m->next_key(true, true), 0x1E61); // the parent takes one
+    const std::string image = machine_image(*m);
+    const std::vector<std::uint16_t> want = take_all();
+    ASSERT_EQ(want.size(), 22u);
+
+    m = &boot(Config::for_tests());
+    ASSERT_TRUE(continue_machine(*m, image));
+    const std::int64_t t0 = m->clock.now_us();
+    EXPECT_EQ(take_all(), want);
+    EXPECT_EQ(m->clock.now_us() - t0, 250000); // the script's pause, as it was due
+}
+
+TEST_F(MachineHandover, AnImageCutShortOrForeignChangesNothing) {
+    give_keys();
+    const std::string image = machine_image(*m);
+    m = &boot(Config::for_tests());
+    m->type(0x2E63);
+    const std::string own = machine_image(*m);
+    for (std::size_t n = 0; n < image.size(); n += 1 + n / 8) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(continue_machine(*m, std::string_view(image).substr(0, n)));
+        EXPECT_EQ(machine_image(*m), own);
+    }
+    std::string foreign = image;
+    foreign[0] = 'h';
+    EXPECT_FALSE(continue_machine(*m, foreign));
+    // A count beyond what a script may hold is no image.
+    std::string huge = image;
+    const std::size_t at = huge.find("KEYS") + 8;
+    huge.replace(at, 4, "\xff\xff\xff\x7f", 4);
+    EXPECT_FALSE(continue_machine(*m, huge));
+    EXPECT_EQ(machine_image(*m), own);
+    EXPECT_EQ(m->next_key(true, true), 0x2E63);
 }

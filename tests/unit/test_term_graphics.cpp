@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 
 #include "front/term_chafa.h"
+#include "front/term_geometry.h"
 #include "front/term_graphics.h"
 #include "front/term_info.h"
 
@@ -169,107 +173,193 @@ TEST(TermColours, DirectColourIsFoundBeforeFallingBackTo256Or16) {
     }
 }
 
-// A compiled terminfo entry as ncurses writes it: max_colors and the
-// extended capabilities given (a boolean, a number or a string each).
-std::string terminfo_entry(bool wide, long colours, const std::vector<std::string>& ext_bools,
-                           const std::vector<std::pair<std::string, long>>& ext_nums,
-                           const std::vector<std::string>& ext_strs) {
-    std::string e;
-    auto u16 = [&](int v) {
-        e += static_cast<char>(v & 255);
-        e += static_cast<char>((v >> 8) & 255);
-    };
-    auto num = [&](long v) {
-        if (!wide) return u16(static_cast<int>(v));
-        for (int i = 0; i < 4; ++i)
-            e += static_cast<char>((static_cast<unsigned long>(v) >> (8 * i)) & 255);
-    };
-    auto align = [&] {
-        if (e.size() % 2) e += '\0';
-    };
-    const std::string names = "fixture|a test entry";
-    u16(wide ? 01036 : 0432);
-    u16(static_cast<int>(names.size() + 1));
-    u16(3);  // booleans
-    u16(14); // numbers, max_colors the last
-    u16(1);  // strings
-    u16(4);  // their table
-    e += names + '\0';
-    e += std::string("\1\0\1", 3);
-    align();
-    for (int i = 0; i < 13; ++i)
-        num(-1);
-    num(colours);
-    u16(0);
-    e += std::string("\x1b[H", 3) + '\0';
-    align();
-    std::string table;
-    std::vector<int> str_offsets, name_offsets;
-    for (const std::string& v : ext_strs) {
-        str_offsets.push_back(static_cast<int>(table.size()));
-        table += "\x1b[" + v + '\0';
+// Terminfo entries compiled by tic (ncurses-bin) into folders of the
+// test's own, found as every ncurses program finds them: the colours a
+// terminal gets from its entry alone.
+class TermInfoEntries : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::system("tic -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs tic (ncurses-bin)";
+        char tmpl[] = "/tmp/terminfo-XXXXXX";
+        root_ = mkdtemp(tmpl);
+        for (const char* n : kVariables)
+            if (const char* v = std::getenv(n)) saved_[n] = v;
+        for (const char* n : kVariables)
+            unsetenv(n);
+        // No user's own entries (~/.terminfo) come in.
+        std::filesystem::create_directories(root_ / "home");
+        setenv("HOME", (root_ / "home").c_str(), 1);
     }
-    std::string name_table;
-    std::vector<std::string> all = ext_bools;
-    for (const auto& [n, v] : ext_nums)
-        all.push_back(n);
-    all.insert(all.end(), ext_strs.begin(), ext_strs.end());
-    for (const std::string& n : all) {
-        name_offsets.push_back(static_cast<int>(name_table.size()));
-        name_table += n + '\0';
+    void TearDown() override {
+        for (const char* n : kVariables)
+            unsetenv(n);
+        for (const auto& [n, v] : saved_)
+            setenv(n.c_str(), v.c_str(), 1);
+        if (!root_.empty()) std::filesystem::remove_all(root_);
     }
-    u16(static_cast<int>(ext_bools.size()));
-    u16(static_cast<int>(ext_nums.size()));
-    u16(static_cast<int>(ext_strs.size()));
-    u16(static_cast<int>(ext_strs.size() + all.size()));
-    u16(static_cast<int>(table.size() + name_table.size()));
-    for (std::size_t i = 0; i < ext_bools.size(); ++i)
-        e += '\1';
-    align();
-    for (const auto& [n, v] : ext_nums)
-        num(v);
-    for (int o : str_offsets)
-        u16(o);
-    for (int o : name_offsets)
-        u16(o);
-    return e + table + name_table;
-}
+    // The entries of source compiled into dir below the test's folder.
+    std::filesystem::path compile(const std::string& dir, const std::string& source) {
+        const std::filesystem::path out = root_ / dir, src = root_ / (dir + ".src");
+        std::filesystem::create_directories(out);
+        std::ofstream(src) << source;
+        const std::string cmd =
+            "tic -x -o " + out.string() + " " + src.string() + " >/dev/null 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << source;
+        return out;
+    }
+    // The terminal's environment with TERM=term, as the front end reads it.
+    static TermEnvironment environment(const std::string& term) {
+        setenv("TERM", term.c_str(), 1);
+        return TermEnvironment::from_process();
+    }
 
-TEST(TermColours, TerminfoSaysRgbOrTcAndItsNumberOfColours) {
+    static constexpr const char* kVariables[] = {"TERM",          "COLORTERM", "TERMINFO",
+                                                 "TERMINFO_DIRS", "HOME",      "TERMCAP"};
+    std::filesystem::path root_;
+    std::map<std::string, std::string> saved_;
+};
+
+// An entry that inherits the rest from a plain one of 8 colours.
+constexpr const char* kEntries = R"(fixture-base|a plain terminal,
+	am, cols#80, lines#24, colors#8, bel=^G, clear=\E[H\E[2J,
+fixture-tc|tmux's flag,
+	Tc, colors#256, use=fixture-base,
+fixture-other|other extended capabilities,
+	AX, XT, U8#1, colors#256, Ss=\E[%p1%d q, Se=\E[2 q, use=fixture-base,
+fixture-rgb|the flag and 2^24 colours,
+	RGB, colors#16777216, use=fixture-base,
+fixture-rgb-bits|RGB as bits per colour,
+	RGB#8, use=fixture-base,
+fixture-rgb-each|RGB as the bits of each colour,
+	RGB=8/8/8, use=fixture-base,
+fixture-rgb-off|RGB cancelled,
+	RGB@, use=fixture-rgb-bits,
+fixture-wide|2^24 colours alone,
+	colors#16777216, use=fixture-base,
+)";
+
+TEST_F(TermInfoEntries, RgbOrTcOrTwoTo24ColoursGive24BitColourAndTheNumberTheRest) {
+    setenv("TERMINFO", compile("terminfo", kEntries).c_str(), 1);
+    // Longer than ncurses takes a name (which it would say on standard
+    // error without a place for its error).
+    const std::string kLongName = "fixture-tc" + std::string(600, 'x');
+    const auto T = SymbolColours::truecolour, I256 = SymbolColours::indexed256,
+               I16 = SymbolColours::indexed16;
     struct Case {
-        std::string entry;
+        const char* term;
         long colours;
         bool direct;
+        SymbolColours want;
     } const cases[] = {
-        {terminfo_entry(false, 256, {"AX", "Tc"}, {}, {"Ss"}), 256, true},
-        {terminfo_entry(false, 256, {"AX", "XT"}, {{"U8", 1}}, {"Ss", "Se"}), 256, false},
-        {terminfo_entry(true, 1L << 24, {"RGB"}, {}, {}), 1L << 24, true},
-        {terminfo_entry(false, 8, {}, {{"RGB", 8}}, {}), 8, true},
-        {terminfo_entry(false, 8, {}, {{"RGB", -1}}, {}), 8, false},
-        {terminfo_entry(false, 8, {"XT"}, {}, {"RGB"}), 8, true},
-        {terminfo_entry(false, 8, {}, {}, {}), 8, false},
+        {"fixture-base", 8, false, I16},
+        {"fixture-tc", 256, true, T},
+        {"fixture-other", 256, false, I256},
+        {"fixture-rgb", 1L << 24, true, T},
+        {"fixture-rgb-bits", 8, true, T},
+        {"fixture-rgb-each", 8, true, T},
+        {"fixture-rgb-off", 8, false, I16},
+        {"fixture-wide", 1L << 24, false, T},
+        // No such entry anywhere, and names that are no entry's.
+        {"fixture-missing", 0, false, I16},
+        {"", 0, false, I16},
+        {"../terminfo/f/fixture-tc", 0, false, I16},
+        {".", 0, false, I16},
+        {kLongName.c_str(), 0, false, I16},
+    };
+    std::vector<TermEnvironment> got;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases)
+        got.push_back(environment(c.term));
+    // Nothing is printed, not for the names without an entry either.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(got[i].terminfo_colours, c.colours) << c.term;
+        EXPECT_EQ(got[i].terminfo_direct, c.direct) << c.term;
+        EXPECT_EQ(terminal_colours(got[i], nullptr), c.want) << c.term;
+    }
+    // COLORTERM decides before the entry.
+    setenv("COLORTERM", "truecolor", 1);
+    EXPECT_EQ(terminal_colours(environment("fixture-base"), nullptr), T);
+}
+
+TEST_F(TermInfoEntries, FoundWhereNcursesLooksAndNothingFromADamagedEntryOrWithoutTheLibrary) {
+    // TERMINFO before the system's folders: an xterm-256color of its own
+    // that takes 24-bit colour.
+    const std::filesystem::path own =
+        compile("own", "xterm-256color|our own, colors#256, Tc, bel=^G,\n");
+    setenv("TERMINFO", own.c_str(), 1);
+    EXPECT_EQ(terminal_colours(environment("xterm-256color"), nullptr), SymbolColours::truecolour);
+    // ~/.terminfo, and TERMINFO_DIRS (an empty item is the system's folder).
+    unsetenv("TERMINFO");
+    compile("home/.terminfo", "fixture-home|in the home, colors#256, Tc, bel=^G,\n");
+    EXPECT_TRUE(environment("fixture-home").terminfo_direct);
+    const std::filesystem::path dirs =
+        compile("dirs", "fixture-dirs|in a listed folder, colors#256, bel=^G,\n");
+    setenv("TERMINFO_DIRS", ((root_ / "none").string() + "::" + dirs.string()).c_str(), 1);
+    EXPECT_EQ(environment("fixture-dirs").terminfo_colours, 256);
+    // Damaged entries in TERMINFO say nothing: bytes that are no entry,
+    // and an entry cut short at every length.
+    setenv("TERMINFO", own.c_str(), 1);
+    std::filesystem::create_directories(own / "f");
+    std::ofstream(own / "f" / "fixture-junk") << "not an entry at all";
+    std::ifstream whole_in(own / "x" / "xterm-256color", std::ios::binary);
+    const std::string whole{std::istreambuf_iterator<char>(whole_in), {}};
+    ASSERT_GT(whole.size(), 12u);
+    testing::internal::CaptureStderr();
+    const TermEnvironment junk = environment("fixture-junk");
+    std::vector<TermEnvironment> cut;
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        std::ofstream(own / "f" / "fixture-cut", std::ios::binary) << whole.substr(0, n);
+        cut.push_back(environment("fixture-cut"));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(junk.terminfo_colours, 0);
+    EXPECT_FALSE(junk.terminfo_direct);
+    // A cut entry is refused, or read as far as it is whole.
+    for (std::size_t n = 0; n < cut.size(); ++n)
+        EXPECT_TRUE(cut[n].terminfo_colours == 0 || cut[n].terminfo_colours == 256) << n;
+    // Without the library, no entry says anything.
+    EXPECT_TRUE(terminfo_colours_of("xterm-256color").direct);
+    const TermInfoColours none = terminfo_colours_of("xterm-256color", "libtinfo-absent.so.6");
+    EXPECT_EQ(none.colours, 0);
+    EXPECT_FALSE(none.direct);
+}
+
+TEST(TermGeometry, WhatTheTerminalReportsIsBoundedToAScreen) {
+    struct Case {
+        ReportedGeometry reported;
+        Geometry bounded;
+    } const cases[] = {
+        // As reported: the window's pixels give the cell, else the answer.
+        {{30, 100, 1000, 600, 9, 18}, {30, 100, 10, 20}},
+        {{30, 100, 0, 0, 9, 18}, {30, 100, 9, 18}},
+        {{1000, 1000, 8000, 8000, 0, 0}, {1000, 1000, 8, 8}},
+        // Nothing told: the PC's 80 x 25 cells of 8 x 16.
+        {{0, 0, 0, 0, 0, 0}, {25, 80, 8, 16}},
+        // A pty of 65535 x 65535 cells is no answer, and its pixels with it.
+        {{65535, 65535, 65535, 65535, 0, 0}, {25, 80, 8, 16}},
+        {{1001, 80, 0, 0, 10, 20}, {25, 80, 10, 20}},
+        // Cells of 4000 x 4000 or 2000 x 2000 pixels make no window of a screen.
+        {{30, 100, 0, 0, 4000, 4000}, {30, 100, 8, 16}},
+        {{25, 80, 0, 0, 2000, 2000}, {25, 80, 8, 16}},
+        {{25, 80, 0, 0, 102, 16}, {25, 80, 102, 16}},
+        {{25, 80, 0, 0, 103, 16}, {25, 80, 8, 16}},
+        // Window pixels beyond a screen: the answer, if it fits.
+        {{30, 100, 65535, 600, 9, 18}, {30, 100, 9, 18}},
+        {{30, 100, 50, 600, 0, 0}, {30, 100, 8, 16}},
+        {{30, 100, 1000, 600, -9, 18}, {30, 100, 10, 20}},
     };
     for (const Case& c : cases) {
-        const TermInfoColours got = terminfo_colours(c.entry);
-        EXPECT_EQ(got.colours, c.colours) << c.entry.size();
-        EXPECT_EQ(got.direct, c.direct) << c.entry.size();
-        // Every entry cut short is read within its bytes, and claims no
-        // direct colour it does not show whole.
-        for (std::size_t n = 0; n < c.entry.size(); ++n) {
-            const TermInfoColours cut = terminfo_colours(std::string_view(c.entry).substr(0, n));
-            EXPECT_TRUE(!cut.direct || c.direct) << n;
-        }
+        const ReportedGeometry& r = c.reported;
+        SCOPED_TRACE(std::to_string(r.rows) + 'x' + std::to_string(r.cols) + ' ' +
+                     std::to_string(r.width_px) + 'x' + std::to_string(r.height_px) + ' ' +
+                     std::to_string(r.answer_cell_w) + 'x' + std::to_string(r.answer_cell_h));
+        const Geometry g = bounded_geometry(r);
+        EXPECT_EQ(g, c.bounded) << g.rows << 'x' << g.cols << ' ' << g.cell_w << 'x' << g.cell_h;
     }
-    EXPECT_EQ(terminfo_colours("not an entry at all").colours, 0);
-    // The system's own entries, where they are installed.
-    if (terminfo_colours_of("xterm-256color").colours) {
-        EXPECT_EQ(terminfo_colours_of("xterm-256color").colours, 256);
-        EXPECT_FALSE(terminfo_colours_of("xterm-256color").direct);
-    }
-    if (terminfo_colours_of("xterm-kitty").colours) {
-        EXPECT_TRUE(terminfo_colours_of("xterm-kitty").direct);
-    }
-    EXPECT_EQ(terminfo_colours_of("../x/xterm").colours, 0);
 }
 
 TEST(TermPlacement, TheLargest4To3AreaCentredInWholeCells) {

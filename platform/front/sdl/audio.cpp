@@ -6,18 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
-#include "front/audio.h"
 #include "front/sdl/driver_libraries.h"
+#include "front/sdl_api.h"
 #include "hardware/speaker.h"
 
 namespace hostpc {
 namespace {
 
-class SdlTone final : public ToneOutput {
+class SdlTone {
   public:
-    ~SdlTone() override {
+    ~SdlTone() {
         if (device_) SDL_CloseAudioDevice(device_);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -45,7 +46,7 @@ class SdlTone final : public ToneOutput {
         return true;
     }
 
-    void set_tone(std::uint32_t divisor) override { divisor_.store(divisor); }
+    void set_tone(std::uint32_t divisor) { divisor_.store(divisor); }
 
   private:
     // The speaker's cone is either pushed out or not: a square wave of
@@ -102,17 +103,30 @@ bool audio_present() {
 
 } // namespace hostpc
 
-// The plug-in's entry (see front/sdl_plugin.cpp): a new tone output, owned by the caller.
-extern "C" hostpc::ToneOutput* hostpc_sdl_open_audio(bool required) {
-    using namespace hostpc;
+struct HostpcSdlTone {
+    hostpc::SdlTone tone;
+};
+
+namespace hostpc {
+
+// The sound's half of the plug-in's table (front/sdl_api.h).
+HostpcSdlTone* open_tone(int required) {
     if (!required && !audio_present()) return nullptr;
-    auto tone = std::make_unique<SdlTone>();
+    auto t = std::make_unique<HostpcSdlTone>();
     std::string error;
-    if (!tone->open(&error)) {
+    if (!t->tone.open(&error)) {
         if (required)
             std::fprintf(::stderr, "hostpc: HOSTPC_AUDIO=sdl, but no audio can be opened: %s\n",
                          error.c_str());
         return nullptr;
     }
-    return tone.release();
+    return t.release();
 }
+void close_tone(HostpcSdlTone* t) {
+    delete t;
+}
+void set_tone(HostpcSdlTone* t, std::uint32_t divisor) {
+    t->tone.set_tone(divisor);
+}
+
+} // namespace hostpc

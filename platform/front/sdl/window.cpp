@@ -1,28 +1,28 @@
-// The window front end (SDL2): mode 13h at 4:3 with sharp scaling, the
-// text mode with the VGA 8x16 font, keys from the window into the BIOS
-// buffer (Ctrl+Pause as Ctrl-Break), Alt+Enter for full screen.
+// The window (SDL2) of the plug-in (front/sdl_api.h): the frames it is
+// given at 4:3 with sharp scaling, the keys typed into it as the PC's scan
+// codes and the characters typed (Ctrl+Pause as Ctrl-Break), Alt+Enter
+// for full screen.
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <string_view>
-#include <vector>
 
-#include "bios/keys.h"
-#include "front/front.h"
-#include "front/render.h"
 #include "front/sdl/driver_libraries.h"
 #include "front/sdl/frames.h"
-#include "memory/memory_map.h"
-#include "text/cp437.h"
+#include "front/sdl_api.h"
 
 namespace hostpc {
 namespace {
@@ -116,13 +116,6 @@ std::uint8_t pc_scan(SDL_Scancode s) {
     return 0;
 }
 
-// Keys whose plain and shifted forms are characters: those come as text
-// input (so the host's keyboard layout decides the character).
-bool is_text_key(std::uint8_t scan) {
-    const auto w = keys::word_for_scan(scan, 0);
-    return w && (*w & 0xFF) >= 0x20 && (*w & 0xFF) < 0x7F;
-}
-
 // The X input method (for dead keys and compose sequences in text input)
 // has libX11 parse the locale's Compose table: thousands of lines, 8 to 15
 // ms. SDL opens it at its video start, before the window. libX11 reads a cache of the parsed table
@@ -168,9 +161,9 @@ class ComposeCache {
 constexpr int kWindowWidth = 640;
 constexpr int kWindowHeight = 480;
 
-class WindowFront final : public Front {
+class Window {
   public:
-    ~WindowFront() override {
+    ~Window() {
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -178,7 +171,7 @@ class WindowFront final : public Front {
         if (SDL_WasInit(0) == 0) SDL_Quit(); // the last one out closes what SDL keeps open
     }
 
-    bool open(std::string* error) {
+    bool open(const HostpcSdlPlace* place, std::string* error) {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
@@ -206,14 +199,21 @@ class WindowFront final : public Front {
         // frame. 640 x 480, the VGA's own 4:3 size: every frame is as large
         // as the window, and a larger first one puts the picture on the
         // screen later (resizing and Alt+Enter give more).
+        // A window handed on by the program that started this one opens
+        // where that one was, as large, in full screen if it was.
         window_ = SDL_CreateWindow(
-            "TESSERA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
-            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+            "TESSERA", place ? place->x : SDL_WINDOWPOS_CENTERED,
+            place ? place->y : SDL_WINDOWPOS_CENTERED, place ? place->width : kWindowWidth,
+            place ? place->height : kWindowHeight,
+            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+                (place && place->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
         if (!window_) {
             *error = SDL_GetError();
             return false;
         }
         x11_fd_ = x11_connection(window_);
+        // The programs this one starts open their own connection.
+        if (x11_fd_ >= 0) ::fcntl(x11_fd_, F_SETFD, ::fcntl(x11_fd_, F_GETFD) | FD_CLOEXEC);
         sdl_frames::choose_renderer();
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) {
@@ -225,22 +225,20 @@ class WindowFront final : public Front {
         return true;
     }
 
-    void present(FrontParts& m) override {
-        if (!changed(m)) return;
+    void present(const std::uint32_t* argb, int width, int height) {
         if (!shown_) {
             // Mapped now, so that the frame drawn next lands on the screen.
             SDL_ShowWindow(window_);
             shown_ = true;
         }
-        render_screen(m.memory, m.dac, frame_);
-        if (!texture_ || tex_w_ != frame_.width || tex_h_ != frame_.height) {
+        if (!texture_ || tex_w_ != width || tex_h_ != height) {
             if (texture_) SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, sdl_frames::kTextureFormat,
-                                         SDL_TEXTUREACCESS_STREAMING, frame_.width, frame_.height);
-            tex_w_ = frame_.width;
-            tex_h_ = frame_.height;
+                                         SDL_TEXTUREACCESS_STREAMING, width, height);
+            tex_w_ = width;
+            tex_h_ = height;
         }
-        SDL_UpdateTexture(texture_, nullptr, frame_.argb.data(), frame_.width * 4);
+        SDL_UpdateTexture(texture_, nullptr, argb, width * 4);
         // Each frame covers the same area of the window, so the bars beside
         // it (a window not at 4:3) need clearing only when the window's
         // size, and with it the frame buffer, is new: 1.2 MB less to write
@@ -257,21 +255,50 @@ class WindowFront final : public Front {
         SDL_RenderPresent(renderer_);
     }
 
-    void pump(FrontParts& m) override {
-        SDL_Event e;
-        while (SDL_PollEvent(&e))
-            handle(m, e);
-        update_shift_state(m);
+    void place(HostpcSdlPlace* out) const {
+        SDL_GetWindowPosition(window_, &out->x, &out->y);
+        SDL_GetWindowSize(window_, &out->width, &out->height);
+        out->fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     }
 
-    bool delivers_keys() const override { return true; }
+    void show(bool shown) {
+        if (!shown_) return; // shown with its first frame
+        if (shown)
+            SDL_ShowWindow(window_);
+        else
+            SDL_HideWindow(window_);
+    }
 
-    // Leaves the event for pump. Under X the wait is on the connection
+    int events(HostpcSdlEvent* out, int max) {
+        SDL_Event e;
+        while (static_cast<int>(pending_.size()) < max && SDL_PollEvent(&e))
+            handle(e);
+        int n = 0;
+        for (; n < max && !pending_.empty(); ++n) {
+            out[n] = pending_.front();
+            pending_.pop_front();
+        }
+        return n;
+    }
+
+    std::uint8_t shift_state() const {
+        const SDL_Keymod mod = SDL_GetModState();
+        std::uint8_t f = 0;
+        if (mod & KMOD_RSHIFT) f |= 0x01;
+        if (mod & KMOD_LSHIFT) f |= 0x02;
+        if (mod & KMOD_CTRL) f |= 0x04;
+        if (mod & KMOD_ALT) f |= 0x08;
+        if (mod & KMOD_NUM) f |= 0x20;
+        if (mod & KMOD_CAPS) f |= 0x40;
+        return f;
+    }
+
+    // Leaves the event for events(). Under X the wait is on the connection
     // itself: SDL's own wait would send the window a wake-up message over a
     // second connection, which the server may take only after the window is
     // gone (a program that ends or leaves mode 13h right after a key), and
     // the error that comes back ends the process.
-    void wait_event(std::int64_t timeout_us) override {
+    void wait_event(std::int64_t timeout_us) {
         const int ms = std::max(1, static_cast<int>((timeout_us + 999) / 1000));
         if (x11_fd_ < 0) {
             SDL_WaitEventTimeout(nullptr, ms);
@@ -296,40 +323,38 @@ class WindowFront final : public Front {
         return -1;
     }
 
-    void handle(FrontParts& m, const SDL_Event& e) {
+    void push(int kind, std::uint32_t scan = 0, std::uint32_t mods = 0, std::uint32_t cp = 0) {
+        pending_.push_back({kind, scan, mods, cp});
+    }
+
+    void handle(const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT:
-            // Closing the window ends the program as an exit would.
-            m.shutdown();
-            std::exit(0);
+            push(HOSTPC_SDL_CLOSE);
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                force_ = true;
-                present(m);
-            }
+                e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                push(HOSTPC_SDL_EXPOSED);
             break;
         case SDL_KEYDOWN: {
             const SDL_Keymod mod = static_cast<SDL_Keymod>(e.key.keysym.mod);
             const std::uint8_t scan = pc_scan(e.key.keysym.scancode);
-            if (scan == keys::kEnter && (mod & KMOD_ALT)) {
+            if (scan == 0x1C && (mod & KMOD_ALT)) { // Alt+Enter
                 const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
                 SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
                 break;
             }
-            // Ctrl+Pause is the PC's Ctrl-Break.
             if (e.key.keysym.scancode == SDL_SCANCODE_PAUSE && (mod & KMOD_CTRL)) {
-                m.ctrl_break();
+                push(HOSTPC_SDL_CTRL_BREAK);
                 break;
             }
             if (!scan) break;
-            unsigned mods = 0;
-            if (mod & KMOD_SHIFT) mods |= keys::kShift;
-            if (mod & KMOD_CTRL) mods |= keys::kCtrl;
-            if (mod & KMOD_ALT) mods |= keys::kAlt;
-            if (is_text_key(scan) && !(mods & (keys::kCtrl | keys::kAlt)))
-                break; // comes as SDL_TEXTINPUT
-            if (const auto w = keys::word_for_scan(scan, mods)) m.type(*w);
+            std::uint32_t mods = 0;
+            if (mod & KMOD_SHIFT) mods |= HOSTPC_SDL_SHIFT;
+            if (mod & KMOD_CTRL) mods |= HOSTPC_SDL_CTRL;
+            if (mod & KMOD_ALT) mods |= HOSTPC_SDL_ALT;
+            push(HOSTPC_SDL_KEY, scan, mods);
             break;
         }
         case SDL_TEXTINPUT:
@@ -341,7 +366,7 @@ class WindowFront final : public Front {
                 ++p;
                 while (extra-- > 0 && *p)
                     cp = (cp << 6) | (static_cast<unsigned char>(*p++) & 0x3F);
-                if (const auto c = cp437::from_unicode(cp)) m.type(keys::word_for_char(*c));
+                push(HOSTPC_SDL_TEXT, 0, 0, cp);
             }
             break;
         default:
@@ -349,51 +374,7 @@ class WindowFront final : public Front {
         }
     }
 
-    void update_shift_state(FrontParts& m) {
-        const SDL_Keymod mod = SDL_GetModState();
-        std::uint8_t f = 0;
-        if (mod & KMOD_RSHIFT) f |= 0x01;
-        if (mod & KMOD_LSHIFT) f |= 0x02;
-        if (mod & KMOD_CTRL) f |= 0x04;
-        if (mod & KMOD_ALT) f |= 0x08;
-        if (mod & KMOD_NUM) f |= 0x20;
-        if (mod & KMOD_CAPS) f |= 0x40;
-        m.keyboard.set_shift_flags(
-            static_cast<std::uint8_t>((m.keyboard.shift_flags() & 0x90) | f));
-    }
-
-    // Whether the screen differs from the one last shown: the mode, the
-    // DAC, the cursor and the video memory of the mode.
-    bool changed(FrontParts& m) {
-        const std::uint8_t mode = *m.memory.at(memory_map::kBdaSeg, memory_map::kBdaVideoMode);
-        const bool graphics = mode == 0x13;
-        const std::uint8_t* vram =
-            graphics ? m.memory.at(memory_map::kVgaSeg, 0) : m.memory.at(memory_map::kTextSeg, 0);
-        const std::size_t size = graphics ? 64000 : 0x8000;
-        std::array<std::uint8_t, 16> bda{};
-        std::memcpy(bda.data(), m.memory.at(memory_map::kBdaSeg, memory_map::kBdaCursorPos), 16);
-        const std::uint8_t* shape = m.memory.at(memory_map::kBdaSeg, memory_map::kBdaCursorShape);
-        const bool same =
-            !force_ && mode == shown_mode_ && m.dac.generation() == shown_dac_ &&
-            shown_vram_.size() == size && std::memcmp(shown_vram_.data(), vram, size) == 0 &&
-            bda == shown_cursor_ && shape[0] == shown_shape_[0] && shape[1] == shown_shape_[1];
-        if (same) return false;
-        force_ = false;
-        shown_mode_ = mode;
-        shown_dac_ = m.dac.generation();
-        shown_vram_.assign(vram, vram + size);
-        shown_cursor_ = bda;
-        shown_shape_ = {shape[0], shape[1]};
-        return true;
-    }
-
-    bool force_ = true;
-    std::uint8_t shown_mode_ = 0xFF;
-    std::uint32_t shown_dac_ = 0;
-    std::vector<std::uint8_t> shown_vram_;
-    std::array<std::uint8_t, 16> shown_cursor_{};
-    std::array<std::uint8_t, 2> shown_shape_{};
-
+    std::deque<HostpcSdlEvent> pending_;
     bool shown_ = false;
     SDL_Window* window_ = nullptr;
     int x11_fd_ = -1;
@@ -401,16 +382,59 @@ class WindowFront final : public Front {
     SDL_Texture* texture_ = nullptr;
     int tex_w_ = 0, tex_h_ = 0;
     int cleared_w_ = -1, cleared_h_ = -1;
-    Frame frame_;
 };
 
 } // namespace
 
 } // namespace hostpc
 
-// The plug-in's entry (see front/sdl_plugin.cpp): a new window, owned by the caller.
-extern "C" hostpc::Front* hostpc_sdl_open_window(hostpc::FrontParts*, std::string* error) {
-    auto w = std::make_unique<hostpc::WindowFront>();
-    if (!w->open(error)) return nullptr;
+struct HostpcSdlWindow {
+    hostpc::Window window;
+};
+
+namespace hostpc {
+
+HostpcSdlWindow* open_window(const HostpcSdlPlace* place, char* error, std::size_t error_size) {
+    auto w = std::make_unique<HostpcSdlWindow>();
+    std::string why;
+    if (!w->window.open(place, &why)) {
+        if (error_size) std::snprintf(error, error_size, "%s", why.c_str());
+        return nullptr;
+    }
     return w.release();
+}
+void close_window(HostpcSdlWindow* w) {
+    delete w;
+}
+void place(HostpcSdlWindow* w, HostpcSdlPlace* out) {
+    w->window.place(out);
+}
+void show(HostpcSdlWindow* w, int shown) {
+    w->window.show(shown != 0);
+}
+void present(HostpcSdlWindow* w, const std::uint32_t* argb, int width, int height) {
+    w->window.present(argb, width, height);
+}
+int events(HostpcSdlWindow* w, HostpcSdlEvent* out, int max) {
+    return w->window.events(out, max);
+}
+std::uint8_t shift_state(HostpcSdlWindow* w) {
+    return w->window.shift_state();
+}
+void wait_event(HostpcSdlWindow* w, int timeout_ms) {
+    w->window.wait_event(static_cast<std::int64_t>(timeout_ms) * 1000);
+}
+
+// The sound's half of the table (front/sdl/audio.cpp).
+HostpcSdlTone* open_tone(int required);
+void close_tone(HostpcSdlTone*);
+void set_tone(HostpcSdlTone*, std::uint32_t divisor);
+
+constexpr HostpcSdlApi kApi{open_window, close_window, place,     show,       present, events,
+                            shift_state, wait_event,   open_tone, close_tone, set_tone};
+
+} // namespace hostpc
+
+extern "C" __attribute__((visibility("default"))) const HostpcSdlApi* hostpc_sdl_api() {
+    return &hostpc::kApi;
 }

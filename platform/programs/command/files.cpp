@@ -143,7 +143,8 @@ class Sink {
                 return false;
         } else {
             const int fd =
-                hostpc::dosfs::open_beneath(r.d->fd.get(), r.parent_rel, O_PATH | O_DIRECTORY);
+                hostpc::dosfs::open_beneath(r.d->fd.get(), r.parent_rel, O_PATH | O_DIRECTORY, 0,
+                                            hostpc::dosfs::fs().listings.beneath);
             dir = hostpc::dosfs::UniqueFd(fd < 0 ? -1 : fd);
         }
         if (!dir) return false;

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
-
-#include "crc.h"
 
 namespace pkzip {
 namespace {
@@ -203,7 +202,7 @@ void take(const EntryRange& e, CopyCheck::State& st, const unsigned char* p, std
     st.fed += n;
     if (st.bad) return;
     if (e.method == kStore) {
-        st.crc = crc32_update(st.crc, p, n);
+        st.crc = libdeflate_crc32(st.crc, p, n);
         st.out += n;
         return;
     }
@@ -222,7 +221,7 @@ void take(const EntryRange& e, CopyCheck::State& st, const unsigned char* p, std
         st.z.avail_out = static_cast<uInt>(scratch.size());
         const int rc = inflate(&st.z, Z_NO_FLUSH);
         const std::size_t made = scratch.size() - st.z.avail_out;
-        st.crc = crc32_update(st.crc, scratch.data(), made);
+        st.crc = libdeflate_crc32(st.crc, scratch.data(), made);
         st.out += made;
         if (rc == Z_STREAM_END) {
             st.ended = true;
@@ -275,28 +274,37 @@ void CopyCheck::feed(std::uint64_t at, const unsigned char* bytes, std::size_t n
 }
 
 void CopyCheck::finish(int fd) {
-    if (scratch_.empty()) scratch_.resize(64 << 10);
-    std::vector<unsigned char> piece;
     for (const std::size_t i : by_data_) {
-        const EntryRange& e = entries[i];
-        State& st = *states_[i];
-        if (st.fed == 0 && e.comp_size > 0) continue; // not copied: replaced
-        if (st.fed == e.comp_size && !st.out_of_order) continue;
-        // Passed in part or out of order: read whole.
-        states_[i] = std::make_unique<State>();
-        State& again = *states_[i];
-        piece.resize(kPiece);
-        for (std::uint64_t done = 0; done < e.comp_size && !again.bad;) {
-            const std::size_t want =
-                static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), e.comp_size - done));
-            if (!read_exactly(fd, piece.data(), want, e.data + done)) {
-                again.fed = e.comp_size;
-                again.bad = true;
-                break;
-            }
-            take(e, again, piece.data(), want, scratch_);
-            done += want;
+        const State& st = *states_[i];
+        if (st.fed == 0 && entries[i].comp_size > 0) continue; // not copied: replaced
+        if (st.fed == entries[i].comp_size && !st.out_of_order) continue;
+        read_whole(i, fd); // passed in part or out of order
+    }
+}
+
+void CopyCheck::read_all(int fd) {
+    for (const std::size_t i : by_data_)
+        read_whole(i, fd);
+}
+
+void CopyCheck::read_whole(std::size_t i, int fd) {
+    const EntryRange& e = entries[i];
+    if (scratch_.empty() && e.method != kStore) scratch_.resize(64 << 10);
+    // No larger than the entry: zeroing a piece is not free.
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, e.comp_size));
+    if (piece_.size() < wanted) piece_.resize(wanted);
+    states_[i] = std::make_unique<State>();
+    State& again = *states_[i];
+    for (std::uint64_t done = 0; done < e.comp_size && !again.bad;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece_.size(), e.comp_size - done));
+        if (!read_exactly(fd, piece_.data(), want, e.data + done)) {
+            again.fed = e.comp_size;
+            again.bad = true;
+            break;
         }
+        take(e, again, piece_.data(), want, scratch_);
+        done += want;
     }
 }
 

@@ -62,15 +62,20 @@ struct CopyCheck {
     // The copy is over: each entry it passed in part or out of order is
     // read whole from the old archive, open as fd.
     void finish(int fd);
+    // Nothing was copied: every entry is read whole from the archive, open as fd.
+    void read_all(int fd);
     Verdict verdict(std::size_t index) const;
 
     struct State;
     std::vector<EntryRange> entries;
 
   private:
+    void read_whole(std::size_t index, int fd);
+
     std::vector<std::unique_ptr<State>> states_; // by entry, null where not checked here
     std::vector<std::size_t> by_data_;           // the entries checked here, by data offset
     std::vector<unsigned char> scratch_;         // inflated bytes, for their CRC
+    std::vector<unsigned char> piece_;           // bytes read from the archive
 };
 
 } // namespace pkzip

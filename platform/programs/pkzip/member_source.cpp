@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <libdeflate.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,34 +80,27 @@ zip_int64_t callback(void* ud, void* out, zip_uint64_t len, zip_source_cmd_t cmd
     }
 }
 
-// The whole file, if it is no longer than kSmallMember (as its size is
-// when it is opened; a file cut short meanwhile gives what it holds).
-bool read_whole(const std::string& host_path, std::vector<unsigned char>& out, time_t& mtime) {
-    const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+// The whole file open as fd, if it is no longer than kSmallMember (as its
+// size is now; a file cut short meanwhile gives what it holds).
+bool read_whole(int fd, std::vector<unsigned char>& out, time_t& mtime) {
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok && static_cast<std::uint64_t>(st.st_size) > kSmallMember) {
-        ok = false;
+    if (::fstat(fd, &st) != 0) return false;
+    if (static_cast<std::uint64_t>(st.st_size) > kSmallMember) {
         errno = EFBIG; // grown since the caller looked: not a small file
+        return false;
     }
-    if (ok) {
-        mtime = st.st_mtime;
-        out.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) ok = false;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        out.resize(got);
+    mtime = st.st_mtime;
+    out.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
     }
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return ok;
+    out.resize(got);
+    return true;
 }
 
 // Raw deflate of in at level, with a window of at least in's size (so no
@@ -135,12 +128,12 @@ bool deflate_small(const std::vector<unsigned char>& in, int level,
 
 } // namespace
 
-SmallMember small_member(zip_t* za, const std::string& host_path, int level) {
+SmallMember small_member(zip_t* za, int fd, int level) {
     auto m = std::make_unique<Member>();
     std::vector<unsigned char> file;
-    if (!read_whole(host_path, file, m->mtime)) return {};
+    if (!read_whole(fd, file, m->mtime)) return {};
     m->size = file.size();
-    m->crc = static_cast<zip_uint32_t>(crc32(0, file.data(), static_cast<uInt>(file.size())));
+    m->crc = libdeflate_crc32(0, file.data(), file.size());
     std::vector<unsigned char> packed;
     if (!file.empty() && deflate_small(file, level, packed) && packed.size() < file.size()) {
         m->data = std::move(packed);

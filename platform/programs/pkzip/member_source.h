@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <zip.h>
 
 namespace pkzip {
@@ -23,8 +22,9 @@ struct SmallMember {
     zip_int32_t method = ZIP_CM_STORE; // how the source's data is compressed
 };
 
-// The file at host_path (at most kSmallMember bytes long) as a source of
-// za, deflated at level when that makes it smaller.
-SmallMember small_member(zip_t* za, const std::string& host_path, int level);
+// The regular file open as fd (at most kSmallMember bytes long; read from
+// its start, the descriptor left open) as a source of za, deflated at level
+// when that makes it smaller.
+SmallMember small_member(zip_t* za, int fd, int level);
 
 } // namespace pkzip

@@ -11,6 +11,8 @@
 //   16 bad parameters   18 cannot open a file
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -24,6 +26,7 @@
 #include "dos/attributes.h"
 #include "dos/dos_time.h"
 #include "dos/drives.h"
+#include "dos/listing.h"
 #include "dos/paths.h"
 #include "dos/stdio.h"
 #include "dos/stdlib.h"
@@ -151,7 +154,7 @@ int usage() {
 
 struct Input {
     std::string arg;
-    std::string host;
+    hostpc::dosfs::UniqueFd fd; // the file, open for reading since it was found
     struct stat st {};
 };
 
@@ -184,23 +187,30 @@ bool read_only(const std::string& host, const struct stat& st) {
     return (attrib & 0x01) || !(st.st_mode & S_IWUSR) || ::access(host.c_str(), W_OK) != 0;
 }
 
-// The files to be archived that are there, in *inputs; each one that is
-// not is named and sets *missing. The exit level when one cannot be read.
+// The files to be archived that are there, in *inputs, each open for
+// reading from then on; each one that is not is named and sets *missing.
+// Only a regular file is archived, and it is opened without waiting, as
+// DOS opens a file: a FIFO, a socket or a device node (that put there
+// meanwhile too) is a file that cannot be opened, as an unreadable one is,
+// and is never read. The exit level when one cannot be opened.
 std::optional<int> find_inputs(const std::vector<std::string>& file_args,
                                std::vector<Input>* inputs, bool* missing) {
     for (const std::string& arg : file_args) {
-        Input in{arg, {}, {}};
-        const auto h = hostpc::dosfs::host_path(arg);
-        if (!h || ::stat(h->c_str(), &in.st) != 0 || !S_ISREG(in.st.st_mode)) {
+        int error = 0;
+        Input in{
+            arg,
+            hostpc::dosfs::UniqueFd(hostpc::dosfs::open_file(arg, O_RDONLY | O_CLOEXEC, &error)),
+            {}};
+        const bool opened = in.fd && ::fstat(in.fd.get(), &in.st) == 0;
+        if (!opened && error == hostpc::dosfs::kAccessDenied) {
+            dos::printf("pkzip: cannot open %s\n", arg.c_str());
+            return kCannotOpen;
+        }
+        if (!opened || !S_ISREG(in.st.st_mode)) { // a directory is no file to add
             dos::printf("pkzip: file not found: %s\n", arg.c_str());
             *missing = true;
             continue;
         }
-        if (::access(h->c_str(), R_OK) != 0) {
-            dos::printf("pkzip: cannot open %s\n", arg.c_str());
-            return kCannotOpen;
-        }
-        in.host = *h;
         inputs->push_back(std::move(in));
     }
     return std::nullopt;
@@ -263,6 +273,20 @@ struct EntryData {
     zip_int32_t method = ZIP_CM_DEFLATE;
 };
 
+// A large file, open as fd, as a source of za that reads it from its own
+// descriptor (the name is not opened again); null when that cannot be.
+zip_source_t* large_member(zip_t* za, int fd) {
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE* f = own >= 0 ? ::fdopen(own, "rb") : nullptr;
+    if (!f) {
+        if (own >= 0) ::close(own);
+        return nullptr;
+    }
+    zip_source_t* src = zip_source_filep(za, f, 0, -1); // the source closes f when freed
+    if (!src) std::fclose(f);
+    return src;
+}
+
 EntryData entry_data(zip_t* za, const Input& in, const Plan& plan) {
     // A small file is compressed here (member_source.h), a large one by
     // libzip. A file that replaces an entry stored uncompressed goes to
@@ -273,10 +297,10 @@ EntryData entry_data(zip_t* za, const Input& in, const Plan& plan) {
         static_cast<std::uint64_t>(in.st.st_size) <= pkzip::kSmallMember && !plan.stored_before;
     pkzip::SmallMember small;
     if (here) {
-        small = pkzip::small_member(za, in.host, kNormalCompression);
+        small = pkzip::small_member(za, in.fd.get(), kNormalCompression);
         here = small.source || errno != EFBIG; // grown meanwhile: libzip's after all
     }
-    zip_source_t* data = here ? small.source : zip_source_file(za, in.host.c_str(), 0, -1);
+    zip_source_t* data = here ? small.source : large_member(za, in.fd.get());
     // PKZIP's normal compression, deflate level 6 (libzip's own default
     // is 9). A small file comes compressed already, or stored where
     // deflate would not make it smaller; one that replaces a stored
@@ -400,10 +424,8 @@ int update(const std::string& archive_arg, const std::vector<std::string>& file_
     if (changed == 0) {
         // Nothing is copied: the entries not checked yet are read here.
         if (damage.in_copy) {
-            std::vector<bool> rest(damage.before.size());
-            for (std::size_t i = 0; i < rest.size(); ++i)
-                rest[i] = !damage.before[i];
-            warn_of_damage(za, archive, rest);
+            check.read_all(lock.fd());
+            warn_of_copied_damage(check, replaced, archive);
         }
         zip_discard(za);
         dos::printf("pkzip: nothing to do\n");

@@ -1,0 +1,26 @@
+// The machine a child program continues. On DOS a program and the one it
+// starts share one PC; here each is a host process, so the parent hands
+// its child what of the machine goes on in it (the keys still to come, in
+// the host's type-ahead, the script and the BIOS buffer; the screen: the
+// video mode and cursor, the text pages, the frame of mode 13h and the
+// DAC), and takes back what the child leaves. It travels as a file of tagged sections, each of
+// a bounded size; a file that is no such image changes nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace hostpc {
+
+class Machine;
+
+// The machine's image, as a child continues it.
+std::string machine_image(Machine& m);
+// The image put into the machine. False, changing nothing, when it is none.
+bool continue_machine(Machine& m, std::string_view image);
+
+// The same through the file at path (the parent's HOSTPC_DOS_MACHINE).
+void save_machine_file(Machine& m, const std::string& path);
+bool load_machine_file(Machine& m, const std::string& path);
+
+} // namespace hostpc
