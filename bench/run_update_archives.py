@@ -43,7 +43,7 @@ def measure(bin_dir, n=5):
             if peers.archived(os.path.join(ours_root, "A%d" % a, "B%d" % b, "ARC%d.ZIP" % c), "NEW.EXE") != data:
                 raise SystemExit("ARC%d.ZIP in A%d\\B%d does not hold the file" % (c, a, b))
         return peers.Result("UPDATE of one file in 1,000 archives", "update *.ZIP C:\\NEW.EXE", ours,
-                            "find -iname '*.zip' -execdir zip -u", peer, "<= 2.5x wall", 2.5,
+                            "find -iname '*.zip' -execdir zip -u", peer, "<= 2.0x wall", 2.0,
                             unit="s", scale=1.0)
     finally:
         peers.remove(ours_root)

@@ -56,16 +56,26 @@ void install_exit_handlers() {
     sa.sa_handler = on_fatal_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND;
+    // One call a signal sets the handler and reads what it replaced; one
+    // that was ignored gets its SIG_IGN back. Held off meanwhile, an
+    // ignored signal that comes in between stays pending and is then
+    // discarded, as it would have been.
+    sigset_t all, old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
     const auto handle = [&sa](int sig) {
         struct sigaction was {};
-        if (sigaction(sig, nullptr, &was) != 0 || was.sa_handler == SIG_IGN) return;
-        sigaction(sig, &sa, nullptr);
-        handled[handled_count++] = sig;
+        if (sigaction(sig, &sa, &was) != 0) return;
+        if (was.sa_handler == SIG_IGN)
+            sigaction(sig, &was, nullptr);
+        else
+            handled[handled_count++] = sig;
     };
     for (const int sig : kEnding)
         handle(sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX && handled_count < std::size(handled); ++sig)
         handle(sig);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 std::span<const int> caught_signals() {

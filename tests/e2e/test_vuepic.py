@@ -84,6 +84,8 @@ class Picture(TempDirTest):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stdout, b"")
         with Image.open(shot) as im:
+            im.verify()  # every chunk's CRC and the deflated data's check sum
+        with Image.open(shot) as im:
             return im.convert("RGB")
 
     def assertShows(self, shot, source):
