@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <png.h>
 
-#include "front/png.h"
 #include "front/term_chafa.h"
 #include "front/term_info.h"
 
@@ -317,6 +317,11 @@ Placement place(Graphics g, int term_rows, int term_cols, int cell_w, int cell_h
 
 namespace {
 
+void png_append(png_structp png, png_bytep data, png_size_t n) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
+}
+void png_flush(png_structp) {}
+
 std::string cup(int row, int col) {
     return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(col + 1) + 'H';
 }
@@ -361,14 +366,31 @@ void append_colour(std::string& out, bool background, std::int32_t v, SymbolColo
 } // namespace
 
 std::string png_indexed(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& palette) {
-    std::uint8_t colours[256 * 3];
-    for (int i = 0; i < 256; ++i) {
-        colours[i * 3] = static_cast<std::uint8_t>(palette[i] >> 16);
-        colours[i * 3 + 1] = static_cast<std::uint8_t>(palette[i] >> 8);
-        colours[i * 3 + 2] = static_cast<std::uint8_t>(palette[i]);
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+        png_set_write_fn(png, &out, png_append, png_flush);
+        // Speed over size: a frame is written up to 70 times a second.
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_color colours[256];
+        for (int i = 0; i < 256; ++i)
+            colours[i] = {static_cast<png_byte>(palette[i] >> 16),
+                          static_cast<png_byte>(palette[i] >> 8),
+                          static_cast<png_byte>(palette[i])};
+        png_set_PLTE(png, info, colours, 256);
+        png_write_info(png, info);
+        for (int y = 0; y < 200; ++y)
+            png_write_row(png, const_cast<png_bytep>(vram + y * 320));
+        png_write_end(png, nullptr);
+    } else {
+        out.clear();
     }
-    // Speed over size: a frame is written up to 70 times a second.
-    return encode_png(320, 200, vram, colours, 1);
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return out;
 }
 
 std::string base64(std::string_view in) {

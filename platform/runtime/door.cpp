@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <gnu/libc-version.h>
+#include <png.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
-#include <zlib.h>
 
 #include "dos/env.h"
 #include "settings/config.h"
@@ -103,7 +104,13 @@ void version(const Card& card, std::string_view self) {
         std::printf(", %.*s,", static_cast<int>(card.dos_version.size()), card.dos_version.data());
     std::printf(" on the suite's virtual PC.\n\nRuns on:\n");
     std::printf("  GNU C library %s\n", gnu_get_libc_version());
-    std::printf("  zlib %s (screenshots)", zlibVersion());
+    const png_uint_32 png = png_access_version_number(); // 10639 for 1.6.39
+    std::printf("  libpng %u.%u.%u (screenshots)", static_cast<unsigned>(png / 10000),
+                static_cast<unsigned>(png / 100 % 100), static_cast<unsigned>(png % 100));
+    // zlib comes with libpng; its version is asked of it only when it is there.
+    using Version = const char* (*)();
+    if (auto zlib = reinterpret_cast<Version>(dlsym(RTLD_DEFAULT, "zlibVersion")))
+        std::printf(", zlib %s", zlib());
     std::printf("\n  SDL2 for the window and sound, through the plug-in\n"
                 "    %.*s/hostpc-sdl.so,\n    loaded when the program first opens a window "
                 "or sounds a tone\n",

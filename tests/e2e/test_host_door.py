@@ -50,7 +50,7 @@ class DoorChecks:
                 self.assertEqual((r.returncode, r.stderr), (0, b""))
                 first = r.stdout.split(b"\n")[0]
                 self.assertEqual(first, ("%s (TESSERA suite) %s" % (self.shown(target), VERSION)).encode())
-                self.assertIn(b"zlib ", r.stdout)
+                self.assertIn(b"libpng", r.stdout)
                 self.assertIn(b"hostpc-sdl.so", r.stdout)
 
 
