@@ -14,13 +14,18 @@ namespace hostpc {
 
 class Machine;
 
+// Which way an image goes: to a program starting on the machine, which
+// is loaded above the programs the image counts, or back to the program
+// that started it, which knows its own place.
+enum class Handing { to_child, back };
+
 // The machine's image, as a child continues it.
 std::string machine_image(Machine& m);
 // The image put into the machine. False, changing nothing, when it is none.
-bool continue_machine(Machine& m, std::string_view image);
+bool continue_machine(Machine& m, std::string_view image, Handing way = Handing::to_child);
 
 // The same through the file at path (the parent's HOSTPC_DOS_MACHINE).
 void save_machine_file(Machine& m, const std::string& path);
-bool load_machine_file(Machine& m, const std::string& path);
+bool load_machine_file(Machine& m, const std::string& path, Handing way = Handing::to_child);
 
 } // namespace hostpc
