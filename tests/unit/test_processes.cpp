@@ -1,5 +1,6 @@
 // The DOS environment, the PATH search, system and spawnlp, the command
 // interpreter's line splitting and prompt, and the archiver's time rule.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -159,6 +160,51 @@ TEST_F(ProcessTest, EnvironmentHasComspecAndProgramsDirLast) {
     const std::string already = "/usr/bin;" + std::string(dosenv::programs_dir());
     EXPECT_EQ(dosenv::dos_path_from_host(already), already);
     EXPECT_EQ(dosenv::dos_path_from_host(""), dosenv::programs_dir());
+}
+
+// Which programs a program runs: one of the build tree the build's, even
+// with the suite installed; any other its own, then the installed ones.
+TEST(ProgramsDir, TheBuildTreesProgramsRunTheBuildsAndOthersKeepTheirOwn) {
+    const dosenv::ProgramsPlaces places{"/src/build",
+                                        "/src/build/bin",
+                                        "../libexec/tessera",
+                                        {"/usr/local/libexec/tessera", "/usr/libexec/tessera"}};
+    const std::vector<std::string> everywhere = {
+        "/src/build/bin",       "/usr/local/libexec/tessera",
+        "/usr/libexec/tessera", "/opt/t/libexec/tessera",
+        "/home/u/bin",          "/src/build/tests/bin"};
+    const struct {
+        const char* self;
+        std::vector<std::string> present; // the directories that hold the interpreter
+        const char* found;
+    } cases[] = {
+        // In the build tree: the build's programs before anything installed.
+        {"/src/build/tests/bin/shell_test", everywhere, "/src/build/bin"},
+        {"/src/build/bin/vuepic", everywhere, "/src/build/bin"},
+        {"/src/build/tests/./bin/../bin/shell_test", everywhere, "/src/build/bin"},
+        {"/src/build/tests/bin/shell_test",
+         {"/src/build/tests/bin", "/usr/libexec/tessera"},
+         "/src/build/tests/bin"}, // the build's not there: as any other program
+        // Beside the tree, not in it.
+        {"/src/build2/bin/vuepic", everywhere, "/usr/local/libexec/tessera"},
+        {"/src/buil/bin/x", {"/src/build/bin", "/usr/libexec/tessera"}, "/usr/libexec/tessera"},
+        // Installed: the helpers beside its bin/, wherever the prefix moved.
+        {"/opt/t/bin/vuepic", everywhere, "/opt/t/libexec/tessera"},
+        {"/usr/bin/vuepic", {"/usr/libexec/tessera"}, "/usr/libexec/tessera"},
+        // A user's own program: its own directory, then the installed suite.
+        {"/home/u/bin/game", everywhere, "/home/u/bin"},
+        {"/home/u/game", everywhere, "/usr/local/libexec/tessera"},
+        {"/home/u/game", {"/usr/libexec/tessera"}, "/usr/libexec/tessera"},
+        // Nowhere, or no executable known: the build's.
+        {"/home/u/game", {}, "/src/build/bin"},
+        {"", everywhere, "/usr/local/libexec/tessera"},
+    };
+    for (const auto& c : cases) {
+        const auto has = [&](const std::string& dir) {
+            return std::find(c.present.begin(), c.present.end(), dir) != c.present.end();
+        };
+        EXPECT_EQ(dosenv::choose_programs_dir(c.self, places, has), c.found) << c.self;
+    }
 }
 
 TEST_F(ProcessTest, PutenvReplacesAndRemoves) {
