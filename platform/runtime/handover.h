@@ -3,7 +3,8 @@
 // its child what of the machine goes on in it (the keys still to come, in
 // the host's type-ahead, the script and the BIOS buffer; the screen: the
 // video mode and cursor, the text pages, the frame of mode 13h and the
-// DAC), and takes back what the child leaves. It travels as a file of tagged sections, each of
+// DAC; how many programs are loaded under it), and takes back what the
+// child leaves. It travels as a file of tagged sections, each of
 // a bounded size; a file that is no such image changes nothing.
 #pragma once
 
