@@ -13,6 +13,13 @@ namespace hostpc::process {
 // command tail holds 127 bytes: the switch, "c", a blank, the command and CR).
 inline constexpr std::size_t kMaxCommand = 123;
 
+// The most programs the machine holds at once, each started by the one
+// before (the first from the host): about what 640 KB of conventional
+// memory holds of nested command interpreters, each with its environment
+// and the program it runs. Starting one more fails as DOS fails it for want
+// of memory (errno ENOMEM, DOS error 8).
+inline constexpr std::size_t kMaxPrograms = 64;
+
 struct Program {
     std::string host_path; // what is executed
     std::string name;      // the name the program is known by: argv[0] for the child
@@ -36,7 +43,8 @@ std::optional<Program> find_program(std::string_view name, bool batch_files = fa
 // the machine state (through HOSTPC_STATE) and the host directory of the
 // current DOS directory, and what it changes in that state is taken back
 // afterwards. Returns the exit code, 128 + the signal when a signal ended
-// it, or -1 when it cannot be started.
+// it, or -1 when it cannot be started (errno ENOMEM when the machine
+// holds kMaxPrograms already).
 int run(const Program& program, const std::vector<std::string>& args);
 
 // Run the program in place of this process, as the last thing it does
@@ -44,7 +52,9 @@ int run(const Program& program, const std::vector<std::string>& args);
 // run() gives a child, after this program's own end (output written, state
 // saved, the front ends put back). Returns only when the program cannot be
 // started; the machine is shut down then, and the caller reports on the
-// host's streams and ends.
+// host's streams and ends. The program counts one more on the machine, as
+// the interpreter stays loaded under it on DOS: past kMaxPrograms it is
+// not started (errno ENOMEM).
 void replace_process(const Program& program, const std::vector<std::string>& args);
 
 } // namespace hostpc::process

@@ -14,30 +14,33 @@ namespace {
 #error "SUITE_PROGRAMS_DIR is set by the build"
 #endif
 #if !defined(SUITE_PROGRAMS_FROM_BIN) || !defined(SUITE_PROGRAMS_INSTALL_DIR) ||                   \
-    !defined(SUITE_PROGRAMS_PACKAGE_DIR)
-#error "SUITE_PROGRAMS_FROM_BIN, _INSTALL_DIR and _PACKAGE_DIR are set by the build"
+    !defined(SUITE_PROGRAMS_PACKAGE_DIR) || !defined(SUITE_BUILD_TREE)
+#error                                                                                             \
+    "SUITE_PROGRAMS_FROM_BIN, _INSTALL_DIR, _PACKAGE_DIR and SUITE_BUILD_TREE are set by the build"
 #endif
 constexpr std::string_view kInterpreter = "hostcmd";
 
-// Where the suite's own programs are, found once from the running program's
-// own place so that an installed suite works wherever it was installed: the
-// program's own directory when the interpreter is there (the build tree, or
-// the helpers themselves), else the helpers' directory beside an installed
-// program's bin/ (<prefix>/libexec/tessera); for a program of someone
-// else's built against the installed library, the configured install
-// prefix's or the Debian package's; else the build tree's.
+bool interpreter_in(const std::string& dir) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::path(dir) / kInterpreter, ec);
+}
+
+// Found once from the running program's own place (choose_programs_dir),
+// so that an installed suite works wherever it was installed and a program
+// of the build tree runs the build's programs, whatever is installed.
 std::string find_programs_dir() {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path own = self.parent_path();
-        for (const fs::path& dir : {own, (own / SUITE_PROGRAMS_FROM_BIN).lexically_normal()})
-            if (fs::is_regular_file(dir / kInterpreter, ec)) return dir.string();
-    }
-    for (const fs::path dir : {SUITE_PROGRAMS_INSTALL_DIR, SUITE_PROGRAMS_PACKAGE_DIR})
-        if (fs::is_regular_file(dir / kInterpreter, ec)) return dir.string();
-    return SUITE_PROGRAMS_DIR;
+    // The build tree as the kernel names the executable: its links resolved.
+    fs::path build = fs::weakly_canonical(SUITE_BUILD_TREE, ec);
+    if (ec) build = SUITE_BUILD_TREE;
+    const ProgramsPlaces places{build.string(),
+                                SUITE_PROGRAMS_DIR,
+                                SUITE_PROGRAMS_FROM_BIN,
+                                {SUITE_PROGRAMS_INSTALL_DIR, SUITE_PROGRAMS_PACKAGE_DIR}};
+    return choose_programs_dir(self.empty() ? std::string() : self.string(), places,
+                               interpreter_in);
 }
 
 const std::string& programs_directory() {
@@ -89,6 +92,26 @@ void build() {
 }
 
 } // namespace
+
+std::string
+choose_programs_dir(const std::string& self, const ProgramsPlaces& places,
+                    const std::function<bool(const std::string& dir)>& has_interpreter) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> dirs;
+    if (!self.empty() && self.front() == '/') {
+        const fs::path exe = fs::path(self).lexically_normal();
+        const fs::path in_tree = exe.lexically_relative(fs::path(places.build_tree));
+        if (!places.build_tree.empty() && !in_tree.empty() && *in_tree.begin() != "..")
+            dirs.push_back(places.built);
+        const fs::path own = exe.parent_path();
+        dirs.push_back(own.string());
+        dirs.push_back((own / places.from_bin).lexically_normal().string());
+    }
+    dirs.insert(dirs.end(), places.installed.begin(), places.installed.end());
+    for (const std::string& dir : dirs)
+        if (has_interpreter(dir)) return dir;
+    return places.built;
+}
 
 std::string_view programs_dir() {
     return programs_directory();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,8 +12,24 @@
 namespace hostpc::dosenv {
 
 // The directory of the suite's own programs (the command interpreter, the
-// archiver): the last entry of PATH and the home of the default COMSPEC.
+// archiver, the window's plug-in): the last entry of PATH and the home of
+// the default COMSPEC.
 std::string_view programs_dir();
+
+// Where the suite's own programs may be, as the build knows them.
+struct ProgramsPlaces {
+    std::string build_tree;             // the build's binary directory
+    std::string built;                  // the build tree's programs
+    std::string from_bin;               // an installed bin/'s helpers, relative to it
+    std::vector<std::string> installed; // the install prefix's, the Debian package's
+};
+// The rule programs_dir() follows for a program whose executable is self
+// (an absolute path), with has_interpreter telling which directories hold
+// the interpreter. A program inside the build tree takes the build's
+// programs first; any other takes its own directory, then the helpers
+// beside its bin/, then the installed ones; the build's when none holds it.
+std::string choose_programs_dir(const std::string& self, const ProgramsPlaces& places,
+                                const std::function<bool(const std::string& dir)>& has_interpreter);
 
 // The most a DOS environment holds, as COMMAND.COM's largest (/E:32768):
 // each NAME=value with its terminating zero, and the zero that ends them.

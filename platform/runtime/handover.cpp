@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "dos/children.h"
 #include "host/files.h"
 #include "memory/memory_map.h"
 #include "runtime/machine.h"
@@ -97,6 +98,7 @@ struct Image {
     std::optional<Machine::PendingKeys> keys;
     std::string keyboard_bda, video_bda, text, frame, dac;
     std::optional<WindowPlace> window;
+    std::optional<std::uint16_t> programs; // loaded under the program it goes to
 };
 
 std::size_t bda_bytes(const BdaRange* ranges, std::size_t n) {
@@ -178,6 +180,11 @@ std::optional<Image> parse(std::string_view s) {
                 return std::nullopt;
             p = {v[0], v[1], v[2], v[3], v[4] != 0};
             image.window = p;
+        } else if (tag == "PROG") {
+            Reader p(body);
+            std::uint16_t n = 0;
+            if (!p.get(n) || !p.done() || n < 1 || n > process::kMaxPrograms) return std::nullopt;
+            image.programs = n;
         } else if (tag == "KBDA") {
             if (body.size() != bda_bytes(kKeyboardBda, std::size(kKeyboardBda)))
                 return std::nullopt;
@@ -228,6 +235,10 @@ std::string machine_image(Machine& m) {
             w.put(static_cast<std::int32_t>(v));
         w.end();
     }
+    // How many programs are loaded: the one handing it on and those below.
+    w.begin("PROG");
+    w.put(static_cast<std::uint16_t>(m.programs_loaded));
+    w.end();
     w.begin("DAC.");
     w.put(m.dac.mask());
     for (int i = 0; i < 256; ++i) {
@@ -240,9 +251,10 @@ std::string machine_image(Machine& m) {
     return w.take();
 }
 
-bool continue_machine(Machine& m, std::string_view bytes) {
+bool continue_machine(Machine& m, std::string_view bytes, Handing way) {
     std::optional<Image> image = parse(bytes);
     if (!image) return false;
+    if (image->programs && way == Handing::to_child) m.programs_loaded = *image->programs + 1u;
     if (!image->keyboard_bda.empty()) set_bda(m, kKeyboardBda, image->keyboard_bda);
     if (!image->video_bda.empty()) set_bda(m, kVideoBda, image->video_bda);
     if (!image->text.empty()) std::memcpy(m.memory.at(kTextSeg, 0), image->text.data(), kTextBytes);
@@ -263,9 +275,9 @@ void save_machine_file(Machine& m, const std::string& path) {
     host_files::write(path, machine_image(m), "the machine handed to a program");
 }
 
-bool load_machine_file(Machine& m, const std::string& path) {
+bool load_machine_file(Machine& m, const std::string& path, Handing way) {
     const auto bytes = host_files::read(path, kMaxImageBytes, "the machine handed to a program");
-    return bytes && continue_machine(m, *bytes);
+    return bytes && continue_machine(m, *bytes, way);
 }
 
 } // namespace hostpc

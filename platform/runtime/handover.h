@@ -3,7 +3,8 @@
 // its child what of the machine goes on in it (the keys still to come, in
 // the host's type-ahead, the script and the BIOS buffer; the screen: the
 // video mode and cursor, the text pages, the frame of mode 13h and the
-// DAC), and takes back what the child leaves. It travels as a file of tagged sections, each of
+// DAC; how many programs are loaded under it), and takes back what the
+// child leaves. It travels as a file of tagged sections, each of
 // a bounded size; a file that is no such image changes nothing.
 #pragma once
 
@@ -14,13 +15,18 @@ namespace hostpc {
 
 class Machine;
 
+// Which way an image goes: to a program starting on the machine, which
+// is loaded above the programs the image counts, or back to the program
+// that started it, which knows its own place.
+enum class Handing { to_child, back };
+
 // The machine's image, as a child continues it.
 std::string machine_image(Machine& m);
 // The image put into the machine. False, changing nothing, when it is none.
-bool continue_machine(Machine& m, std::string_view image);
+bool continue_machine(Machine& m, std::string_view image, Handing way = Handing::to_child);
 
 // The same through the file at path (the parent's HOSTPC_DOS_MACHINE).
 void save_machine_file(Machine& m, const std::string& path);
-bool load_machine_file(Machine& m, const std::string& path);
+bool load_machine_file(Machine& m, const std::string& path, Handing way = Handing::to_child);
 
 } // namespace hostpc

@@ -56,6 +56,10 @@ class Machine final : public ConsoleHost {
     // come at all (-1: not so now).
     std::int64_t kbhit_hopeless_since_us = -1;
     dosfs::FileSystem files; // the DOS drives and their state
+    // The programs loaded on the machine: this one and those that started
+    // it, each waiting for its child (1 for a program started from the
+    // host). Handed on with the machine (runtime/handover.h).
+    std::size_t programs_loaded = 1;
 
     // A key typed on the host (window or terminal). It waits in the host's
     // type-ahead until the BIOS buffer has room, so keys typed faster than

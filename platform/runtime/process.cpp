@@ -219,7 +219,8 @@ class StateHandover {
         m_.config.drive_dirs = {};
         m_.config.ctrl_break.reset();
         load_state(m_);
-        if (!m_.config.machine_file.empty()) load_machine_file(m_, m_.config.machine_file);
+        if (!m_.config.machine_file.empty())
+            load_machine_file(m_, m_.config.machine_file, Handing::back);
         m_.display.resume(m_);
         if (borrowed_) m_.config.state_file.clear();
         if (borrowed_machine_) m_.config.machine_file.clear();
@@ -354,6 +355,10 @@ std::vector<char*> pointers(const std::vector<std::string>& strings) {
 
 int run(const Program& program, const std::vector<std::string>& args) {
     Machine& m = machine();
+    if (m.programs_loaded >= kMaxPrograms) {
+        errno = ENOMEM; // no memory left for one more
+        return -1;
+    }
     flush_program_output();
     const StateHandover state(m);
     const std::vector<std::string> env = child_environment(m, state.file(), state.machine_file());
@@ -377,6 +382,11 @@ int run(const Program& program, const std::vector<std::string>& args) {
 
 void replace_process(const Program& program, const std::vector<std::string>& args) {
     Machine& m = machine();
+    if (m.programs_loaded >= kMaxPrograms) {
+        m.shutdown();
+        errno = ENOMEM;
+        return;
+    }
     const std::string cwd = m.files.current_host_directory();
     // The state file, if this program was handed one, passes on to the
     // program, which leaves its state there for whoever started this one.

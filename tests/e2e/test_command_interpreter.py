@@ -679,6 +679,34 @@ class Batch(Drive):
         self.assertEqual((out, p.returncode), (b"Terminate batch job (Y/N)? \n", 0))
 
 
+    def test_programs_that_start_themselves_end_when_memory_would_be_full(self):
+        # Each program started by a program stays loaded under it, as on DOS:
+        # past what the machine holds the start fails for want of memory and
+        # the chain ends on its own.
+        nested = 64  # the most programs loaded at once (docs/processes.md)
+        test_bin = os.environ.get("SUITE_TEST_BIN", os.path.join(BIN, "../tests/bin"))
+        cases = [
+            # what S.BAT starts, the programs per level, what the last one says
+            ("hostcmd /c S.BAT", 1, "Insufficient memory\n"),
+            ("shell_test run hostcmd /c S.BAT", 2, ""),  # the test program fails quietly
+        ]
+        env = dict(self.env, HOSTPC_HOST_PROGRAMS="1", PATH=test_bin)
+        for line, per_level, said in cases:
+            with self.subTest(line=line):
+                self.batch("S.BAT", ["@echo off", "echo LEVEL", line])
+                p = subprocess.Popen([HOSTCMD, "/c", "S.BAT"], cwd=self.root, env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     start_new_session=True)
+                try:
+                    out, _ = p.communicate(timeout=300)
+                finally:
+                    if p.poll() is None:
+                        os.killpg(p.pid, signal.SIGKILL)
+                        p.wait()
+                self.assertEqual(out.decode("latin-1"), "LEVEL\n" * (nested // per_level) + said)
+                self.assertEqual(p.returncode, 0)
+
+
 class Confinement(Drive):
     """Names with shell characters, .. and links out of the drive run
     nothing and reach nothing outside."""

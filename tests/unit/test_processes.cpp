@@ -1,5 +1,6 @@
 // The DOS environment, the PATH search, system and spawnlp, the command
 // interpreter's line splitting and prompt, and the archiver's time rule.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -161,6 +162,51 @@ TEST_F(ProcessTest, EnvironmentHasComspecAndProgramsDirLast) {
     EXPECT_EQ(dosenv::dos_path_from_host(""), dosenv::programs_dir());
 }
 
+// Which programs a program runs: one of the build tree the build's, even
+// with the suite installed; any other its own, then the installed ones.
+TEST(ProgramsDir, TheBuildTreesProgramsRunTheBuildsAndOthersKeepTheirOwn) {
+    const dosenv::ProgramsPlaces places{"/src/build",
+                                        "/src/build/bin",
+                                        "../libexec/tessera",
+                                        {"/usr/local/libexec/tessera", "/usr/libexec/tessera"}};
+    const std::vector<std::string> everywhere = {
+        "/src/build/bin",       "/usr/local/libexec/tessera",
+        "/usr/libexec/tessera", "/opt/t/libexec/tessera",
+        "/home/u/bin",          "/src/build/tests/bin"};
+    const struct {
+        const char* self;
+        std::vector<std::string> present; // the directories that hold the interpreter
+        const char* found;
+    } cases[] = {
+        // In the build tree: the build's programs before anything installed.
+        {"/src/build/tests/bin/shell_test", everywhere, "/src/build/bin"},
+        {"/src/build/bin/vuepic", everywhere, "/src/build/bin"},
+        {"/src/build/tests/./bin/../bin/shell_test", everywhere, "/src/build/bin"},
+        {"/src/build/tests/bin/shell_test",
+         {"/src/build/tests/bin", "/usr/libexec/tessera"},
+         "/src/build/tests/bin"}, // the build's not there: as any other program
+        // Beside the tree, not in it.
+        {"/src/build2/bin/vuepic", everywhere, "/usr/local/libexec/tessera"},
+        {"/src/buil/bin/x", {"/src/build/bin", "/usr/libexec/tessera"}, "/usr/libexec/tessera"},
+        // Installed: the helpers beside its bin/, wherever the prefix moved.
+        {"/opt/t/bin/vuepic", everywhere, "/opt/t/libexec/tessera"},
+        {"/usr/bin/vuepic", {"/usr/libexec/tessera"}, "/usr/libexec/tessera"},
+        // A user's own program: its own directory, then the installed suite.
+        {"/home/u/bin/game", everywhere, "/home/u/bin"},
+        {"/home/u/game", everywhere, "/usr/local/libexec/tessera"},
+        {"/home/u/game", {"/usr/libexec/tessera"}, "/usr/libexec/tessera"},
+        // Nowhere, or no executable known: the build's.
+        {"/home/u/game", {}, "/src/build/bin"},
+        {"", everywhere, "/usr/local/libexec/tessera"},
+    };
+    for (const auto& c : cases) {
+        const auto has = [&](const std::string& dir) {
+            return std::find(c.present.begin(), c.present.end(), dir) != c.present.end();
+        };
+        EXPECT_EQ(dosenv::choose_programs_dir(c.self, places, has), c.found) << c.self;
+    }
+}
+
 TEST_F(ProcessTest, PutenvReplacesAndRemoves) {
     EXPECT_EQ(dos::putenv("PROMPT=$n$g"), 0);
     EXPECT_STREQ(dos::getenv("PROMPT"), "$n$g");
@@ -315,6 +361,49 @@ TEST_F(ProcessTest, SystemRefusals) {
     EXPECT_EQ(dos::system(nullptr), 0);
 }
 
+// A program started by a program is loaded above it, as on DOS: the count
+// travels with the machine, and past what the machine holds a start fails
+// for want of memory, with nothing run.
+TEST_F(ProcessTest, StartsPastTheMachinesMemoryFailAsDosFailsThem) {
+    TempDir d;
+    // The child keeps the machine it was handed, to be looked at here.
+    const fs::path child = d.path / "child";
+    std::ofstream(child) << "#!/bin/sh\n/bin/cp \"$HOSTPC_DOS_MACHINE\" \"$KEEP\"\n";
+    fs::permissions(child, fs::perms::owner_all);
+    const fs::path kept = d.path / "kept";
+    dos::putenv(("KEEP=" + kept.string()).c_str());
+    dos::putenv(("COMSPEC=" + child.string()).c_str());
+    m->config.host_programs = true; // d is outside every drive
+    dos::putenv(("PATH=" + d.path.string()).c_str());
+    const struct {
+        std::size_t loaded;
+        bool starts;
+    } cases[] = {{1, true}, {process::kMaxPrograms - 1, true}, {process::kMaxPrograms, false}};
+    std::vector<std::pair<std::size_t, std::string>> handed; // the count, the child's machine
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loaded);
+        m->programs_loaded = c.loaded;
+        for (int how = 0; how < 2; ++how) {
+            fs::remove(kept);
+            const int rc = how == 0 ? dos::system("ver")
+                                    : dos::spawnlp(dos::P_WAIT, "CHILD", "CHILD", nullptr);
+            EXPECT_EQ(rc, c.starts ? 0 : -1);
+            if (!c.starts) {
+                EXPECT_EQ(errno, ENOMEM);
+            }
+            EXPECT_EQ(fs::exists(kept), c.starts);
+            EXPECT_EQ(m->programs_loaded, c.loaded); // the child's end frees its own
+            if (c.starts) handed.emplace_back(c.loaded, d.read("kept"));
+        }
+    }
+    ASSERT_EQ(handed.size(), 4u);
+    for (const auto& [loaded, image] : handed) {
+        m = &boot(Config::for_tests());
+        ASSERT_TRUE(continue_machine(*m, image));
+        EXPECT_EQ(m->programs_loaded, loaded + 1) << loaded;
+    }
+}
+
 TEST_F(ProcessTest, ShellEscapeShowsTheCallersTextThenRestoresPrompt) {
     TempDir d;
     // The "interpreter" records the PROMPT it was given.
@@ -367,6 +456,29 @@ TEST_F(MachineHandover, AChildGoesOnWithTheKeysWhereTheParentIs) {
     const std::int64_t t0 = m->clock.now_us();
     EXPECT_EQ(take_all(), want);
     EXPECT_EQ(m->clock.now_us() - t0, 250000); // the script's pause, as it was due
+}
+
+TEST_F(MachineHandover, AProgramCountsTheProgramsUnderItAndKeepsItsOwnPlace) {
+    m->programs_loaded = 5;
+    const std::string to_child = machine_image(*m);
+    m = &boot(Config::for_tests());
+    ASSERT_TRUE(continue_machine(*m, to_child));
+    EXPECT_EQ(m->programs_loaded, 6u);
+    // What the child hands back at its end leaves the parent where it was.
+    const std::string back = machine_image(*m);
+    m = &boot(Config::for_tests());
+    m->programs_loaded = 5;
+    ASSERT_TRUE(continue_machine(*m, back, Handing::back));
+    EXPECT_EQ(m->programs_loaded, 5u);
+    // A count no machine can hold is no image.
+    const std::size_t at = to_child.find("PROG") + 8;
+    for (const std::uint16_t n : {0, static_cast<int>(process::kMaxPrograms) + 1, 0xFFFF}) {
+        std::string bad = to_child;
+        bad[at] = static_cast<char>(n & 0xFF);
+        bad[at + 1] = static_cast<char>(n >> 8);
+        EXPECT_FALSE(continue_machine(*m, bad)) << n;
+        EXPECT_EQ(m->programs_loaded, 5u);
+    }
 }
 
 TEST_F(MachineHandover, AnImageCutShortOrForeignChangesNothing) {

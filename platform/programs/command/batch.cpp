@@ -146,7 +146,7 @@ void start_batch(Shell& shell, const hostpc::process::Program& program,
         return;
     }
     if (shell.batches.size() >= kMaxNesting) {
-        dos::printf("Insufficient memory\n");
+        dos::printf("%s", kInsufficientMemory);
         return;
     }
     const bool outermost = shell.batches.empty();

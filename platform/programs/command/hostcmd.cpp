@@ -4,6 +4,7 @@
 // command is internal, a batch file or a program found along PATH, whose
 // command tail is split on blanks and tabs as DOS splits it. Every name
 // goes through the drive map, and no host shell ever sees a command.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,12 +104,13 @@ void run_command(Shell& shell, std::string_view text, bool last) {
         if (const BuiltIn* b = built_in(program->host_path))
             std::exit(b->run(std::vector<std::string>(args.begin() + 1, args.end())));
         hostpc::process::replace_process(*program, args);
-        std::fputs("Bad command or file name\n", ::stdout); // the machine has ended
+        // The machine has ended.
+        std::fputs(errno == ENOMEM ? kInsufficientMemory : "Bad command or file name\n", ::stdout);
         std::exit(1);
     }
     const int rc = hostpc::process::run(*program, args);
     if (rc < 0)
-        dos::printf("Bad command or file name\n");
+        dos::printf("%s", errno == ENOMEM ? kInsufficientMemory : "Bad command or file name\n");
     else
         shell.errorlevel = rc & 0xFF;
 }

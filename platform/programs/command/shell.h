@@ -20,6 +20,9 @@ inline constexpr const char* kVersion = "5.00";
 // The longest command line DOS keeps, typed or read from a batch file or
 // standard input; the rest of a longer line is passed over.
 inline constexpr std::size_t kMaxLine = 127;
+// What the interpreter says when memory is short: a CALL nested too deep,
+// or a program that cannot be loaded (DOS error 8).
+inline constexpr const char* kInsufficientMemory = "Insufficient memory\n";
 
 // A batch file being run. As DOS does, it is opened again for each line
 // and read from where the last line ended, so that a line written into it
