@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     if (!hostpc::continue_machine(m, bytes) && hostpc::machine_image(m) != before)
         fuzz::fail("an image refused changed the machine");
+    // Taken back as a parent takes it, so that the count of programs, which a
+    // child raises by its own, stays.
     const std::string now = hostpc::machine_image(m);
-    if (!hostpc::continue_machine(m, now) || hostpc::machine_image(m) != now)
+    if (!hostpc::continue_machine(m, now, hostpc::Handing::back) || hostpc::machine_image(m) != now)
         fuzz::fail("the machine's own image does not come back the same");
     // The keys that wait now, however the buffer's pointers were left.
     for (int i = 0; i < 32 && m.next_key(false, true); ++i) {

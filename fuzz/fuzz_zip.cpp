@@ -22,7 +22,7 @@ constexpr char kText[] = "a line of text\r\nand another\r\n";
 void read_members(const std::string& path) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* src = pkzip::archive_source(path, &error);
+    zip_source_t* src = pkzip::archive_source(path, nullptr, &error);
     zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
     if (!za) {
         if (src) zip_source_free(src);
