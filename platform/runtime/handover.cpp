@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 #include "dos/children.h"
@@ -197,7 +198,7 @@ std::optional<Image> parse(std::string_view s) {
 
 } // namespace
 
-std::string machine_image(Machine& m) {
+std::string machine_image(Machine& m, Handing way) {
     Writer w;
     const Machine::PendingKeys keys = m.pending_keys();
     w.begin("KEYS");
@@ -237,7 +238,8 @@ std::string machine_image(Machine& m) {
     }
     // How many programs are loaded: the one handing it on and those below.
     w.begin("PROG");
-    w.put(static_cast<std::uint16_t>(m.programs_loaded));
+    w.put(static_cast<std::uint16_t>(
+        way == Handing::back && m.programs_loaded > 1 ? m.programs_loaded - 1 : m.programs_loaded));
     w.end();
     w.begin("DAC.");
     w.put(m.dac.mask());
@@ -271,13 +273,40 @@ bool continue_machine(Machine& m, std::string_view bytes, Handing way) {
     return true;
 }
 
-void save_machine_file(Machine& m, const std::string& path) {
-    host_files::write(path, machine_image(m), "the machine handed to a program");
+namespace {
+
+// What the file at path is now (its identity, size and time), to tell
+// whether it is still the file whose bytes are known.
+std::optional<Machine::KnownMachineFile::Stamp> stamp_of(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return Machine::KnownMachineFile::Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec,
+                                            st.st_mtim.tv_nsec};
+}
+
+void remember(Machine& m, const std::string& path, std::string bytes) {
+    m.known_machine_file = {path, std::move(bytes), stamp_of(path)};
+}
+
+} // namespace
+
+void save_machine_file(Machine& m, const std::string& path, Handing way) {
+    std::string image = machine_image(m, way);
+    const Machine::KnownMachineFile& known = m.known_machine_file;
+    if (known.stamp && known.path == path && known.bytes == image && stamp_of(path) == known.stamp)
+        return;
+    if (host_files::write(path, image, "the machine handed to a program"))
+        remember(m, path, std::move(image));
+    else
+        m.known_machine_file = {};
 }
 
 bool load_machine_file(Machine& m, const std::string& path, Handing way) {
-    const auto bytes = host_files::read(path, kMaxImageBytes, "the machine handed to a program");
-    return bytes && continue_machine(m, *bytes, way);
+    auto bytes = host_files::read(path, kMaxImageBytes, "the machine handed to a program");
+    if (!bytes) return false;
+    const bool ok = continue_machine(m, *bytes, way);
+    remember(m, path, std::move(*bytes));
+    return ok;
 }
 
 } // namespace hostpc

@@ -20,13 +20,18 @@ class Machine;
 // that started it, which knows its own place.
 enum class Handing { to_child, back };
 
-// The machine's image, as a child continues it.
-std::string machine_image(Machine& m);
+// The machine's image, as a child continues it (to_child), or as the
+// program that started this one takes it back (back: the count of programs
+// is then the parent's own, so that a child that changed nothing gives back
+// the very bytes it was handed).
+std::string machine_image(Machine& m, Handing way = Handing::to_child);
 // The image put into the machine. False, changing nothing, when it is none.
 bool continue_machine(Machine& m, std::string_view image, Handing way = Handing::to_child);
 
-// The same through the file at path (the parent's HOSTPC_DOS_MACHINE).
-void save_machine_file(Machine& m, const std::string& path);
+// The same through the file at path (the parent's HOSTPC_DOS_MACHINE). A
+// save that would write the bytes the file is known to hold (written or
+// read by this program, and still the same file) writes nothing.
+void save_machine_file(Machine& m, const std::string& path, Handing way);
 bool load_machine_file(Machine& m, const std::string& path, Handing way = Handing::to_child);
 
 } // namespace hostpc

@@ -195,7 +195,7 @@ void Machine::shutdown() {
     shut_down_ = true;
     flush_program_output();
     save_state(*this);
-    if (!config.machine_file.empty()) save_machine_file(*this, config.machine_file);
+    if (!config.machine_file.empty()) save_machine_file(*this, config.machine_file, Handing::back);
     display.close();
     // With the terminal restored: what the user may want to know of names
     // the program was given and did not find.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 #include "bios/bios.h"
 #include "bios/keyboard.h"
@@ -60,6 +61,23 @@ class Machine final : public ConsoleHost {
     // it, each waiting for its child (1 for a program started from the
     // host). Handed on with the machine (runtime/handover.h).
     std::size_t programs_loaded = 1;
+    // The machine file as this program last wrote or read it: a hand-over
+    // that would write the same bytes to the same file writes nothing
+    // (runtime/handover.h).
+    struct KnownMachineFile {
+        struct Stamp {
+            dev_t dev;
+            ino_t ino;
+            off_t size;
+            time_t sec;
+            long nsec;
+            bool operator==(const Stamp&) const = default;
+        };
+        std::string path;
+        std::string bytes;
+        std::optional<Stamp> stamp;
+    };
+    KnownMachineFile known_machine_file;
 
     // A key typed on the host (window or terminal). It waits in the host's
     // type-ahead until the BIOS buffer has room, so keys typed faster than

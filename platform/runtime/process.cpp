@@ -208,7 +208,8 @@ class StateHandover {
         borrowed_ = borrow(m_.config.state_file, g_state_handover);
         borrowed_machine_ = borrow(m_.config.machine_file, g_machine_handover);
         save_state(m_);
-        if (!m_.config.machine_file.empty()) save_machine_file(m_, m_.config.machine_file);
+        if (!m_.config.machine_file.empty())
+            save_machine_file(m_, m_.config.machine_file, Handing::to_child);
         // The child shows the screen from now, a window in this one's place.
         m_.display.suspend();
     }

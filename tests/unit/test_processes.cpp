@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "TESSERA.h"
 #include "dos/children.h"
@@ -479,6 +480,36 @@ TEST_F(MachineHandover, AProgramCountsTheProgramsUnderItAndKeepsItsOwnPlace) {
         EXPECT_FALSE(continue_machine(*m, bad)) << n;
         EXPECT_EQ(m->programs_loaded, 5u);
     }
+}
+
+TEST_F(MachineHandover, AChildThatChangedNothingLeavesTheFileAsItWasHanded) {
+    give_keys();
+    const std::string path = ::testing::TempDir() + "handover-" + std::to_string(::getpid());
+    struct stat handed {
+    }, now{};
+    save_machine_file(*m, path, Handing::to_child);
+    ASSERT_EQ(::stat(path.c_str(), &handed), 0);
+    // The parent hands the same machine again: nothing is written.
+    save_machine_file(*m, path, Handing::to_child);
+    ASSERT_EQ(::stat(path.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, handed.st_ino);
+    // A child that took no key gives back what it was handed, unwritten.
+    const std::size_t parents = m->programs_loaded;
+    m = &boot(Config::for_tests());
+    ASSERT_TRUE(load_machine_file(*m, path));
+    EXPECT_EQ(m->programs_loaded, parents + 1);
+    save_machine_file(*m, path, Handing::back);
+    ASSERT_EQ(::stat(path.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, handed.st_ino);
+    // One that took a key gives back the rest: the parent finds it there.
+    EXPECT_EQ(m->next_key(true, true), 0x1E61);
+    save_machine_file(*m, path, Handing::back);
+    ASSERT_EQ(::stat(path.c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, handed.st_ino);
+    m = &boot(Config::for_tests());
+    ASSERT_TRUE(load_machine_file(*m, path, Handing::back));
+    EXPECT_EQ(m->next_key(true, true), 0x1E62);
+    ::unlink(path.c_str());
 }
 
 TEST_F(MachineHandover, AnImageCutShortOrForeignChangesNothing) {
