@@ -3,12 +3,17 @@ peer doing the same work, in the same run: where the programs are, the
 environment they run in, whole processes timed for wall and processor
 time, the two taking turns, and a report of medians and minima."""
 
+import fcntl
 import os
+import pty
+import select
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -27,6 +32,39 @@ def suite_env():
     env["HOSTPC_VIDEO"] = "none"
     env["HOSTPC_AUDIO"] = "none"
     return env
+
+
+def in_pty(args, env, cwd, rows=30, cols=100, cell=(10, 20), answer=None):
+    """Runs args in a pseudo-terminal of rows x cols cells of cell pixels
+    whose reader takes everything at once, answering the first request for
+    the device attributes (ESC [ c) with answer when it is given; gives
+    (wall, cpu) and what the program wrote."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, cols * cell[0], rows * cell[1]))
+    start = time.perf_counter()
+    proc = subprocess.Popen(args, env=env, cwd=cwd, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
+                            start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+    out = bytearray()
+    usage = None
+    while usage is None:
+        if select.select([master], [], [], 0.01)[0]:
+            out += os.read(master, 1 << 20)
+            if answer and b"\x1b[c" in out:
+                os.write(master, answer)
+                answer = None
+        pid, _, ru = os.wait4(proc.pid, os.WNOHANG)
+        if pid:
+            usage = ru
+    wall = time.perf_counter() - start
+    while select.select([master], [], [], 0)[0]:
+        chunk = os.read(master, 1 << 20)
+        if not chunk:
+            break
+        out += chunk
+    os.close(master)
+    os.close(slave)
+    proc.returncode = 0  # reaped above
+    return (wall, usage.ru_utime + usage.ru_stime), bytes(out)
 
 
 def scratch(prefix):

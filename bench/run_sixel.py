@@ -7,17 +7,9 @@ taking turns: the bytes of the picture, wall and processor time.
     bench/run_sixel.py [build/bin]
 """
 
-import fcntl
 import os
-import pty
 import re
-import select
-import struct
-import subprocess
 import sys
-import tempfile
-import termios
-import time
 
 import peers
 
@@ -50,37 +42,11 @@ def make(directory):
 
 
 def in_pty(args, env, cwd):
-    """Runs args in a pseudo-terminal whose reader takes everything at once;
-    gives (wall, cpu) and what it wrote."""
-    master, slave = pty.openpty()
-    fcntl.ioctl(master, termios.TIOCSWINSZ,
-                struct.pack("HHHH", ROWS, COLS, COLS * CELL[0], ROWS * CELL[1]))
-    start = time.perf_counter()
-    proc = subprocess.Popen(args, env=env, cwd=cwd, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
-                            start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
-    out = bytearray()
-    usage = None
-    answered = False
-    while usage is None:
-        if select.select([master], [], [], 0.01)[0]:
-            out += os.read(master, 1 << 20)
-            # The terminal answers what it is asked, as xterm -ti vt340
-            # does: its cell size and its device attributes (sixels).
-            if not answered and b"\x1b[c" in out:
-                os.write(master, b"\x1b[6;%d;%dt\x1b[?63;1;2;4;6;9;15;22c" % (CELL[1], CELL[0]))
-                answered = True
-        pid, _, ru = os.wait4(proc.pid, os.WNOHANG)
-        if pid:
-            usage = ru
-    wall = time.perf_counter() - start
-    while select.select([master], [], [], 0)[0]:
-        chunk = os.read(master, 1 << 20)
-        if not chunk:
-            break
-        out += chunk
-    os.close(master)
-    os.close(slave)
-    return (wall, usage.ru_utime + usage.ru_stime), bytes(out)
+    """args in the window above, answering as xterm -ti vt340 does: its cell
+    size and its device attributes (sixels); gives (wall, cpu) and what it
+    wrote."""
+    return peers.in_pty(args, env, cwd, ROWS, COLS, CELL,
+                        answer=b"\x1b[6;%d;%dt\x1b[?63;1;2;4;6;9;15;22c" % (CELL[1], CELL[0]))
 
 
 class SixelResult(peers.Result):

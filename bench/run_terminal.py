@@ -22,22 +22,18 @@ any kind; start to picture at most 1.5 times img2sixel's.
 
 import os
 import re
-import select
 import shutil
 import signal
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import fcntl
-import pty
-import termios
 
 from PIL import Image
 from Xlib import X, display as xdisplay
 
+import peers
 import run_window
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -64,30 +60,8 @@ def base_env(**extra):
 def run_in_pty(args, env, cwd, rows=30, cols=100, cell=(10, 20)):
     """Runs a program in a pseudo-terminal whose reader takes everything at
     once; gives its output, its processor seconds and its wall time."""
-    master, slave = pty.openpty()
-    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, cols * cell[0], rows * cell[1]))
-    start = time.perf_counter()
-    proc = subprocess.Popen(args, env=env, cwd=cwd, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
-                            start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
-    out = bytearray()
-    status = None
-    while status is None:
-        r, _, _ = select.select([master], [], [], 0.05)
-        if r:
-            out += os.read(master, 1 << 20)
-        pid, st, usage = os.wait4(proc.pid, os.WNOHANG)
-        if pid:
-            status = usage
-    wall = time.perf_counter() - start
-    while select.select([master], [], [], 0)[0]:
-        chunk = os.read(master, 1 << 20)
-        if not chunk:
-            break
-        out += chunk
-    os.close(master)
-    os.close(slave)
-    proc.returncode = 0
-    return bytes(out), status.ru_utime + status.ru_stime, wall
+    (wall, cpu), out = peers.in_pty(args, env, cwd, rows, cols, cell)
+    return out, cpu, wall
 
 
 def frames_per_kind(work):
