@@ -593,26 +593,13 @@ class SixelsInXterm(TempDirTest):
             env = clean_env(HOSTPC_VIDEO="terminal", **x.env())
             env.pop("COLORTERM")
             env["TERM"] = "xterm"
-            xterm = subprocess.Popen(
-                ["xterm", "-ti", "vt340", "-geometry", "100x36+0+0", "-fa", "Mono", "-fs", "10",
-                 "-e", VUEPIC, "TESTCARD.PCX"], cwd=self.dir, env=env,
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                shot = self.path("xterm.png")
-                end = time.monotonic() + 30
-                while True:
-                    x.screenshot(shot)
-                    image = Image.open(shot).convert("RGB")
-                    found = self.picture_region(image, want)
-                    if found and found[1] > 0.95:
-                        break
-                    self.assertLess(time.monotonic(), end, "the picture never showed: %r" % (found,))
-                    time.sleep(0.1)
-                box = found[0]
-                self.assertAlmostEqual((box[2] - box[0]) / (box[3] - box[1]), 4 / 3, delta=0.02)
-            finally:
-                xterm.terminate()
-                xterm.wait(timeout=10)
+
+            def shown(image):
+                found = self.picture_region(image, want)
+                return (found if found and found[1] > 0.95 else None), "the picture never showed: %r" % (found,)
+
+            box = self.in_xterm(x, ["-ti", "vt340"], env, shown)[0]
+            self.assertAlmostEqual((box[2] - box[0]) / (box[3] - box[1]), 4 / 3, delta=0.02)
 
     def test_plain_xterm_gets_symbols_in_24_bit_colour(self):
         # TERM=xterm names 8 colours, but xterm keeps a 24-bit colour when
@@ -624,25 +611,34 @@ class SixelsInXterm(TempDirTest):
             env = clean_env(HOSTPC_VIDEO="terminal", HOSTPC_TERMINAL_GRAPHICS="symbols", **x.env())
             env.pop("COLORTERM")
             env["TERM"] = "xterm"
-            xterm = subprocess.Popen(
-                ["xterm", "-geometry", "100x36+0+0", "-fa", "Mono", "-fs", "10", "-e", VUEPIC,
-                 "TESTCARD.PCX"], cwd=self.dir, env=env, stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL)
-            try:
-                shot = self.path("xterm.png")
-                end = time.monotonic() + 30
-                while True:
-                    x.screenshot(shot)
-                    image = Image.open(shot).convert("RGB")
-                    found = self.picture_region(image, want)
-                    error = found and self.mean_error(image.crop(found[0]), want)
-                    if error is not None and error <= 10:
-                        break
-                    self.assertLess(time.monotonic(), end, "mean colour error %r" % (error,))
-                    time.sleep(0.1)
-            finally:
-                xterm.terminate()
-                xterm.wait(timeout=10)
+
+            def shown(image):
+                found = self.picture_region(image, want)
+                error = found and self.mean_error(image.crop(found[0]), want)
+                return error is not None and error <= 10, "mean colour error %r" % (error,)
+
+            self.in_xterm(x, [], env, shown)
+
+    def in_xterm(self, x, options, env, shown):
+        """VUEPIC showing TESTCARD.PCX in an xterm of 100 x 36 cells on the X
+        server x, with screenshots taken until shown(image) gives a result
+        (result, what to say if it never comes): that result."""
+        xterm = subprocess.Popen(
+            ["xterm", *options, "-geometry", "100x36+0+0", "-fa", "Mono", "-fs", "10", "-e", VUEPIC,
+             "TESTCARD.PCX"], cwd=self.dir, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            shot = self.path("xterm.png")
+            end = time.monotonic() + 30
+            while True:
+                x.screenshot(shot)
+                result, why = shown(Image.open(shot).convert("RGB"))
+                if result:
+                    return result
+                self.assertLess(time.monotonic(), end, why)
+                time.sleep(0.1)
+        finally:
+            xterm.terminate()
+            xterm.wait(timeout=10)
 
     @staticmethod
     def mean_error(region, want, cell=(8, 17)):
