@@ -5,19 +5,15 @@
 // drive's root, so nothing outside a drive is touched.
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "dos/attributes.h"
-#include "dos/dir.h"
-#include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/names.h"
 #include "dos/paths.h"
-#include "dos/stdio.h"
 
 namespace hostpc::dosfs {
 namespace {
@@ -29,9 +25,9 @@ struct Parent {
     std::string name;
 };
 
-bool open_parent(const Resolved& r, Parent& p) {
+bool open_parent(const FileSystem& f, const Resolved& r, Parent& p) {
     const int fd =
-        open_beneath(r.d->fd.get(), r.parent_rel, O_PATH | O_DIRECTORY, 0, fs().listings.beneath);
+        open_beneath(r.d->fd.get(), r.parent_rel, O_PATH | O_DIRECTORY, 0, f.listings.beneath);
     if (fd < 0) return false;
     p.fd = UniqueFd(fd);
     p.name = r.rel.substr(r.parent_rel.empty() ? 0 : r.parent_rel.size() + 1);
@@ -54,14 +50,13 @@ int error_of(int e) {
 
 } // namespace
 
-int remove_file(std::string_view name) {
-    FileSystem& f = fs();
+int remove_file(FileSystem& f, std::string_view name) {
     Resolved r;
     if (const int e = resolve(f, name, r)) return e;
     if (r.dos.empty() || !r.exists) return kFileNotFound;
     if (r.is_dir) return kAccessDenied;
     Parent p;
-    if (!open_parent(r, p)) return kPathNotFound;
+    if (!open_parent(f, r, p)) return kPathNotFound;
     struct stat st {};
     if (fstatat(p.fd.get(), p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return kFileNotFound;
     if (read_only(f, host_of(r, r.rel), st)) return kAccessDenied;
@@ -71,8 +66,7 @@ int remove_file(std::string_view name) {
     return rc == 0 ? 0 : error_of(e);
 }
 
-int rename_entry(std::string_view from, std::string_view to) {
-    FileSystem& f = fs();
+int rename_entry(FileSystem& f, std::string_view from, std::string_view to) {
     Resolved a, b;
     if (const int e = resolve(f, from, a)) return e;
     if (a.dos.empty() || !a.exists) return kFileNotFound;
@@ -80,7 +74,7 @@ int rename_entry(std::string_view from, std::string_view to) {
     if (b.drive != a.drive) return kNotSameDevice;
     if (b.dos.empty() || b.exists) return kAccessDenied;
     Parent pa, pb;
-    if (!open_parent(a, pa) || !open_parent(b, pb)) return kPathNotFound;
+    if (!open_parent(f, a, pa) || !open_parent(f, b, pb)) return kPathNotFound;
     // A read-only file keeps its name (a directory's attribute does not hold it).
     struct stat st {};
     if (fstatat(pa.fd.get(), pa.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return kFileNotFound;
@@ -93,22 +87,20 @@ int rename_entry(std::string_view from, std::string_view to) {
     return rc == 0 ? 0 : error_of(e);
 }
 
-int make_directory(std::string_view name) {
-    FileSystem& f = fs();
+int make_directory(FileSystem& f, std::string_view name) {
     Resolved r;
     if (const int e = resolve(f, name, r)) return e == kFileNotFound ? kPathNotFound : e;
     if (r.dos.empty() || r.exists) return kAccessDenied;
     if (!joined_length_ok(r.dos)) return kPathNotFound;
     Parent p;
-    if (!open_parent(r, p)) return kPathNotFound;
+    if (!open_parent(f, r, p)) return kPathNotFound;
     const int rc = mkdirat(p.fd.get(), p.name.c_str(), 0777);
     const int e = errno;
     changed(f, r);
     return rc == 0 ? 0 : error_of(e);
 }
 
-int remove_directory(std::string_view name) {
-    FileSystem& f = fs();
+int remove_directory(FileSystem& f, std::string_view name) {
     Resolved r;
     if (const int e = resolve(f, name, r)) return e == kFileNotFound ? kPathNotFound : e;
     if (!r.exists || !r.is_dir) return kPathNotFound;
@@ -120,15 +112,15 @@ int remove_directory(std::string_view name) {
                    [](const std::string& a, const std::string& b) { return a == upper(b); }))
         return kCurrentDirectory;
     Parent p;
-    if (!open_parent(r, p)) return kPathNotFound;
+    if (!open_parent(f, r, p)) return kPathNotFound;
     const int rc = unlinkat(p.fd.get(), p.name.c_str(), AT_REMOVEDIR);
     const int e = errno;
     changed(f, r);
     return rc == 0 ? 0 : e == ENOENT ? kPathNotFound : kAccessDenied;
 }
 
-bool disk_space(int drive, std::uint64_t& free_bytes, std::uint64_t& total_bytes) {
-    Drive* d = fs().file_drive(drive);
+bool disk_space(FileSystem& f, int drive, std::uint64_t& free_bytes, std::uint64_t& total_bytes) {
+    Drive* d = f.file_drive(drive);
     struct statvfs sv {};
     if (!d || fstatvfs(d->fd.get(), &sv) != 0) return false;
     free_bytes = static_cast<std::uint64_t>(sv.f_bavail) * sv.f_frsize;
@@ -137,41 +129,3 @@ bool disk_space(int drive, std::uint64_t& free_bytes, std::uint64_t& total_bytes
 }
 
 } // namespace hostpc::dosfs
-
-namespace dos {
-
-int remove(const char* path) {
-    return path && hostpc::dosfs::remove_file(path) == 0 ? 0 : -1;
-}
-int unlink(const char* path) {
-    return remove(path);
-}
-int rename(const char* from, const char* to) {
-    return from && to && hostpc::dosfs::rename_entry(from, to) == 0 ? 0 : -1;
-}
-int mkdir(const char* path) {
-    return path && hostpc::dosfs::make_directory(path) == 0 ? 0 : -1;
-}
-int rmdir(const char* path) {
-    return path && hostpc::dosfs::remove_directory(path) == 0 ? 0 : -1;
-}
-
-unsigned _dos_getdiskfree(unsigned drive, diskfree_t* space) {
-    const int letter = drive == 0 ? hostpc::dosfs::fs().current : static_cast<int>(drive) - 1;
-    std::uint64_t free_bytes = 0, total_bytes = 0;
-    if (!hostpc::dosfs::disk_space(letter, free_bytes, total_bytes))
-        return hostpc::dosfs::kInvalidDrive;
-    // As DOS reports a large disk: 512-byte sectors, clusters of 64 sectors
-    // at most, and no more clusters than 16 bits count (about 2 GB).
-    constexpr std::uint64_t kCluster = 512 * 64;
-    auto clusters = [](std::uint64_t bytes) {
-        return static_cast<unsigned>(std::min<std::uint64_t>(bytes / kCluster, 0xFFFF));
-    };
-    space->total_clusters = clusters(total_bytes);
-    space->avail_clusters = clusters(free_bytes);
-    space->sectors_per_cluster = 64;
-    space->bytes_per_sector = 512;
-    return 0;
-}
-
-} // namespace dos

@@ -93,8 +93,6 @@ class FileSystem {
     bool enter(const Resolved& r);
 };
 
-// The running machine's drives (handed out where the machine is composed).
-FileSystem& fs();
 // Whether DOS names below a root fit the longest DOS directory path.
 bool joined_length_ok(const std::vector<std::string>& parts);
 

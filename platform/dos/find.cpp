@@ -195,16 +195,15 @@ int first_entry(FileSystem& fs, const char* path, unsigned attrib, std::uint8_t*
 
 } // namespace
 
-int find_first(const char* path, unsigned attrib, std::uint8_t* record) {
-    FileSystem& fs = dosfs::fs();
+int find_first(FileSystem& fs, const char* path, unsigned attrib, std::uint8_t* record) {
     const int e = first_entry(fs, path, attrib, record);
     if (e && path) note_not_found(fs, path);
     return e;
 }
 
-int find_next(std::uint8_t* record) {
+int find_next(FileSystem& fs, std::uint8_t* record) {
     if (record[0] == 0 || record[0] > 26) return kNoMoreFiles;
-    return advance(fs(), record, false);
+    return advance(fs, record, false);
 }
 
 } // namespace hostpc::dosfs

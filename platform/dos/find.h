@@ -5,7 +5,8 @@
 #include <cstdint>
 
 namespace hostpc::dosfs {
+class FileSystem;
 // 0 and the entry in record, or a DOS error code (2, 3, 15 or 18).
-int find_first(const char* path, unsigned attrib, std::uint8_t* record);
-int find_next(std::uint8_t* record);
+int find_first(FileSystem& fs, const char* path, unsigned attrib, std::uint8_t* record);
+int find_next(FileSystem& fs, std::uint8_t* record);
 } // namespace hostpc::dosfs

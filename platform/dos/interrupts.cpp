@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "dos/dir.h"
+#include "dos/directories.h"
 #include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/find.h"
@@ -71,7 +71,7 @@ bool int21(DosParts& m, dos::REGS& r, dos::SREGS& s) {
         r.x.cx = 0;
         return true;
     case 0x0E: // select drive
-        dos::_chdrive(r.h.dl + 1);
+        select_drive(f, r.h.dl);
         r.h.al = 26;
         return true;
     case 0x19: // current drive
@@ -94,17 +94,18 @@ bool int21(DosParts& m, dos::REGS& r, dos::SREGS& s) {
             fail(r, 1);
         return true;
     case 0x3B: // change directory
-        if (dos::chdir(image_text(m, s.ds, r.x.dx).c_str()) != 0) fail(r, kPathNotFound);
+        if (!change_directory(f, image_text(m, s.ds, r.x.dx))) fail(r, kPathNotFound);
         return true;
     case 0x43: { // get or set attributes
         const std::string name = image_text(m, s.ds, r.x.dx);
-        unsigned a = r.x.cx, e = 1;
+        unsigned a = r.x.cx;
+        int e = 1;
         if (r.h.al == 0)
-            e = dos::_dos_getfileattr(name.c_str(), &a);
+            e = file_attributes(f, name, a);
         else if (r.h.al == 1)
-            e = dos::_dos_setfileattr(name.c_str(), a);
+            e = set_file_attributes(f, name, a);
         if (e)
-            fail(r, static_cast<int>(e));
+            fail(r, e);
         else if (r.h.al == 0)
             r.x.cx = static_cast<std::uint16_t>(a);
         return true;
@@ -134,9 +135,9 @@ bool int21(DosParts& m, dos::REGS& r, dos::SREGS& s) {
         }
         std::uint8_t record[43];
         std::memcpy(record, dta.data(), sizeof record);
-        const int e = r.h.ah == 0x4E
-                          ? find_first(image_text(m, s.ds, r.x.dx).c_str(), r.x.cx & 0xFF, record)
-                          : find_next(record);
+        const int e = r.h.ah == 0x4E ? find_first(f, image_text(m, s.ds, r.x.dx).c_str(),
+                                                  r.x.cx & 0xFF, record)
+                                     : find_next(f, record);
         std::memcpy(dta.data(), record, sizeof record);
         if (e) fail(r, e);
         return true;

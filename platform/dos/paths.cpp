@@ -253,9 +253,9 @@ bool loops_back(int root_fd, const std::string& dir_rel, const struct stat& targ
     }
 }
 
-std::vector<bool> present_in_directory(std::string_view dir, std::span<const std::string> names) {
+std::vector<bool> present_in_directory(FileSystem& f, std::string_view dir,
+                                       std::span<const std::string> names) {
     std::vector<bool> present(names.size(), false);
-    FileSystem& f = fs();
     const Listings::Call call(f.listings);
     Resolved r;
     if (resolve(f, dir, r) != 0 || !r.exists || !r.is_dir) return present;
@@ -277,8 +277,9 @@ std::vector<bool> present_in_directory(std::string_view dir, std::span<const std
     return present;
 }
 
-std::optional<std::vector<std::string>> listed_host_names(const std::string& host_dir) {
-    const auto listing = fs().listings.peek(host_dir);
+std::optional<std::vector<std::string>> listed_host_names(FileSystem& fs,
+                                                          const std::string& host_dir) {
+    const auto listing = fs.listings.peek(host_dir);
     if (!listing) return std::nullopt;
     std::vector<std::string> names;
     names.reserve(listing->entries.size());
@@ -287,20 +288,19 @@ std::optional<std::vector<std::string>> listed_host_names(const std::string& hos
     return names;
 }
 
-std::optional<std::string> host_path(std::string_view name, int* error) {
+std::optional<std::string> host_path(FileSystem& fs, std::string_view name, int* error) {
     Resolved r;
-    if (const int e = resolve(fs(), name, r)) {
+    if (const int e = resolve(fs, name, r)) {
         if (error) *error = e;
         return std::nullopt;
     }
     return host_of_entry(r);
 }
 
-int open_file(std::string_view name, int oflags, int* error) {
+int open_file(FileSystem& f, std::string_view name, int oflags, int* error) {
     // A device's name is the device wherever it is, never a file of the drive.
     if (device_of(name) != Device::none)
         return ::open("/dev/null", (oflags & O_ACCMODE) | O_CLOEXEC);
-    FileSystem& f = fs();
     Resolved r;
     int e = resolve(f, name, r);
     if (!e && r.dos.empty()) e = kAccessDenied; // the root itself

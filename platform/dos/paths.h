@@ -99,33 +99,36 @@ bool inside_a_drive(FileSystem& fs, std::string_view host_path);
 // The host path of a resolved entry.
 std::string host_of_entry(const Resolved& r);
 // The host path of a DOS file name, or the DOS error when it has none.
-std::optional<std::string> host_path(std::string_view dos_name, int* error = nullptr);
+std::optional<std::string> host_path(FileSystem& fs, std::string_view dos_name,
+                                     int* error = nullptr);
 
 // Which of names (single DOS names) are entries of the DOS directory dir:
 // one look at the directory, as it is now, for all of them.
-std::vector<bool> present_in_directory(std::string_view dir, std::span<const std::string> names);
+std::vector<bool> present_in_directory(FileSystem& fs, std::string_view dir,
+                                       std::span<const std::string> names);
 // The host names in the host directory host_dir as the last look at it
 // found them, or nothing when it has not been read.
-std::optional<std::vector<std::string>> listed_host_names(const std::string& host_dir);
+std::optional<std::vector<std::string>> listed_host_names(FileSystem& fs,
+                                                          const std::string& host_dir);
 // Open a DOS file with host open flags (O_CREAT makes a missing file under
 // its upper-case DOS name). Only a regular file or a directory opens, and
 // the open never waits (a FIFO, a socket or a device node is access
 // denied); a file that is read-only (attributes.h) is not opened for
 // writing, and nothing is emptied before that is known. The fd, or -1 and
 // the DOS error (errno ENOENT, ENOTDIR or EACCES, as the C library's open).
-int open_file(std::string_view dos_name, int oflags, int* error = nullptr);
+int open_file(FileSystem& fs, std::string_view dos_name, int oflags, int* error = nullptr);
 
 // Changes to the names of a file drive (DOS functions 41h, 56h, 39h,
 // 3Ah): 0 or the DOS error. A read-only file (attributes.h) is neither
 // removed nor renamed; a rename never replaces an entry and stays on its
 // drive; a directory is removed
 // only when it is empty and no drive's current directory is in it.
-int remove_file(std::string_view name);
-int rename_entry(std::string_view from, std::string_view to);
-int make_directory(std::string_view name);
-int remove_directory(std::string_view name);
+int remove_file(FileSystem& fs, std::string_view name);
+int rename_entry(FileSystem& fs, std::string_view from, std::string_view to);
+int make_directory(FileSystem& fs, std::string_view name);
+int remove_directory(FileSystem& fs, std::string_view name);
 // The free and total bytes of the file system that holds a file drive
 // (0 = A:); false when the letter is no file drive.
-bool disk_space(int drive, std::uint64_t& free_bytes, std::uint64_t& total_bytes);
+bool disk_space(FileSystem& fs, int drive, std::uint64_t& free_bytes, std::uint64_t& total_bytes);
 
 } // namespace hostpc::dosfs

@@ -1,6 +1,7 @@
-// Calls of the classic runtimes beyond the first set: the BIOS keyboard and
-// tick count by their other names, pseudo-register interrupts, the DOS
-// date and time, Ctrl-Break handlers, ports by their other names.
+// Calls of the classic runtimes beyond the first set: the BIOS keyboard
+// (over INT 16h) and tick count by their other names, pseudo-register
+// interrupts, the DOS date and time, Ctrl-Break handlers, ports by their
+// other names.
 #include <ctime>
 
 #include "dos/bios.h"
@@ -18,6 +19,20 @@ long clock() {
     hostpc::Machine& m = hostpc::machine();
     m.read_ticks(); // a poll of the tick count: idles when it has not moved
     return static_cast<long>(m.clock.now_us() * 1193182 / (65536LL * 1'000'000));
+}
+
+unsigned _bios_keybrd(unsigned cmd) {
+    REGS r{};
+    r.h.ah = static_cast<std::uint8_t>(cmd);
+    int86(0x16, &r, &r);
+    switch (cmd & 0xEF) { // the enhanced functions 10h-12h answer alike
+    case 1:
+        return (r.x.flags & 0x40) ? 0u : r.x.ax;
+    case 2:
+        return r.h.al;
+    default:
+        return r.x.ax;
+    }
 }
 
 int bioskey(int cmd) {

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "dos/children.h"
 #include "host/files.h"
 #include "memory/memory_map.h"
+#include "runtime/children.h"
 #include "runtime/machine.h"
 
 namespace hostpc {

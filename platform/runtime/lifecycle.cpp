@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "dos/standard_streams.h"
 #include "dos/stdio.h"
 #include "runtime/machine.h"
+#include "runtime/standard_streams.h"
 
 namespace hostpc {
 namespace {

@@ -1,7 +1,7 @@
 // Child programs: the PATH search, and running a child with the DOS
 // environment and machine state. A child is started with vfork and execve
 // and an argument vector; nothing is ever handed to /bin/sh.
-#include "dos/children.h"
+#include "runtime/children.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -101,14 +101,15 @@ std::optional<Program> in_host_dir(const std::string& dir, const std::vector<std
 // dir is a DOS directory, or a host directory inside a drive ('/' first).
 std::optional<Program> in_dos_dir(const std::string& dir, std::string_view name, bool batch_files) {
     const std::vector<std::string> names = candidates(name, batch_files);
-    const std::vector<bool> present = dosfs::present_in_directory(dir, names);
+    const std::vector<bool> present = dosfs::present_in_directory(machine().files, dir, names);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!present[i]) continue;
         std::string dos = dir;
         if (!dos.empty() && dos.back() != '\\' && dos.back() != '/' && dos.back() != ':')
             dos += dir.front() == '/' ? '/' : '\\';
         dos += names[i];
-        if (const auto host = dosfs::host_path(dos); host && is_runnable(*host, dos, batch_files))
+        if (const auto host = dosfs::host_path(machine().files, dos);
+            host && is_runnable(*host, dos, batch_files))
             return Program{*host, dos};
     }
     return std::nullopt;
@@ -258,7 +259,8 @@ std::optional<Program> find_program(std::string_view name, bool batch_files) {
     }
     if (name.find_first_of("\\/:") != std::string_view::npos) {
         for (const std::string& c : candidates(name, batch_files))
-            if (const auto host = dosfs::host_path(c); host && is_runnable(*host, c, batch_files))
+            if (const auto host = dosfs::host_path(machine().files, c);
+                host && is_runnable(*host, c, batch_files))
                 return Program{*host, c};
         return std::nullopt;
     }
@@ -269,7 +271,7 @@ std::optional<Program> find_program(std::string_view name, bool batch_files) {
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (std::find(entries.begin(), it, *it) != it) continue; // searched already
         std::optional<Program> p;
-        if (it->front() != '/' || dosfs::inside_a_drive(dosfs::fs(), *it))
+        if (it->front() != '/' || dosfs::inside_a_drive(machine().files, *it))
             p = in_dos_dir(*it, name, batch_files);
         else if (*it == dosenv::programs_dir() || host_programs)
             p = in_host_dir(*it, in_host); // the suite's own, or what the setting lets in

@@ -18,12 +18,12 @@
 #include "conio/console.h"
 #include "dos/devices.h"
 #include "dos/paths.h"
-#include "dos/standard_streams.h"
 #include "dos/stdio.h"
 #include "host/files.h"
 #include "runtime/break.h"
 #include "runtime/lifecycle.h"
 #include "runtime/machine.h"
+#include "runtime/standard_streams.h"
 
 namespace dos {
 namespace {
@@ -413,7 +413,7 @@ FILE* fopen(const char* name, const char* mode) {
     if (!binary) flags |= kText;
     if (hostpc::dosfs::device_of(name) == hostpc::dosfs::Device::con) flags |= kConsole;
     // Every name goes through the drive map; nothing outside a drive opens.
-    const int fd = hostpc::dosfs::open_file(name, oflags);
+    const int fd = hostpc::dosfs::open_file(hostpc::machine().files, name, oflags);
     if (fd < 0) return nullptr;
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

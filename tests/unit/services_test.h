@@ -8,9 +8,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "dos/standard_streams.h"
 #include "machine_test.h"
 #include "memory/memory_map.h"
+#include "runtime/standard_streams.h"
 
 class ServicesTest : public MachineTest {
   protected:

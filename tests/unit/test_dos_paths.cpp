@@ -197,22 +197,25 @@ TEST_F(DriveTest, PathsStayInsideTheDrive) {
     ASSERT_EQ(symlink("/etc/passwd", (root / "pw").c_str()), 0);
     ASSERT_EQ(symlink("Sub/Inner.txt", (root / "in").c_str()), 0);
     int e = 0;
-    EXPECT_EQ(host_path("D:\\SUB\\INNER.TXT", &e), (root / "Sub/Inner.txt").string());
-    EXPECT_EQ(host_path("\\sub\\deeper\\..\\inner.txt", &e), (root / "Sub/Inner.txt").string());
-    EXPECT_EQ(host_path("LONGNA~1.TEX", &e), (root / "long name.text").string());
+    EXPECT_EQ(host_path(hostpc::machine().files, "D:\\SUB\\INNER.TXT", &e),
+              (root / "Sub/Inner.txt").string());
+    EXPECT_EQ(host_path(hostpc::machine().files, "\\sub\\deeper\\..\\inner.txt", &e),
+              (root / "Sub/Inner.txt").string());
+    EXPECT_EQ(host_path(hostpc::machine().files, "LONGNA~1.TEX", &e),
+              (root / "long name.text").string());
     // A host absolute path inside the drive is that drive's file.
-    EXPECT_EQ(host_path((root / "long name.text").string(), &e),
+    EXPECT_EQ(host_path(hostpc::machine().files, (root / "long name.text").string(), &e),
               (root / "long name.text").string());
     // Links out of the drive lead nowhere.
-    EXPECT_EQ(open_file("\\SUB\\OUT\\PASSWD", O_RDONLY, &e), -1);
+    EXPECT_EQ(open_file(hostpc::machine().files, "\\SUB\\OUT\\PASSWD", O_RDONLY, &e), -1);
     EXPECT_EQ(e, kPathNotFound);
-    EXPECT_EQ(open_file("\\PW", O_RDONLY, &e), -1);
-    const int fd = open_file("\\IN", O_RDONLY, &e);
+    EXPECT_EQ(open_file(hostpc::machine().files, "\\PW", O_RDONLY, &e), -1);
+    const int fd = open_file(hostpc::machine().files, "\\IN", O_RDONLY, &e);
     EXPECT_GE(fd, 0);
     close(fd);
-    EXPECT_FALSE(host_path("\\..\\etc\\passwd", &e));
+    EXPECT_FALSE(host_path(hostpc::machine().files, "\\..\\etc\\passwd", &e));
     EXPECT_EQ(e, kPathNotFound);
-    EXPECT_FALSE(host_path("Q:\\X", &e));
+    EXPECT_FALSE(host_path(hostpc::machine().files, "Q:\\X", &e));
     EXPECT_EQ(e, kInvalidDrive);
 }
 
@@ -296,37 +299,38 @@ TEST_F(DriveTest, NamesChangeAsDosChangesThem) {
     ASSERT_EQ(symlink("/tmp", (root / "out").c_str()), 0);
     // A read-only file stays; a directory is not a file.
     ASSERT_EQ(chmod((root / "Keep.txt").c_str(), 0444), 0);
-    EXPECT_EQ(remove_file("KEEP.TXT"), kAccessDenied);
-    EXPECT_EQ(remove_file("SUB"), kAccessDenied);
-    EXPECT_EQ(remove_file("NOSUCH.TXT"), kFileNotFound);
-    EXPECT_EQ(remove_file("SUB\\INNER.TXT"), 0);
+    EXPECT_EQ(remove_file(hostpc::machine().files, "KEEP.TXT"), kAccessDenied);
+    EXPECT_EQ(remove_file(hostpc::machine().files, "SUB"), kAccessDenied);
+    EXPECT_EQ(remove_file(hostpc::machine().files, "NOSUCH.TXT"), kFileNotFound);
+    EXPECT_EQ(remove_file(hostpc::machine().files, "SUB\\INNER.TXT"), 0);
     EXPECT_FALSE(std::filesystem::exists(root / "Sub/Inner.txt"));
     EXPECT_EQ(dos::remove("SUB\\INNER.TXT"), -1); // seen gone at once
 
     // A rename replaces nothing and stays on its drive; it may move a file
     // (one that is no longer read-only).
     ASSERT_EQ(chmod((root / "Keep.txt").c_str(), 0644), 0);
-    EXPECT_EQ(rename_entry("KEEP.TXT", "SUB\\MOVED.TXT"), 0);
+    EXPECT_EQ(rename_entry(hostpc::machine().files, "KEEP.TXT", "SUB\\MOVED.TXT"), 0);
     EXPECT_EQ(slurp("Sub/MOVED.TXT"), "k");
     file("Other.txt", "o");
-    EXPECT_EQ(rename_entry("OTHER.TXT", "SUB\\MOVED.TXT"), kAccessDenied);
-    EXPECT_EQ(rename_entry("OTHER.TXT", "C:\\OTHER.TXT"), kNotSameDevice);
-    EXPECT_EQ(rename_entry("NOSUCH", "X"), kFileNotFound);
-    EXPECT_EQ(rename_entry("OUT", "X"), kFileNotFound); // a link out of the drive
+    EXPECT_EQ(rename_entry(hostpc::machine().files, "OTHER.TXT", "SUB\\MOVED.TXT"), kAccessDenied);
+    EXPECT_EQ(rename_entry(hostpc::machine().files, "OTHER.TXT", "C:\\OTHER.TXT"), kNotSameDevice);
+    EXPECT_EQ(rename_entry(hostpc::machine().files, "NOSUCH", "X"), kFileNotFound);
+    EXPECT_EQ(rename_entry(hostpc::machine().files, "OUT", "X"),
+              kFileNotFound); // a link out of the drive
 
     // Directories: made under their DOS names, removed only when empty and
     // not current on their drive.
-    EXPECT_EQ(make_directory("new.directory"), 0);
+    EXPECT_EQ(make_directory(hostpc::machine().files, "new.directory"), 0);
     EXPECT_TRUE(std::filesystem::is_directory(root / "NEW.DIR"));
     EXPECT_EQ(dos::mkdir("NEW.DIR"), -1);
-    EXPECT_EQ(make_directory("NOSUCH\\X"), kPathNotFound);
-    EXPECT_EQ(make_directory("OUT\\X"), kPathNotFound);
-    EXPECT_EQ(remove_directory("SUB"), kAccessDenied); // not empty
-    EXPECT_EQ(remove_directory("OTHER.TXT"), kPathNotFound);
-    EXPECT_EQ(remove_directory("\\"), kAccessDenied);
-    EXPECT_EQ(remove_directory("OUT"), kPathNotFound);
+    EXPECT_EQ(make_directory(hostpc::machine().files, "NOSUCH\\X"), kPathNotFound);
+    EXPECT_EQ(make_directory(hostpc::machine().files, "OUT\\X"), kPathNotFound);
+    EXPECT_EQ(remove_directory(hostpc::machine().files, "SUB"), kAccessDenied); // not empty
+    EXPECT_EQ(remove_directory(hostpc::machine().files, "OTHER.TXT"), kPathNotFound);
+    EXPECT_EQ(remove_directory(hostpc::machine().files, "\\"), kAccessDenied);
+    EXPECT_EQ(remove_directory(hostpc::machine().files, "OUT"), kPathNotFound);
     ASSERT_EQ(dos::chdir("EMPTY"), 0);
-    EXPECT_EQ(remove_directory("\\EMPTY"), kCurrentDirectory);
+    EXPECT_EQ(remove_directory(hostpc::machine().files, "\\EMPTY"), kCurrentDirectory);
     ASSERT_EQ(dos::chdir("\\"), 0);
     EXPECT_EQ(dos::rmdir("EMPTY"), 0);
     EXPECT_FALSE(std::filesystem::exists(root / "Empty"));
@@ -351,7 +355,7 @@ bool opens(const char* name, const char* mode) {
 
 // The fd of open_file, closed again; -1 and the DOS error in *error otherwise.
 int opened(const char* name, int flags, int* error) {
-    const int fd = open_file(name, flags, error);
+    const int fd = open_file(hostpc::machine().files, name, flags, error);
     if (fd >= 0) ::close(fd);
     return fd;
 }
@@ -391,8 +395,14 @@ TEST_F(DriveTest, ReadOnlyFilesAreNeverChanged) {
          }},
         {"open O_CREAT", [] { return opened("RO.TXT", O_RDWR | O_CREAT, nullptr) >= 0; }},
         {"remove", [] { return dos::remove("RO.TXT") == 0; }},
-        {"rename", [] { return rename_entry("RO.TXT", "NEW.TXT") != kAccessDenied; }},
-        {"rename onto", [] { return rename_entry("OTHER.TXT", "RO.TXT") != kAccessDenied; }},
+        {"rename",
+         [] {
+             return rename_entry(hostpc::machine().files, "RO.TXT", "NEW.TXT") != kAccessDenied;
+         }},
+        {"rename onto",
+         [] {
+             return rename_entry(hostpc::machine().files, "OTHER.TXT", "RO.TXT") != kAccessDenied;
+         }},
     };
     for (const auto& k : kinds)
         for (const auto& c : changes) {
@@ -415,14 +425,14 @@ TEST_F(DriveTest, ReadOnlyFilesAreNeverChanged) {
     ASSERT_EQ(dos::_dos_setfileattr("RO.TXT", 0x21), 0u);
     int e = 0;
     errno = 0;
-    EXPECT_EQ(open_file("RO.TXT", O_WRONLY, &e), -1);
+    EXPECT_EQ(open_file(hostpc::machine().files, "RO.TXT", O_WRONLY, &e), -1);
     EXPECT_EQ(e, kAccessDenied);
     EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(remove_file("RO.TXT"), kAccessDenied);
+    EXPECT_EQ(remove_file(hostpc::machine().files, "RO.TXT"), kAccessDenied);
     // Once writable, every change is made.
     ASSERT_EQ(dos::_dos_setfileattr("RO.TXT", 0x20), 0u);
     EXPECT_TRUE(opens("RO.TXT", "a"));
-    EXPECT_EQ(rename_entry("RO.TXT", "NEW.TXT"), 0);
+    EXPECT_EQ(rename_entry(hostpc::machine().files, "RO.TXT", "NEW.TXT"), 0);
     EXPECT_EQ(dos::remove("NEW.TXT"), 0);
     // A file this open makes is written, whatever the mode it is given.
     EXPECT_TRUE(opens("MADE.TXT", "w"));

@@ -7,10 +7,10 @@
 
 #include "dos/dos.h"
 #include "dos/host_notes.h"
-#include "dos/standard_streams.h"
 #include "dos/time.h"
 #include "machine_test.h"
 #include "memory/memory_map.h"
+#include "runtime/standard_streams.h"
 
 using namespace hostpc::memory_map;
 

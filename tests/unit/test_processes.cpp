@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include "TESSERA.h"
-#include "dos/children.h"
 #include "dos/command_line.h"
 #include "dos/dos_time.h"
 #include "dos/env.h"
 #include "dos/process.h"
 #include "dos/stdlib.h"
 #include "machine_test.h"
+#include "runtime/children.h"
 #include "runtime/handover.h"
 
 namespace fs = std::filesystem;

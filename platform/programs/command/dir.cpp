@@ -10,6 +10,7 @@
 #include "dos/stdio.h"
 #include "dos/stdlib.h"
 #include "parser.h"
+#include "runtime/machine.h"
 #include "shell.h"
 
 namespace hostcmd {
@@ -284,7 +285,7 @@ void cmd_dir(const std::string& tail) {
         pattern += ".*"; // DIR NAME lists NAME.*
     hostpc::dosfs::Resolved r;
     const int e =
-        hostpc::dosfs::resolve(hostpc::dosfs::fs(), pattern, r, hostpc::dosfs::Last::pattern);
+        hostpc::dosfs::resolve(hostpc::machine().files, pattern, r, hostpc::dosfs::Last::pattern);
     if (e == hostpc::dosfs::kInvalidDrive) {
         dos::printf("Invalid drive specification\n");
         return;
@@ -298,7 +299,7 @@ void cmd_dir(const std::string& tail) {
     Pager pager(o.page, dir);
     if (!o.bare) {
         pager.line("");
-        pager.line(volume_line(e ? hostpc::dosfs::fs().current : r.drive));
+        pager.line(volume_line(e ? hostpc::machine().files.current : r.drive));
     }
     if (e) {
         if (!o.bare) {
@@ -326,11 +327,11 @@ void cmd_dir(const std::string& tail) {
 
 void cmd_vol(const Words& w) {
     const std::string arg = w.args.empty() ? "" : w.args[0];
-    int drive = hostpc::dosfs::fs().current;
+    int drive = hostpc::machine().files.current;
     if (!arg.empty()) {
         const char l = static_cast<char>(arg[0] | 0x20);
         if (arg.size() != 2 || arg[1] != ':' || l < 'a' || l > 'z' ||
-            !hostpc::dosfs::fs().drive(l - 'a')) {
+            !hostpc::machine().files.drive(l - 'a')) {
             dos::printf("Invalid drive specification\n");
             return;
         }

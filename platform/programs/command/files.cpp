@@ -15,10 +15,11 @@
 #include "dos/listing.h"
 #include "dos/names.h"
 #include "dos/paths.h"
-#include "dos/standard_streams.h"
 #include "dos/stdio.h"
 #include "host/files.h"
 #include "parser.h"
+#include "runtime/machine.h"
+#include "runtime/standard_streams.h"
 #include "shell.h"
 
 namespace hostcmd {
@@ -87,7 +88,7 @@ bool every_file(const std::string& pattern) {
 
 // The host file a DOS name stands for, if it exists (for "onto itself").
 std::optional<std::pair<dev_t, ino_t>> identity(const std::string& name) {
-    const auto host = hostpc::dosfs::host_path(name);
+    const auto host = hostpc::dosfs::host_path(hostpc::machine().files, name);
     struct stat st {};
     if (!host || ::stat(host->c_str(), &st) != 0) return std::nullopt;
     return std::pair{st.st_dev, st.st_ino};
@@ -110,7 +111,8 @@ class Sink {
     bool open(bool append) {
         if (device_ != Device::none || fd() >= 0) return true;
         hostpc::dosfs::Resolved r;
-        if (hostpc::dosfs::resolve(hostpc::dosfs::fs(), name_, r) != 0 || r.dos.empty() || r.is_dir)
+        if (hostpc::dosfs::resolve(hostpc::machine().files, name_, r) != 0 || r.dos.empty() ||
+            r.is_dir)
             return false;
         mode_t mode = 0666;
         hostpc::dosfs::UniqueFd old, dir;
@@ -119,7 +121,8 @@ class Sink {
             // Opened as any write to it is, so that DOS's rules for it hold;
             // then replaced where it really is (through a link, its target).
             old = hostpc::dosfs::UniqueFd(hostpc::dosfs::open_file(
-                name_, (append ? O_RDWR : O_WRONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, &error_));
+                hostpc::machine().files, name_,
+                (append ? O_RDWR : O_WRONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, &error_));
             struct stat st {};
             if (!old || fstat(old.get(), &st) != 0) return false;
             if (!S_ISREG(st.st_mode)) { // a device: written as it is
@@ -144,7 +147,7 @@ class Sink {
         } else {
             const int fd =
                 hostpc::dosfs::open_beneath(r.d->fd.get(), r.parent_rel, O_PATH | O_DIRECTORY, 0,
-                                            hostpc::dosfs::fs().listings.beneath);
+                                            hostpc::machine().files.listings.beneath);
             dir = hostpc::dosfs::UniqueFd(fd < 0 ? -1 : fd);
         }
         if (!dir) return false;
@@ -222,7 +225,8 @@ bool copy_into(const std::vector<Source>& sources, const std::string& target, bo
         int in = -1;
         if (!from_con && !from_null) {
             int error = 0;
-            in = hostpc::dosfs::open_file(s.name, O_RDONLY | O_CLOEXEC, &error);
+            in = hostpc::dosfs::open_file(hostpc::machine().files, s.name, O_RDONLY | O_CLOEXEC,
+                                          &error);
             if (error == hostpc::dosfs::kAccessDenied) {
                 dos::printf("Access denied - %s\n", s.name.c_str());
                 continue;
@@ -456,7 +460,8 @@ void cmd_del(const Words& w) {
             const std::string q = name + ",    Delete (Y/N)?";
             if (!ask_yes_no(q.c_str())) continue;
         }
-        if (hostpc::dosfs::remove_file(name) == hostpc::dosfs::kAccessDenied)
+        if (hostpc::dosfs::remove_file(hostpc::machine().files, name) ==
+            hostpc::dosfs::kAccessDenied)
             dos::printf("Access denied - %s\n", name.c_str());
     }
 }
@@ -471,17 +476,19 @@ void cmd_ren(const Words& w) {
     const std::string dir = dir_part(w.args[0]);
     bool failed = found.empty();
     for (const Match& m : found)
-        if (hostpc::dosfs::rename_entry(dir + m.name, dir + apply_pattern(m.name, to)) != 0)
+        if (hostpc::dosfs::rename_entry(hostpc::machine().files, dir + m.name,
+                                        dir + apply_pattern(m.name, to)) != 0)
             failed = true;
     if (failed) dos::printf("Duplicate file name or file not found\n");
 }
 
 void cmd_md(const Words& w) {
-    if (hostpc::dosfs::make_directory(w.args[0]) != 0) dos::printf("Unable to create directory\n");
+    if (hostpc::dosfs::make_directory(hostpc::machine().files, w.args[0]) != 0)
+        dos::printf("Unable to create directory\n");
 }
 
 void cmd_rd(const Words& w) {
-    if (hostpc::dosfs::remove_directory(w.args[0]) != 0)
+    if (hostpc::dosfs::remove_directory(hostpc::machine().files, w.args[0]) != 0)
         dos::printf("Invalid path, not directory, or directory not empty\n");
 }
 

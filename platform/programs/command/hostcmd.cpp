@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "archiver.h"
-#include "dos/children.h"
 #include "dos/command_line.h"
 #include "dos/dir.h"
 #include "dos/stdio.h"
 #include "parser.h"
+#include "runtime/children.h"
 #include "runtime/machine.h"
 #include "shell.h"
 

@@ -9,6 +9,7 @@
 #include "dos/paths.h"
 #include "dos/stdio.h"
 #include "parser.h"
+#include "runtime/machine.h"
 #include "shell.h"
 
 namespace hostcmd {
@@ -61,7 +62,7 @@ bool Redirection::input_from(const std::string& name) {
         fd = open_null(O_RDONLY);
         break;
     case Device::none:
-        fd = hostpc::dosfs::open_file(name, O_RDONLY | O_CLOEXEC, &error);
+        fd = hostpc::dosfs::open_file(hostpc::machine().files, name, O_RDONLY | O_CLOEXEC, &error);
         break;
     }
     if (fd < 0) {
@@ -86,7 +87,8 @@ bool Redirection::output_to(const std::string& name, bool append) {
         break;
     case Device::none:
         fd = hostpc::dosfs::open_file(
-            name, O_CREAT | O_CLOEXEC | (append ? O_RDWR | O_APPEND : O_WRONLY | O_TRUNC), &error);
+            hostpc::machine().files, name,
+            O_CREAT | O_CLOEXEC | (append ? O_RDWR | O_APPEND : O_WRONLY | O_TRUNC), &error);
         if (fd >= 0 && append) drop_end_of_file_mark(fd);
         break;
     }

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/children.h"
-#include "dos/standard_streams.h"
+#include "runtime/children.h"
+#include "runtime/standard_streams.h"
 
 namespace hostcmd {
 

@@ -35,6 +35,7 @@
 #include "dos/paths.h"
 #include "host/files.h"
 #include "runtime/lifecycle.h"
+#include "runtime/machine.h"
 
 namespace pkzip {
 namespace {
@@ -546,7 +547,8 @@ void remove_stale_temporaries(const std::string& host_path) {
     std::vector<std::string> names;
     if (auto listed = slash == std::string::npos
                           ? std::nullopt
-                          : hostpc::dosfs::listed_host_names(host_path.substr(0, slash))) {
+                          : hostpc::dosfs::listed_host_names(hostpc::machine().files,
+                                                             host_path.substr(0, slash))) {
         names = std::move(*listed);
     } else {
         DIR* d = ::opendir(dir.c_str());

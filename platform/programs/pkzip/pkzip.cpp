@@ -31,6 +31,7 @@
 #include "dos/stdio.h"
 #include "dos/stdlib.h"
 #include "member_source.h"
+#include "runtime/machine.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ struct Input {
 
 // The archive's host path in *host; the exit level when it cannot be opened.
 std::optional<int> find_archive(const std::string& archive, std::string* host) {
-    const auto found = hostpc::dosfs::host_path(archive);
+    const auto found = hostpc::dosfs::host_path(hostpc::machine().files, archive);
     if (!found) {
         dos::printf("pkzip: cannot open %s\n", archive.c_str());
         return kCannotOpen;
@@ -183,7 +184,7 @@ std::optional<int> find_archive(const std::string& archive, std::string* host) {
 // as DIR shows it) or to the host (no write permission for its owner, or
 // for this user).
 bool read_only(const std::string& host, const struct stat& st) {
-    const std::uint8_t attrib = hostpc::dosfs::attributes_of(hostpc::dosfs::fs(), host, st);
+    const std::uint8_t attrib = hostpc::dosfs::attributes_of(hostpc::machine().files, host, st);
     return (attrib & 0x01) || !(st.st_mode & S_IWUSR) || ::access(host.c_str(), W_OK) != 0;
 }
 
@@ -197,10 +198,10 @@ std::optional<int> find_inputs(const std::vector<std::string>& file_args,
                                std::vector<Input>* inputs, bool* missing) {
     for (const std::string& arg : file_args) {
         int error = 0;
-        Input in{
-            arg,
-            hostpc::dosfs::UniqueFd(hostpc::dosfs::open_file(arg, O_RDONLY | O_CLOEXEC, &error)),
-            {}};
+        Input in{arg,
+                 hostpc::dosfs::UniqueFd(hostpc::dosfs::open_file(hostpc::machine().files, arg,
+                                                                  O_RDONLY | O_CLOEXEC, &error)),
+                 {}};
         const bool opened = in.fd && ::fstat(in.fd.get(), &in.st) == 0;
         if (!opened && error == hostpc::dosfs::kAccessDenied) {
             dos::printf("pkzip: cannot open %s\n", arg.c_str());
