@@ -48,37 +48,36 @@ const std::string& programs_directory() {
     return dir;
 }
 
-std::vector<std::string> g_settings;
-bool g_built = false;
-
 std::string_view name_of(std::string_view setting) {
     return setting.substr(0, setting.find('='));
 }
 
-std::vector<std::string>::iterator find(std::string_view name) {
-    return std::find_if(g_settings.begin(), g_settings.end(),
+} // namespace
+
+std::vector<std::string>::iterator Environment::find(std::string_view name) {
+    return std::find_if(settings_.begin(), settings_.end(),
                         [&](const std::string& s) { return name_of(s) == name; });
 }
 
 // NAME=value in place of NAME's setting ("NAME=" removes it), unbounded.
-void replace(std::string_view setting, std::size_t eq) {
+void Environment::replace(std::string_view setting, std::size_t eq) {
     const auto it = find(setting.substr(0, eq));
     const bool remove = eq + 1 == setting.size();
-    if (it != g_settings.end()) {
+    if (it != settings_.end()) {
         if (remove)
-            g_settings.erase(it);
+            settings_.erase(it);
         else
             *it = std::string(setting);
     } else if (!remove) {
-        g_settings.emplace_back(setting);
+        settings_.emplace_back(setting);
     }
 }
 
-void build() {
-    g_settings.clear();
+void Environment::build() {
+    settings_.clear();
     for (char** e = environ; e && *e; ++e)
-        if (std::string_view(*e).find('=') != std::string_view::npos) g_settings.emplace_back(*e);
-    g_built = true;
+        if (std::string_view(*e).find('=') != std::string_view::npos) settings_.emplace_back(*e);
+    built_ = true;
     const char* comspec = lookup("COMSPEC");
     // What the platform itself sets is set whatever the host's environment
     // holds already.
@@ -90,8 +89,6 @@ void build() {
     const std::string s = "PATH=" + dos_path_from_host(path ? path : "");
     replace(s, s.find('='));
 }
-
-} // namespace
 
 std::string
 choose_programs_dir(const std::string& self, const ProgramsPlaces& places,
@@ -117,41 +114,41 @@ std::string_view programs_dir() {
     return programs_directory();
 }
 
-std::vector<std::string>& settings() {
-    if (!g_built) build();
-    return g_settings;
+std::vector<std::string>& Environment::settings() {
+    if (!built_) build();
+    return settings_;
 }
 
-void reset() {
+void Environment::reset() {
     build();
 }
 
-const char* lookup(std::string_view name) {
+const char* Environment::lookup(std::string_view name) {
     settings();
     const auto it = find(name);
-    return it == g_settings.end() ? nullptr : it->c_str() + name.size() + 1;
+    return it == settings_.end() ? nullptr : it->c_str() + name.size() + 1;
 }
 
-bool put(std::string_view setting) {
+bool Environment::put(std::string_view setting) {
     const auto eq = setting.find('=');
     if (eq == std::string_view::npos || eq == 0) return false;
     settings();
     const auto it = find(setting.substr(0, eq));
-    const std::size_t before = it == g_settings.end() ? 0 : it->size() + 1;
+    const std::size_t before = it == settings_.end() ? 0 : it->size() + 1;
     const std::size_t after = eq + 1 == setting.size() ? 0 : setting.size() + 1;
     if (after > before && size() - before + after > kMaxEnvironment) return false;
     replace(setting, eq);
     return true;
 }
 
-std::size_t size() {
+std::size_t Environment::size() {
     std::size_t n = 1; // the zero after the last setting
     for (const std::string& s : settings())
         n += s.size() + 1;
     return n;
 }
 
-std::vector<std::string> path_entries() {
+std::vector<std::string> Environment::path_entries() {
     std::vector<std::string> out;
     const char* path = lookup("PATH");
     if (!path) return out;

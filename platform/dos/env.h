@@ -35,25 +35,37 @@ std::string choose_programs_dir(const std::string& self, const ProgramsPlaces& p
 // each NAME=value with its terminating zero, and the zero that ends them.
 inline constexpr std::size_t kMaxEnvironment = 32768;
 
-// The environment, built on first use: the host's, plus COMSPEC naming the
-// suite's interpreter when the host sets none (an empty COMSPEC counts as
-// none), and the programs' directory at the end of PATH.
-std::vector<std::string>& settings();
-// Rebuild from the host environment (tests).
-void reset();
+// A program's environment, built on first use: the host's, plus COMSPEC
+// naming the suite's interpreter when the host sets none (an empty COMSPEC
+// counts as none), and the programs' directory at the end of PATH.
+class Environment {
+  public:
+    std::vector<std::string>& settings();
+    // Rebuild from the host environment.
+    void reset();
 
-// The value of NAME (exact name), or null when it is not set. The text
-// stays valid until NAME is changed.
-const char* lookup(std::string_view name);
-// NAME=value replaces NAME; "NAME=" removes it. False when the setting has
-// no '=', or when it would make the environment larger than
-// kMaxEnvironment (a change that does not make it larger is taken).
-bool put(std::string_view setting);
-// The bytes the environment takes as DOS keeps it (see kMaxEnvironment).
-std::size_t size();
+    // The value of NAME (exact name), or null when it is not set. The text
+    // stays valid until NAME is changed.
+    const char* lookup(std::string_view name);
+    // NAME=value replaces NAME; "NAME=" removes it. False when the setting
+    // has no '=', or when it would make the environment larger than
+    // kMaxEnvironment (a change that does not make it larger is taken).
+    bool put(std::string_view setting);
+    // The bytes the environment takes as DOS keeps it (see kMaxEnvironment).
+    std::size_t size();
 
-// PATH as a list of directories (split on ';').
-std::vector<std::string> path_entries();
+    // PATH as a list of directories (split on ';').
+    std::vector<std::string> path_entries();
+
+  private:
+    void build();
+    std::vector<std::string>::iterator find(std::string_view name);
+    void replace(std::string_view setting, std::size_t eq);
+
+    std::vector<std::string> settings_;
+    bool built_ = false;
+};
+
 // A host PATH (':' separators) in DOS form (';'), with the programs'
 // directory appended unless it is there already.
 std::string dos_path_from_host(std::string_view host_path);

@@ -4,13 +4,13 @@
 
 #include "dos/signal.h"
 #include "dos/stdlib.h"
+#include "runtime/c_runtime.h"
 #include "runtime/lifecycle.h"
 #include "runtime/machine.h"
 
 namespace hostpc {
 namespace {
 
-dos::sighandler program_handler = SIG_DFL;
 // Set from the host's SIGINT (the terminal's interrupt key when the terminal
 // is not raw) while the program has a handler of its own.
 volatile std::sig_atomic_t host_interrupt = 0;
@@ -45,6 +45,7 @@ bool take_break_key(Machine& m) {
 // DOS's break: the program's handler, or its end.
 void run_break(Machine& m) {
     m.poll(); // a break is an event: the program is not merely polling
+    dos::sighandler& program_handler = c_runtime().break_handler;
     const dos::sighandler h = program_handler;
     if (h == SIG_IGN) return;
     if (h == SIG_DFL) dos::exit(1);
@@ -73,8 +74,9 @@ namespace dos {
 
 sighandler signal(int sig, sighandler handler) {
     if (sig != 2) return SIG_ERR;
-    const sighandler old = hostpc::program_handler;
-    hostpc::program_handler = handler;
+    sighandler& program_handler = hostpc::c_runtime().break_handler;
+    const sighandler old = program_handler;
+    program_handler = handler;
     if (handler != SIG_DFL) hostpc::route_host_interrupt();
     return old;
 }

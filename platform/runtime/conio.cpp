@@ -11,6 +11,7 @@
 #include "conio/console.h"
 #include "memory/memory_map.h"
 #include "runtime/break.h"
+#include "runtime/c_runtime.h"
 #include "runtime/conio_window.h"
 #include "runtime/machine.h"
 
@@ -18,8 +19,6 @@ namespace dos {
 namespace {
 
 using namespace hostpc::memory_map;
-
-int pending_scan = -1; // second half of an extended key taken by getch
 
 std::uint8_t bda(hostpc::Machine& m, std::uint16_t off) {
     return *m.memory.at(kBdaSeg, off);
@@ -147,6 +146,7 @@ int cprintf(const char* fmt, ...) {
 }
 
 int getch() {
+    int& pending_scan = hostpc::c_runtime().pending_scan;
     if (pending_scan >= 0) {
         const int scan = pending_scan;
         pending_scan = -1;
@@ -185,7 +185,7 @@ bool key_waits(hostpc::Machine& m) {
 } // namespace
 
 int kbhit() {
-    if (pending_scan >= 0) return 1;
+    if (hostpc::c_runtime().pending_scan >= 0) return 1;
     hostpc::Machine& m = hostpc::machine();
     if (key_waits(m)) {
         m.kbhit_hopeless_since_us = -1;

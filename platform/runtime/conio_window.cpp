@@ -7,6 +7,7 @@
 #include "bios/bios.h"
 #include "dos/conio.h"
 #include "memory/memory_map.h"
+#include "runtime/c_runtime.h"
 
 namespace hostpc {
 
@@ -20,7 +21,6 @@ int screen_columns(Machine& m) {
 int screen_rows(Machine& m) {
     return *m.memory.at(kBdaSeg, kBdaRows) + 1;
 }
-int last_text_mode = dos::C80;
 } // namespace
 
 console::TextWindow conio_window(Machine& m) {
@@ -41,10 +41,11 @@ namespace dos {
 
 void textmode(int mode) {
     hostpc::Machine& m = hostpc::machine();
-    if (mode == LASTMODE) mode = hostpc::last_text_mode;
+    int& last_text_mode = hostpc::c_runtime().last_text_mode;
+    if (mode == LASTMODE) mode = last_text_mode;
     const int before = *m.memory.at(hostpc::memory_map::kBdaSeg, hostpc::memory_map::kBdaVideoMode);
     if (before == BW40 || before == C40 || before == BW80 || before == C80 || before == MONO)
-        hostpc::last_text_mode = before;
+        last_text_mode = before;
     REGS r{};
     r.h.ah = 0x00;
     r.h.al = static_cast<std::uint8_t>(mode);

@@ -11,6 +11,7 @@
 #include "front/screenshot.h"
 #include "host/notes.h"
 #include "memory/memory_map.h"
+#include "runtime/c_runtime.h"
 #include "runtime/handover.h"
 #include "runtime/lifecycle.h"
 #include "runtime/state.h"
@@ -211,6 +212,8 @@ Machine* g_machine = nullptr;
 } // namespace
 
 Machine& boot(Config config) {
+    // A machine in place of another runs a new program.
+    if (g_machine) c_runtime() = CRuntime{};
     delete std::exchange(g_machine, nullptr);
     g_machine = new Machine(std::move(config));
     return *g_machine;

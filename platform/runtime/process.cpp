@@ -22,6 +22,7 @@
 #include "dos/paths.h"
 #include "dos/process.h"
 #include "dos/stdlib.h"
+#include "runtime/c_runtime.h"
 #include "runtime/handover.h"
 #include "runtime/lifecycle.h"
 #include "runtime/machine.h"
@@ -265,7 +266,7 @@ std::optional<Program> find_program(std::string_view name, bool batch_files) {
         return std::nullopt;
     }
     if (auto p = in_dos_dir(".", name, batch_files)) return p;
-    const std::vector<std::string> entries = dosenv::path_entries();
+    const std::vector<std::string> entries = c_runtime().environment.path_entries();
     const std::vector<std::string> in_host = host_names(name);
     const bool host_programs = machine().config.host_programs;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
@@ -287,7 +288,7 @@ namespace {
 // the host gave, and the state file when there is one.
 std::vector<std::string> child_environment(Machine& m, const std::string& state_file,
                                            const std::string& machine_file) {
-    std::vector<std::string> env = dosenv::settings();
+    std::vector<std::string> env = c_runtime().environment.settings();
     std::vector<std::string> machine_env = m.files.child_environment();
     // An unmapped drive other than C: is what a child has anyway: its empty
     // setting goes along only to undo one the environment holds.
@@ -408,16 +409,16 @@ namespace dos {
 
 char* getenv(const char* name) {
     if (!name) return nullptr;
-    return const_cast<char*>(hostpc::dosenv::lookup(name));
+    return const_cast<char*>(hostpc::c_runtime().environment.lookup(name));
 }
 
 int putenv(const char* setting) {
     if (!setting) return -1;
-    return hostpc::dosenv::put(setting) ? 0 : -1;
+    return hostpc::c_runtime().environment.put(setting) ? 0 : -1;
 }
 
 int system(const char* command) {
-    const char* comspec = hostpc::dosenv::lookup("COMSPEC");
+    const char* comspec = hostpc::c_runtime().environment.lookup("COMSPEC");
     const bool have = comspec && *comspec;
     if (!command) return have ? 1 : 0;
     if (!have) {

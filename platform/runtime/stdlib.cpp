@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "dos/stdlib.h"
+#include "runtime/c_runtime.h"
 #include "runtime/lifecycle.h"
 #include "runtime/machine.h"
 
@@ -24,18 +25,15 @@ void exit(int status) {
     std::exit(status); // the exit handlers flush the streams and shut the machine down
 }
 
-namespace {
-std::uint32_t rand_seed = 1;
-}
-
 int rand() {
     hostpc::machine().pace();
+    std::uint32_t& rand_seed = hostpc::c_runtime().rand_seed;
     rand_seed = rand_seed * 22695477u + 1u;
     return static_cast<int>((rand_seed >> 16) & 0x7FFF);
 }
 
 void srand(std::uint16_t seed) {
-    rand_seed = seed;
+    hostpc::c_runtime().rand_seed = seed;
 }
 
 } // namespace dos

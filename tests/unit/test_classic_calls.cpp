@@ -1,8 +1,12 @@
 // The classic runtimes' further calls: numbers in text, letter case, random
 // numbers in a range, path merging, the text window and screen copies, the
 // BIOS keyboard and tick count by their other names, far pointers of any
-// width.
+// width; what a program's runtime keeps between its calls, which a new
+// program starts without.
+#include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "dos/bios.h"
@@ -11,6 +15,7 @@
 #include "dos/dos.h"
 #include "dos/far.h"
 #include "dos/io.h"
+#include "dos/signal.h"
 #include "dos/stdlib.h"
 #include "dos/string.h"
 #include "dos/time.h"
@@ -95,6 +100,46 @@ TEST_F(ClassicCalls, RandomStaysInItsRangeAndFollowsRand) {
         const int r = dos::random(6);
         ASSERT_GE(r, 0);
         ASSERT_LT(r, 6);
+    }
+}
+
+void no_break(int) {}
+
+// What a program left in its runtime (a key half taken, a seed, a handler,
+// a setting) is its own: a machine booted in its place runs a new program,
+// which sees what any first program sees.
+TEST(ProgramRuntime, ANewMachineRunsANewProgram) {
+    const struct {
+        const char* what;
+        std::function<void()> leave;
+        std::function<long()> look;
+    } cases[] = {
+        {"the scan code of an extended key, getch's next",
+         [] {
+             hostpc::machine().type(0x4800); // Up: 0, then its scan code
+             EXPECT_EQ(dos::getch(), 0);
+         },
+         [] {
+             hostpc::machine().type(0x1E61); // a
+             return static_cast<long>(dos::getch());
+         }},
+        {"the seed of rand", [] { dos::srand(12345); }, [] { return long{dos::rand()}; }},
+        {"the Ctrl-C handler", [] { dos::signal(SIGINT, no_break); },
+         [] { return reinterpret_cast<long>(dos::signal(SIGINT, SIG_DFL)); }},
+        {"a setting put into the environment", [] { EXPECT_EQ(dos::putenv("LEFT_BEHIND=1"), 0); },
+         [] { return dos::getenv("LEFT_BEHIND") != nullptr ? 1L : 0L; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hostpc::boot(hostpc::Config::for_tests());
+        const long first = c.look();
+        hostpc::boot(hostpc::Config::for_tests());
+        c.leave();
+        EXPECT_NE(c.look(), first); // the program itself sees what it left
+        hostpc::boot(hostpc::Config::for_tests());
+        c.leave();
+        hostpc::boot(hostpc::Config::for_tests());
+        EXPECT_EQ(c.look(), first);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "dos/process.h"
 #include "dos/stdlib.h"
 #include "machine_test.h"
+#include "runtime/c_runtime.h"
 #include "runtime/children.h"
 #include "runtime/handover.h"
 
@@ -48,9 +49,9 @@ class ProcessTest : public MachineTest {
   protected:
     void SetUp() override {
         MachineTest::SetUp();
-        dosenv::reset();
+        c_runtime().environment.reset();
     }
-    void TearDown() override { dosenv::reset(); }
+    void TearDown() override { c_runtime().environment.reset(); }
 };
 
 } // namespace
@@ -150,7 +151,7 @@ TEST_F(ProcessTest, EnvironmentHasComspecAndProgramsDirLast) {
     const char* comspec = dos::getenv("COMSPEC");
     ASSERT_NE(comspec, nullptr);
     EXPECT_EQ(std::string(comspec), std::string(dosenv::programs_dir()) + "/hostcmd");
-    const auto entries = dosenv::path_entries();
+    const auto entries = c_runtime().environment.path_entries();
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.back(), dosenv::programs_dir());
 
@@ -221,12 +222,13 @@ TEST_F(ProcessTest, PutenvReplacesAndRemoves) {
 }
 
 TEST_F(ProcessTest, TheEnvironmentHoldsNoMoreThanDos) {
-    ASSERT_LT(dosenv::size() + 8, dosenv::kMaxEnvironment) << "the host's environment is too large";
-    const std::size_t room = dosenv::kMaxEnvironment - dosenv::size();
+    ASSERT_LT(c_runtime().environment.size() + 8, dosenv::kMaxEnvironment)
+        << "the host's environment is too large";
+    const std::size_t room = dosenv::kMaxEnvironment - c_runtime().environment.size();
     // "BIG=" and the value and its zero fill it to the last byte; one more does not fit.
     const std::string fits = "BIG=" + std::string(room - 5, 'x');
     EXPECT_EQ(dos::putenv(fits.c_str()), 0);
-    EXPECT_EQ(dosenv::size(), dosenv::kMaxEnvironment);
+    EXPECT_EQ(c_runtime().environment.size(), dosenv::kMaxEnvironment);
     EXPECT_EQ(dos::putenv("ONE=1"), -1);
     EXPECT_EQ(dos::getenv("ONE"), nullptr);
     EXPECT_EQ(dos::putenv((fits + "y").c_str()), -1);
@@ -265,7 +267,7 @@ TEST_F(ProcessTest, SystemRunsTheInterpreterWithSlashC) {
     const auto shell = d.program("shell");
     const std::string log = (d.path / "log").string();
     setenv("LOG", log.c_str(), 1);
-    dosenv::reset();
+    c_runtime().environment.reset();
     dos::putenv(("COMSPEC=" + shell.string()).c_str());
     // The command reaches the interpreter whole, as one text: no host shell sees it.
     EXPECT_EQ(dos::system("pkzip -u X;TOUCH~1.ZIP $(touch pwned) `id` NEW.EXE"),
@@ -333,7 +335,7 @@ TEST_F(ProcessTest, ChildGetsTheDriveMapOnlyWhereItDiffersFromItsDefault) {
     // so; C: always goes along; other unmapped drives are left out.
     setenv("HOSTPC_DRIVE_E", "/nonexistent", 1);
     setenv("LOG", (d.path / "log").c_str(), 1);
-    dosenv::reset();
+    c_runtime().environment.reset();
     EXPECT_EQ(dos::spawnlp(dos::P_WAIT, script.c_str(), "drives", nullptr), 0);
     const std::string c = std::string("HOSTPC_DRIVE_C=") + fs::current_path().string() + "\n";
     EXPECT_EQ(d.read("log").substr(0, c.size()), c);

@@ -12,6 +12,7 @@
 #include "dos/stdio.h"
 #include "dos/stdlib.h"
 #include "parser.h"
+#include "runtime/c_runtime.h"
 #include "runtime/machine.h"
 #include "shell.h"
 
@@ -49,7 +50,7 @@ void set_variable(const std::string& setting) {
 void cmd_set(const std::string& tail) {
     std::string arg = tail.substr(std::min(tail.find_first_not_of(" \t"), tail.size()));
     if (trim(arg).empty()) {
-        for (const std::string& s : hostpc::dosenv::settings())
+        for (const std::string& s : hostpc::c_runtime().environment.settings())
             dos::printf("%s\n", s.c_str());
         return;
     }

@@ -1,0 +1,33 @@
+// What a program's C runtime keeps between its calls. It is the program's,
+// not the machine's: what a program sets before its first use of the
+// machine (srand, putenv or signal first thing in main) holds, and a
+// machine booted in place of another, which runs a new program (as
+// in-process tests do), starts it afresh.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+
+#include "dos/conio.h"
+#include "dos/env.h"
+#include "dos/signal.h"
+
+namespace hostpc {
+
+struct CRuntime {
+    // getch: the scan code of an extended key, the call after its 0.
+    int pending_scan = -1;
+    // rand: the seed as srand set it or rand last moved it.
+    std::uint32_t rand_seed = 1;
+    // signal(SIGINT): the program's handler of Ctrl-C and Ctrl-Break.
+    dos::sighandler break_handler = SIG_DFL;
+    // textmode(LASTMODE): the text mode before the last change of mode.
+    int last_text_mode = dos::C80;
+    // getenv and putenv; what children are given.
+    dosenv::Environment environment;
+};
+
+// The running program's.
+CRuntime& c_runtime();
+
+} // namespace hostpc
