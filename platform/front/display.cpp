@@ -6,16 +6,9 @@
 #include <unistd.h>
 
 #include "front/screen.h"
+#include "host/clock.h"
 
 namespace hostpc {
-namespace {
-std::int64_t host_us() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1'000'000 + ts.tv_nsec / 1000;
-}
-} // namespace
-
 void Front::wait_event(std::int64_t timeout_us) {
     if (timeout_us > 0) usleep(static_cast<useconds_t>(timeout_us));
 }
@@ -54,7 +47,7 @@ void Display::mode_set(FrontParts& m, std::uint8_t mode) {
         // screen as the program has drawn it by its next call: a black
         // frame now would only delay the picture that follows it.
         if (window_) {
-            last_present_us_ = -kFrameUs;
+            last_present_us_ = -vga::kFrameUs;
             return;
         }
     } else if (mode != 0x13 && window_) {
@@ -65,8 +58,8 @@ void Display::mode_set(FrontParts& m, std::uint8_t mode) {
 
 void Display::present(FrontParts& m, bool force) {
     if (!window_ && !text_) return;
-    const std::int64_t now = host_us();
-    if (!force && now - last_present_us_ < kFrameUs) return;
+    const std::int64_t now = host_clock::monotonic_us();
+    if (!force && now - last_present_us_ < vga::kFrameUs) return;
     last_present_us_ = now;
     if (window_) window_->present(m);
     // While a window shows mode 13h, the terminal keeps its text.

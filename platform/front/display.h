@@ -7,15 +7,13 @@
 #include <string>
 
 #include "front/front.h"
+#include "hardware/vga.h"
 #include "settings/config.h"
 
 namespace hostpc {
 
 class Display {
   public:
-    // The frame interval of mode 13h (70 Hz): front ends get at most this many frames.
-    static constexpr std::int64_t kFrameUs = 1'000'000 / 70;
-
     // Opens the front ends the settings ask for: false (and *error set)
     // when the window they ask for cannot be opened.
     bool start(FrontParts& m, std::string* error);
@@ -45,7 +43,7 @@ class Display {
   private:
     std::unique_ptr<Front> window_;
     std::unique_ptr<Front> text_;
-    std::int64_t last_present_us_ = -kFrameUs;
+    std::int64_t last_present_us_ = -vga::kFrameUs;
     bool window_failed_ = false;
     std::optional<WindowPlace> handed_place_;
 };

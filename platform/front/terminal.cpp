@@ -36,6 +36,8 @@
 #include "front/term_graphics.h"
 #include "front/term_keys.h"
 #include "front/term_output.h"
+#include "hardware/vga.h"
+#include "host/clock.h"
 #include "host/files.h"
 #include "memory/memory_map.h"
 
@@ -45,17 +47,14 @@ namespace {
 using namespace memory_map;
 
 std::int64_t host_us() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1'000'000 + ts.tv_nsec / 1000;
+    return host_clock::monotonic_us();
 }
 
 std::int64_t host_ms() {
     return host_us() / 1000;
 }
 
-// The interval of mode 13h's 70 frames a second.
-constexpr std::int64_t kFrameUs = 1'000'000 / 70;
+constexpr std::int64_t kFrameUs = vga::kFrameUs;
 // The pictures take at most a sixteenth of a core over time: processor
 // time for frames is earned at a sixteenth of the time that passes, and
 // kept up to 30 ms, so that the first frames of a picture go at once.
@@ -116,14 +115,10 @@ class OwedAnswer {
     // Takes in what the terminal sends until the answer has come, at most kWaitMs.
     void await(int in) noexcept {
         if (in < 0) return;
-        timespec start{};
-        clock_gettime(CLOCK_MONOTONIC, &start);
+        const std::int64_t start_ms = host_clock::monotonic_us() / 1000;
         char buf[256];
         while (owed_) {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            const long left = kWaitMs - ((now.tv_sec - start.tv_sec) * 1000 +
-                                         (now.tv_nsec - start.tv_nsec) / 1'000'000);
+            const std::int64_t left = kWaitMs - (host_clock::monotonic_us() / 1000 - start_ms);
             if (left <= 0) break;
             pollfd p{in, POLLIN, 0};
             const int ready = ::poll(&p, 1, static_cast<int>(left));

@@ -9,6 +9,7 @@
 #include "front/audio.h"
 #include "front/render.h"
 #include "front/screenshot.h"
+#include "hardware/vga.h"
 #include "host/notes.h"
 #include "memory/memory_map.h"
 #include "runtime/handover.h"
@@ -105,7 +106,7 @@ void Machine::idle_until(std::int64_t t_us) {
         return;
     }
     for (std::int64_t now = clock.now_us(); now < t_us; now = clock.now_us()) {
-        const std::int64_t slice = std::min<std::int64_t>(t_us - now, Display::kFrameUs);
+        const std::int64_t slice = std::min<std::int64_t>(t_us - now, vga::kFrameUs);
         if (display.delivers_keys())
             display.wait_event(slice);
         else
@@ -149,9 +150,9 @@ std::optional<std::uint16_t> Machine::next_key(bool wait, bool take) {
             idle_until(std::max(script_due_us_, clock.now_us()));
         } else if (clock.kind() == Clock::Kind::virtual_time) {
             idle_until(key_script.pending() ? std::max(script_due_us_, clock.now_us() + 1)
-                                            : clock.now_us() + Display::kFrameUs);
+                                            : clock.now_us() + vga::kFrameUs);
         } else {
-            display.wait_event(Display::kFrameUs);
+            display.wait_event(vga::kFrameUs);
             poll();
         }
     }
