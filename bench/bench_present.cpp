@@ -1,8 +1,8 @@
 // Presenting mode-13h frames to a visible window, as a whole program:
 //
-//   bench_present suite FRAMES    through the suite's window (the plug-in,
-//                                 Front::present: the change check, the
-//                                 palette look-up, the texture upload,
+//   bench_present suite FRAMES    through the suite's window (the plug-in:
+//                                 the capture of the screen, Front::present:
+//                                 the palette look-up, the texture upload,
 //                                 SDL_RenderCopy and SDL_RenderPresent)
 //   bench_present sdl FRAMES      its peer, a plain SDL2 program doing the
 //                                 same with the same renderer: the palette
@@ -27,6 +27,7 @@
 
 #include "TESSERA.h"
 #include "front/front.h"
+#include "front/screen.h"
 #include "front/sdl/frames.h"
 #include "memory/memory_map.h"
 #include "runtime/machine.h"
@@ -66,19 +67,21 @@ int suite(int frames) {
                             static_cast<std::uint8_t>(63 - (i >> 2)),
                             static_cast<std::uint8_t>((i * 5) & 63)});
     std::string error;
-    const std::unique_ptr<hostpc::Front> window = hostpc::open_window(m, &error);
+    const std::unique_ptr<hostpc::Front> window = hostpc::open_window(m.config, &error);
     if (!window) {
         std::fprintf(stderr, "bench_present: %s\n", error.c_str());
         return 1;
     }
     std::uint8_t* vram = m.memory.at(hostpc::memory_map::kVgaSeg, 0);
+    hostpc::ScreenCapture screen;
     std::vector<double> wall, cpu;
     for (int n = 0; n < kWarmUp + frames; ++n) {
         draw(vram, n);
         hostpc::InputEvents events;
-        window->pump(m, events);
+        window->pump(events);
         const double w0 = now_us(CLOCK_MONOTONIC), c0 = now_us(CLOCK_PROCESS_CPUTIME_ID);
-        window->present(m);
+        hostpc::capture_screen(m.memory, m.dac, screen);
+        window->present(screen);
         if (n < kWarmUp) continue;
         wall.push_back(now_us(CLOCK_MONOTONIC) - w0);
         cpu.push_back(now_us(CLOCK_PROCESS_CPUTIME_ID) - c0);

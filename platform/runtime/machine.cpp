@@ -85,7 +85,7 @@ void Machine::drain_typeahead() {
 void Machine::poll() {
     ++polls;
     events_.clear();
-    display.pump(*this, events_);
+    display.pump(events_);
     if (!events_.empty()) apply(events_);
     drain_typeahead();
     // Scripted keys are typed one at a time, as the program asks for them.
@@ -187,7 +187,7 @@ std::uint32_t Machine::read_ticks() {
 void Machine::screenshot() {
     if (config.screenshot.empty()) return;
     Frame frame;
-    render_screen(memory, dac, frame);
+    render_screen(display.capture(*this), frame);
     write_png(config.screenshot, frame); // a file that cannot be written is noted there
 }
 
@@ -197,7 +197,7 @@ void Machine::shutdown() {
     flush_program_output();
     save_state(*this);
     if (!config.machine_file.empty()) save_machine_file(*this, config.machine_file, Handing::back);
-    display.close();
+    display.close(*this);
     // With the terminal restored: what the user may want to know of names
     // the program was given and did not find.
     dosfs::write_host_notes(files);
