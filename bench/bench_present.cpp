@@ -10,6 +10,11 @@
 //                                 SDL_RenderCopy, SDL_RenderPresent
 //   bench_present sdl-70hz SECS   the peer showing a new frame 70 times a
 //                                 second, as the demo does (for its CPU share)
+//   bench_present capture FRAMES  the capture of the screen alone, as the
+//                                 display makes it at each frame: of a
+//                                 new mode-13h frame, of the same frame
+//                                 again, of a text screen unchanged (for
+//                                 the breakdown of a present)
 //
 // Each frame differs from the one before. After 30 frames that let the
 // window be mapped, each of FRAMES presents is timed (wall and process CPU
@@ -89,6 +94,31 @@ int suite(int frames) {
     return report(wall, cpu);
 }
 
+int capture(int frames) {
+    hostpc::Machine& m = hostpc::boot(hostpc::Config::for_tests());
+    hostpc::ScreenCapture screen;
+    const auto time = [&](const char* what, auto&& change) {
+        std::vector<double> wall, cpu;
+        for (int n = 0; n < kWarmUp + frames; ++n) {
+            change(n);
+            const double w0 = now_us(CLOCK_MONOTONIC), c0 = now_us(CLOCK_PROCESS_CPUTIME_ID);
+            hostpc::capture_screen(m.memory, m.dac, screen);
+            if (n < kWarmUp) continue;
+            wall.push_back(now_us(CLOCK_MONOTONIC) - w0);
+            cpu.push_back(now_us(CLOCK_PROCESS_CPUTIME_ID) - c0);
+        }
+        std::printf("%s: ", what);
+        report(wall, cpu);
+    };
+    tessera::SetVideoMode(19);
+    std::uint8_t* vram = m.memory.at(hostpc::memory_map::kVgaSeg, 0);
+    time("mode 13h, a new frame", [&](int n) { draw(vram, n); });
+    time("mode 13h, the same frame", [](int) {});
+    tessera::SetVideoMode(3);
+    time("text, the same screen", [](int) {});
+    return 0;
+}
+
 int plain_sdl(int frames, double seconds) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "bench_present: %s\n", SDL_GetError());
@@ -150,6 +180,7 @@ int main(int argc, char** argv) {
     if (mode == "suite" && n > 0) return suite(static_cast<int>(n));
     if (mode == "sdl" && n > 0) return plain_sdl(static_cast<int>(n), 0);
     if (mode == "sdl-70hz" && n > 0) return plain_sdl(0, n);
-    std::fprintf(stderr, "usage: bench_present suite|sdl FRAMES, or sdl-70hz SECONDS\n");
+    if (mode == "capture" && n > 0) return capture(static_cast<int>(n));
+    std::fprintf(stderr, "usage: bench_present suite|sdl|capture FRAMES, or sdl-70hz SECONDS\n");
     return 2;
 }
