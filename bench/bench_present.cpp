@@ -1,8 +1,8 @@
 // Presenting mode-13h frames to a visible window, as a whole program:
 //
-//   bench_present suite FRAMES    through the suite's window (the plug-in,
-//                                 Front::present: the change check, the
-//                                 palette look-up, the texture upload,
+//   bench_present suite FRAMES    through the suite's window (the plug-in:
+//                                 the capture of the screen, Front::present:
+//                                 the palette look-up, the texture upload,
 //                                 SDL_RenderCopy and SDL_RenderPresent)
 //   bench_present sdl FRAMES      its peer, a plain SDL2 program doing the
 //                                 same with the same renderer: the palette
@@ -10,6 +10,11 @@
 //                                 SDL_RenderCopy, SDL_RenderPresent
 //   bench_present sdl-70hz SECS   the peer showing a new frame 70 times a
 //                                 second, as the demo does (for its CPU share)
+//   bench_present capture FRAMES  the capture of the screen alone, as the
+//                                 display makes it at each frame: of a
+//                                 new mode-13h frame, of the same frame
+//                                 again, of a text screen unchanged (for
+//                                 the breakdown of a present)
 //
 // Each frame differs from the one before. After 30 frames that let the
 // window be mapped, each of FRAMES presents is timed (wall and process CPU
@@ -27,6 +32,7 @@
 
 #include "TESSERA.h"
 #include "front/front.h"
+#include "front/screen.h"
 #include "front/sdl/frames.h"
 #include "memory/memory_map.h"
 #include "runtime/machine.h"
@@ -66,24 +72,51 @@ int suite(int frames) {
                             static_cast<std::uint8_t>(63 - (i >> 2)),
                             static_cast<std::uint8_t>((i * 5) & 63)});
     std::string error;
-    const std::unique_ptr<hostpc::Front> window = hostpc::open_window(m, &error);
+    const std::unique_ptr<hostpc::Front> window = hostpc::open_window(m.config, &error);
     if (!window) {
         std::fprintf(stderr, "bench_present: %s\n", error.c_str());
         return 1;
     }
     std::uint8_t* vram = m.memory.at(hostpc::memory_map::kVgaSeg, 0);
+    hostpc::ScreenCapture screen;
     std::vector<double> wall, cpu;
     for (int n = 0; n < kWarmUp + frames; ++n) {
         draw(vram, n);
         hostpc::InputEvents events;
-        window->pump(m, events);
+        window->pump(events);
         const double w0 = now_us(CLOCK_MONOTONIC), c0 = now_us(CLOCK_PROCESS_CPUTIME_ID);
-        window->present(m);
+        hostpc::capture_screen(m.memory, m.dac, screen);
+        window->present(screen);
         if (n < kWarmUp) continue;
         wall.push_back(now_us(CLOCK_MONOTONIC) - w0);
         cpu.push_back(now_us(CLOCK_PROCESS_CPUTIME_ID) - c0);
     }
     return report(wall, cpu);
+}
+
+int capture(int frames) {
+    hostpc::Machine& m = hostpc::boot(hostpc::Config::for_tests());
+    hostpc::ScreenCapture screen;
+    const auto time = [&](const char* what, auto&& change) {
+        std::vector<double> wall, cpu;
+        for (int n = 0; n < kWarmUp + frames; ++n) {
+            change(n);
+            const double w0 = now_us(CLOCK_MONOTONIC), c0 = now_us(CLOCK_PROCESS_CPUTIME_ID);
+            hostpc::capture_screen(m.memory, m.dac, screen);
+            if (n < kWarmUp) continue;
+            wall.push_back(now_us(CLOCK_MONOTONIC) - w0);
+            cpu.push_back(now_us(CLOCK_PROCESS_CPUTIME_ID) - c0);
+        }
+        std::printf("%s: ", what);
+        report(wall, cpu);
+    };
+    tessera::SetVideoMode(19);
+    std::uint8_t* vram = m.memory.at(hostpc::memory_map::kVgaSeg, 0);
+    time("mode 13h, a new frame", [&](int n) { draw(vram, n); });
+    time("mode 13h, the same frame", [](int) {});
+    tessera::SetVideoMode(3);
+    time("text, the same screen", [](int) {});
+    return 0;
 }
 
 int plain_sdl(int frames, double seconds) {
@@ -147,6 +180,7 @@ int main(int argc, char** argv) {
     if (mode == "suite" && n > 0) return suite(static_cast<int>(n));
     if (mode == "sdl" && n > 0) return plain_sdl(static_cast<int>(n), 0);
     if (mode == "sdl-70hz" && n > 0) return plain_sdl(0, n);
-    std::fprintf(stderr, "usage: bench_present suite|sdl FRAMES, or sdl-70hz SECONDS\n");
+    if (mode == "capture" && n > 0) return capture(static_cast<int>(n));
+    std::fprintf(stderr, "usage: bench_present suite|sdl|capture FRAMES, or sdl-70hz SECONDS\n");
     return 2;
 }

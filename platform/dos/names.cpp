@@ -6,6 +6,7 @@
 
 #include "dos/devices.h"
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace hostpc::dosfs {
 
@@ -46,17 +47,9 @@ namespace {
 
 // One UTF-8 character from s at i; nullopt on a malformed sequence.
 std::optional<char32_t> next_utf8(std::string_view s, std::size_t& i) {
-    const auto b0 = static_cast<std::uint8_t>(s[i]);
-    int len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + static_cast<std::size_t>(len) > s.size()) return std::nullopt;
-    char32_t cp = len == 1 ? b0 : (b0 & (0x7F >> len));
-    for (int k = 1; k < len; ++k) {
-        const auto b = static_cast<std::uint8_t>(s[i + static_cast<std::size_t>(k)]);
-        if ((b & 0xC0) != 0x80) return std::nullopt;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    i += static_cast<std::size_t>(len);
-    return cp;
+    const utf8::Decoded u = utf8::decode(s.substr(i));
+    if (u.code_point) i += u.length;
+    return u.code_point;
 }
 
 // The alias characters of a host name part: each character that DOS

@@ -2,33 +2,31 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <unistd.h>
 
-#include "front/screen.h"
+#include "host/clock.h"
 
 namespace hostpc {
-namespace {
-std::int64_t host_us() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1'000'000 + ts.tv_nsec / 1000;
-}
-} // namespace
 
 void Front::wait_event(std::int64_t timeout_us) {
     if (timeout_us > 0) usleep(static_cast<useconds_t>(timeout_us));
 }
 
+const ScreenCapture& Display::capture(FrontParts& m) {
+    capture_screen(m.memory, m.dac, screen_);
+    return screen_;
+}
+
 bool Display::start(FrontParts& m, std::string* error) {
     switch (m.config.video) {
     case VideoFrontKind::window:
-        window_ = open_window(m, error, handed_place_ ? &*handed_place_ : nullptr);
+        window_ = open_window(m.config, error, handed_place_ ? &*handed_place_ : nullptr);
         if (!window_) return false;
         break;
     case VideoFrontKind::automatic:
     case VideoFrontKind::terminal:
-        text_ = open_terminal(m); // none when neither output nor error is a terminal
+        // None when neither output nor error is a terminal.
+        text_ = open_terminal(m.config, capture(m));
         break;
     case VideoFrontKind::none:
         break;
@@ -48,13 +46,13 @@ void Display::mode_set(FrontParts& m, std::uint8_t mode) {
         std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
     if (mode == 0x13 && !window_ && !window_failed_ && (display || !text_)) {
         std::string error;
-        window_ = open_window(m, &error, handed_place_ ? &*handed_place_ : nullptr);
+        window_ = open_window(m.config, &error, handed_place_ ? &*handed_place_ : nullptr);
         window_failed_ = !window_;
         // A new window shows nothing until its first frame, which is the
         // screen as the program has drawn it by its next call: a black
         // frame now would only delay the picture that follows it.
         if (window_) {
-            last_present_us_ = -kFrameUs;
+            gate_.open();
             return;
         }
     } else if (mode != 0x13 && window_) {
@@ -65,17 +63,16 @@ void Display::mode_set(FrontParts& m, std::uint8_t mode) {
 
 void Display::present(FrontParts& m, bool force) {
     if (!window_ && !text_) return;
-    const std::int64_t now = host_us();
-    if (!force && now - last_present_us_ < kFrameUs) return;
-    last_present_us_ = now;
-    if (window_) window_->present(m);
+    if (!gate_.take(host_clock::monotonic_us(), force)) return;
+    const ScreenCapture& screen = capture(m);
+    if (window_) window_->present(screen);
     // While a window shows mode 13h, the terminal keeps its text.
-    if (text_ && !(window_ && view_screen(m.memory).graphics)) text_->present(m);
+    if (text_ && !(window_ && screen.graphics)) text_->present(screen);
 }
 
-void Display::pump(FrontParts& m, InputEvents& out) {
-    if (window_) window_->pump(m, out);
-    if (text_) text_->pump(m, out);
+void Display::pump(InputEvents& out) {
+    if (window_) window_->pump(out);
+    if (text_) text_->pump(out);
 }
 
 bool Display::delivers_keys() const {
@@ -92,11 +89,11 @@ void Display::wait_event(std::int64_t timeout_us) {
 }
 
 void Display::console_begin(FrontParts& m) {
-    if (text_) text_->console_begin(m);
+    if (text_) text_->console_begin(capture(m));
 }
 
-void Display::console_bytes(std::span<const std::uint8_t> bytes) {
-    if (text_) text_->console_bytes(bytes);
+void Display::console_bytes(FrontParts& m, std::span<const std::uint8_t> bytes) {
+    if (text_) text_->console_bytes(capture(m), bytes);
 }
 
 void Display::console_clear() {
@@ -114,12 +111,18 @@ std::optional<WindowPlace> Display::window_place() const {
 }
 
 void Display::resume(FrontParts& m) {
-    if (window_) window_->resume(m);
-    if (text_) text_->resume(m);
-    mode_set(m, view_screen(m.memory).mode);
+    const ScreenCapture& screen = capture(m);
+    if (window_) window_->resume(screen);
+    if (text_) text_->resume(screen);
+    mode_set(m, screen.mode);
 }
 
-void Display::close() {
+void Display::close(FrontParts& m) {
+    if (window_ || text_) {
+        const ScreenCapture& screen = capture(m);
+        if (window_) window_->end(screen);
+        if (text_) text_->end(screen);
+    }
     window_.reset();
     text_.reset();
 }

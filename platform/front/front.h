@@ -1,8 +1,9 @@
 // The front ends: the only code that presents the machine to the host
 // (an SDL2 window, the terminal, or nothing) and takes the host's keys.
-// They read the memory image and the DAC; they never change the screen,
-// and what a person does at the host they hand back as input events,
-// which the machine applies: they never call into it or end the program.
+// They are handed the screen as a capture (front/screen.h) and show it;
+// what a person does at the host they hand back as input events, which
+// the machine applies: they never read the machine, call into it or end
+// the program.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "front/screen.h"
 #include "hardware/vga_dac.h"
 #include "memory/memory.h"
 #include "settings/config.h"
@@ -31,15 +33,15 @@ struct InputEvent {
 };
 using InputEvents = std::vector<InputEvent>;
 
-// What the front ends work on: the settings, and the memory image and the
-// DAC they show.
+// What the display works on: the settings, and the memory image and the
+// DAC it captures the screen from for the front ends.
 class FrontParts {
   public:
-    FrontParts(const Config& config, Memory& memory, VgaDac& dac)
+    FrontParts(const Config& config, const Memory& memory, const VgaDac& dac)
         : config(config), memory(memory), dac(dac) {}
     const Config& config;
-    Memory& memory;
-    VgaDac& dac;
+    const Memory& memory;
+    const VgaDac& dac;
 };
 
 // Where a window is on the desktop: a program's child opens its window in
@@ -52,18 +54,19 @@ struct WindowPlace {
 class Front {
   public:
     virtual ~Front() = default;
-    // Show the screen as the memory image and the DAC hold it now.
-    virtual void present(FrontParts& m) = 0;
+    // Show the screen as captured.
+    virtual void present(const ScreenCapture& screen) = 0;
     // The host's events that have come, appended to out in order.
-    virtual void pump(FrontParts&, InputEvents& /*out*/) {}
+    virtual void pump(InputEvents& /*out*/) {}
     // Whether a key typed by a person can arrive through this front end.
     virtual bool delivers_keys() const { return false; }
     // Block until a host event may be waiting, at most timeout_us.
     virtual void wait_event(std::int64_t timeout_us);
-    // The console device is about to write (the screen is as the program
-    // left it); then the text it wrote, for front ends that pass it on.
-    virtual void console_begin(FrontParts&) {}
-    virtual void console_bytes(std::span<const std::uint8_t>) {}
+    // The console device is about to write (the screen as the program
+    // left it); then the text it wrote (the screen with it), for front
+    // ends that pass it on.
+    virtual void console_begin(const ScreenCapture&) {}
+    virtual void console_bytes(const ScreenCapture&, std::span<const std::uint8_t>) {}
     virtual void console_clear() {}
     // Another program (a child) shows the screen meanwhile, a window in
     // this one's place: a window leaves the desktop until resume.
@@ -71,20 +74,27 @@ class Front {
     // Where the window is; false for a front end that is no window.
     virtual bool place(WindowPlace&) const { return false; }
     // Another program (a child) had the host's screen meanwhile and left
-    // the machine's screen as it is now: the next frame shows it whole.
-    virtual void resume(FrontParts&) {}
+    // the machine's screen as captured: the next frame shows it whole.
+    virtual void resume(const ScreenCapture&) {}
+    // The program ends with the screen as captured: the host is left
+    // showing it as it should stay.
+    virtual void end(const ScreenCapture&) {}
     // Put the host back as it was; called from signal handlers, so it may
     // use only async-signal-safe calls.
     virtual void emergency_restore() noexcept {}
 };
 
 // An SDL2 window, at place when given; null (and *error set) when no window can be opened.
-std::unique_ptr<Front> open_window(FrontParts& m, std::string* error,
+std::unique_ptr<Front> open_window(const Config& config, std::string* error,
                                    const WindowPlace* place = nullptr);
 // The window front end over the SDL plug-in's table and one of its windows,
 // which it owns from now (front/sdl_api.h).
 std::unique_ptr<Front> window_front(const HostpcSdlApi& api, HostpcSdlWindow* window);
-// The terminal that standard output is connected to.
-std::unique_ptr<Front> open_terminal(FrontParts& m);
+// The terminal that standard output is connected to, showing screen now.
+std::unique_ptr<Front> open_terminal(const Config& config, const ScreenCapture& screen);
+// The terminal front end on the terminal out (its keys from in, -1 for
+// none), whichever descriptors those are.
+std::unique_ptr<Front> terminal_front(const Config& config, const ScreenCapture& screen, int out,
+                                      int in);
 
 } // namespace hostpc

@@ -22,7 +22,6 @@
 #include "front/render.h"
 #include "front/screen.h"
 #include "front/sdl_api.h"
-#include "memory/memory_map.h"
 #include "text/cp437.h"
 
 namespace hostpc {
@@ -75,18 +74,21 @@ class WindowFront final : public Front {
     WindowFront(const WindowFront&) = delete;
     WindowFront& operator=(const WindowFront&) = delete;
 
-    void present(FrontParts& m) override {
-        if (!changed(m)) return;
-        render_screen(m.memory, m.dac, frame_);
+    void present(const ScreenCapture& screen) override {
+        // A capture this window showed already has nothing new.
+        if (!force_ && screen.serial == shown_serial_) return;
+        force_ = false;
+        shown_serial_ = screen.serial;
+        render_screen(screen, frame_);
         api_.present(window_, frame_.argb.data(), frame_.width, frame_.height);
     }
 
-    void pump(FrontParts& m, InputEvents& out) override {
+    void pump(InputEvents& out) override {
         std::array<HostpcSdlEvent, 64> events;
         for (;;) {
             const int n = api_.events(window_, events.data(), static_cast<int>(events.size()));
             for (int i = 0; i < n; ++i)
-                handle(m, events[static_cast<std::size_t>(i)], out);
+                handle(events[static_cast<std::size_t>(i)], out);
             if (n < static_cast<int>(events.size())) break;
         }
         out.push_back({InputEvent::Kind::shift_state, api_.shift_state(window_)});
@@ -107,20 +109,21 @@ class WindowFront final : public Front {
         return true;
     }
 
-    void resume(FrontParts&) override {
+    void resume(const ScreenCapture&) override {
         api_.show(window_, 1);
         force_ = true;
     }
 
   private:
-    void handle(FrontParts& m, const HostpcSdlEvent& e, InputEvents& out) {
+    void handle(const HostpcSdlEvent& e, InputEvents& out) {
         switch (e.kind) {
         case HOSTPC_SDL_CLOSE:
             out.push_back({InputEvent::Kind::close});
             break;
         case HOSTPC_SDL_EXPOSED:
-            force_ = true;
-            present(m);
+            // The window is drawn again with the frame it shows.
+            if (!frame_.argb.empty())
+                api_.present(window_, frame_.argb.data(), frame_.width, frame_.height);
             break;
         case HOSTPC_SDL_CTRL_BREAK:
             out.push_back({InputEvent::Kind::ctrl_break});
@@ -141,30 +144,10 @@ class WindowFront final : public Front {
         }
     }
 
-    // Whether the screen differs from the one last shown: the mode, page,
-    // cursor and blink bit, the DAC and the video memory of the mode.
-    bool changed(FrontParts& m) {
-        const ScreenView view = view_screen(m.memory);
-        const std::uint8_t* vram = view.graphics ? m.memory.at(memory_map::kVgaSeg, 0)
-                                                 : m.memory.at(memory_map::kTextSeg, 0);
-        const std::size_t size = view.graphics ? 64000 : 0x8000;
-        const bool same = !force_ && view == shown_view_ && m.dac.generation() == shown_dac_ &&
-                          shown_vram_.size() == size &&
-                          std::memcmp(shown_vram_.data(), vram, size) == 0;
-        if (same) return false;
-        force_ = false;
-        shown_view_ = view;
-        shown_dac_ = m.dac.generation();
-        shown_vram_.assign(vram, vram + size);
-        return true;
-    }
-
     const HostpcSdlApi& api_;
     HostpcSdlWindow* window_;
     bool force_ = true;
-    ScreenView shown_view_;
-    std::uint32_t shown_dac_ = 0;
-    std::vector<std::uint8_t> shown_vram_;
+    std::uint64_t shown_serial_ = 0;
     Frame frame_;
 };
 
@@ -184,8 +167,9 @@ class PluginTone final : public ToneOutput {
 
 } // namespace
 
-std::unique_ptr<Front> open_window(FrontParts& m, std::string* error, const WindowPlace* place) {
-    const HostpcSdlApi* api = plugin(m.config.sdl_plugin, error);
+std::unique_ptr<Front> open_window(const Config& config, std::string* error,
+                                   const WindowPlace* place) {
+    const HostpcSdlApi* api = plugin(config.sdl_plugin, error);
     if (!api) return nullptr;
     char why[256] = "";
     HostpcSdlPlace at{};

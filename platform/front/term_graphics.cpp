@@ -8,6 +8,7 @@
 
 #include "front/term_chafa.h"
 #include "front/term_info.h"
+#include "text/utf8.h"
 
 namespace hostpc::term {
 
@@ -326,24 +327,6 @@ std::string cup(int row, int col) {
     return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(col + 1) + 'H';
 }
 
-void append_utf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 void append_colour(std::string& out, bool background, std::int32_t v, SymbolColours colours) {
     if (v < 0) v = 0;
     switch (colours) {
@@ -644,7 +627,7 @@ std::string SymbolCells::update(const std::uint32_t* chars, const std::int32_t* 
                 sgr_fg = cell.fg;
                 sgr_bg = cell.bg;
             }
-            append_utf8(out, cell.ch);
+            utf8::append(out, cell.ch);
             shown_[i] = cell;
             at_row = r;
             at_col = c + 1;

@@ -5,6 +5,7 @@
 
 #include "bios/keys.h"
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace hostpc::term {
 namespace {
@@ -178,19 +179,12 @@ Decoded decode_ss3(std::string_view s) { // s starts after ESC O
 }
 
 Decoded decode_utf8(std::string_view s) {
-    const auto lead = static_cast<unsigned char>(s[0]);
-    const std::size_t n = lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (n == 0) return {1, std::nullopt};
-    char32_t cp = lead & (0x7F >> n);
-    for (std::size_t i = 1; i < n; ++i) {
-        if (i >= s.size()) return kIncomplete;
-        const auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) != 0x80) return {i, std::nullopt};
-        cp = cp << 6 | (b & 0x3F);
-    }
-    const auto c = cp437::from_unicode(cp);
-    if (!c) return {n, std::nullopt};
-    return {n, word_for_char(*c)};
+    const utf8::Decoded u = utf8::decode(s);
+    if (u.incomplete) return kIncomplete;
+    if (!u.code_point) return {u.length, std::nullopt};
+    const auto c = cp437::from_unicode(*u.code_point);
+    if (!c) return {u.length, std::nullopt};
+    return {u.length, word_for_char(*c)};
 }
 
 Decoded decode(std::string_view s, bool alt_prefix) {

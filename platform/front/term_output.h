@@ -8,9 +8,11 @@
 #include <span>
 #include <string>
 
+#include "front/screen.h"
+
 namespace hostpc::term {
 
-inline constexpr int kColumns = 80, kRows = 25;
+inline constexpr int kColumns = ScreenCapture::kColumns, kRows = ScreenCapture::kRows;
 
 // SGR for a text attribute: foreground bits 0-3, background bits 4-6, and
 // bit 7 as blink (SGR 5) when blink is on, otherwise as the bright half of
@@ -35,12 +37,9 @@ struct CursorLook {
 };
 CursorLook cursor_look(std::uint8_t start, std::uint8_t end);
 
-// One character cell: code and attribute.
-struct Cell {
-    std::uint8_t ch = ' ', attr = 0x07;
-    bool operator==(const Cell&) const = default;
-};
-using Screen = std::array<Cell, kColumns * kRows>;
+// One character cell: code and attribute; the text screen as captured.
+using Cell = TextCell;
+using Screen = decltype(ScreenCapture::cells);
 
 // The terminal's view of the text screen: what it shows now, and the
 // sequences that bring it to a new screen. The screen's top-left cell is

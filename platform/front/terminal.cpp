@@ -36,26 +36,20 @@
 #include "front/term_graphics.h"
 #include "front/term_keys.h"
 #include "front/term_output.h"
+#include "host/clock.h"
 #include "host/files.h"
-#include "memory/memory_map.h"
 
 namespace hostpc {
 namespace {
 
-using namespace memory_map;
-
 std::int64_t host_us() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1'000'000 + ts.tv_nsec / 1000;
+    return host_clock::monotonic_us();
 }
 
 std::int64_t host_ms() {
     return host_us() / 1000;
 }
 
-// The interval of mode 13h's 70 frames a second.
-constexpr std::int64_t kFrameUs = 1'000'000 / 70;
 // The pictures take at most a sixteenth of a core over time: processor
 // time for frames is earned at a sixteenth of the time that passes, and
 // kept up to 30 ms, so that the first frames of a picture go at once.
@@ -116,14 +110,10 @@ class OwedAnswer {
     // Takes in what the terminal sends until the answer has come, at most kWaitMs.
     void await(int in) noexcept {
         if (in < 0) return;
-        timespec start{};
-        clock_gettime(CLOCK_MONOTONIC, &start);
+        const std::int64_t start_ms = host_clock::monotonic_us() / 1000;
         char buf[256];
         while (owed_) {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            const long left = kWaitMs - ((now.tv_sec - start.tv_sec) * 1000 +
-                                         (now.tv_nsec - start.tv_nsec) / 1'000'000);
+            const std::int64_t left = kWaitMs - (host_clock::monotonic_us() / 1000 - start_ms);
             if (left <= 0) break;
             pollfd p{in, POLLIN, 0};
             const int ready = ::poll(&p, 1, static_cast<int>(left));
@@ -142,46 +132,39 @@ class OwedAnswer {
     volatile int state_ = 0;
 };
 
-// What the BIOS shows now: the active page's cells and cursor.
+// The text screen as captured: the active page's cells and the cursor.
 struct TextState {
     term::Screen cells;
     int row, col;
     bool operator==(const TextState&) const = default;
 };
 
-TextState read_text(FrontParts& m) {
-    TextState t{};
-    const ScreenView v = view_screen(m.memory);
-    for (int i = 0; i < term::kColumns * term::kRows; ++i) {
-        const std::uint8_t* cell =
-            m.memory.at(kTextSeg, static_cast<std::uint16_t>(v.page_base + i * 2));
-        t.cells[i] = {cell[0], cell[1]};
-    }
-    t.col = v.cursor_col;
-    t.row = v.cursor_row;
-    return t;
+TextState text_of(const ScreenCapture& s) {
+    return {s.cells, s.cursor_row, s.cursor_col};
 }
 
-std::uint16_t cursor_shape(FrontParts& m) {
-    const ScreenView v = view_screen(m.memory);
-    return static_cast<std::uint16_t>(v.cursor_start << 8 | v.cursor_end);
+std::uint16_t cursor_shape(const ScreenCapture& s) {
+    return static_cast<std::uint16_t>(s.cursor_start << 8 | s.cursor_end);
 }
 
 class TerminalFront final : public Front {
   public:
-    TerminalFront(FrontParts& m, int out_fd, int in_fd)
-        : m_(m), out_(out_fd), in_(in_fd), linux_console_(env_is("TERM", {"linux"})),
+    TerminalFront(const Config& config, const ScreenCapture& screen, int out_fd, int in_fd)
+        : config_(config), out_(out_fd), in_(in_fd), linux_console_(env_is("TERM", {"linux"})),
           writer_({term::terminal_colours(term::TermEnvironment::from_process(), nullptr) ==
                        term::SymbolColours::truecolour,
                    linux_console_},
-                  cursor_shape(m)),
-          start_shape_(cursor_shape(m)) {
+                  cursor_shape(screen)),
+          start_shape_(cursor_shape(screen)) {
         // Raw input: no echo, no line editing, Ctrl-C, Ctrl-Z and Ctrl-\ are
         // keys; output as it is sent (the console device sends CR LF itself).
         const int tty = in_ >= 0 ? in_ : out_;
-        // A program started in the background leaves the terminal's modes
-        // alone (changing them would stop it) and takes no keys from it.
-        if (tcgetpgrp(tty) != getpgrp()) {
+        // A program started in the background of its terminal leaves the
+        // terminal's modes alone (changing them would stop it) and takes no
+        // keys from it. (A terminal that is not the program's own cannot
+        // stop it.)
+        const pid_t foreground = tcgetpgrp(tty);
+        if (foreground >= 0 && foreground != getpgrp()) {
             in_ = -1;
         } else if (tcgetattr(tty, &saved_) == 0) {
             termios raw = saved_;
@@ -196,7 +179,24 @@ class TerminalFront final : public Front {
             tty_fd_ = tty;
             tcsetattr(tty, TCSANOW, &raw);
         }
-        snapshot_ = read_text(m);
+        snapshot_ = text_of(screen);
+    }
+
+    void end(const ScreenCapture& screen) override {
+        if (mode_ != Mode::screen) return;
+        // The last screen stays, the cursor below it where the BIOS has it.
+        present(screen);
+        std::string out = "\x1b[0m";
+        const auto [rows, cols] = size();
+        out += "\x1b[" + std::to_string(std::min<int>(screen.cursor_row, rows - 1) + 1) + ';' +
+               std::to_string(std::min<int>(screen.cursor_col, cols - 1) + 1) + 'H';
+        out += "\x1b[?25h";
+        // A shape the program left on purpose stays; one it only passed through goes back.
+        const std::uint16_t shape = cursor_shape(screen);
+        const bool keep =
+            shape != start_shape_ && term::cursor_look(shape >> 8, shape & 0xFF).visible;
+        if (writer_.shape_sent() && !keep) out += linux_console_ ? "\x1b[?0c" : "\x1b[0 q";
+        write_all(out_, out);
     }
 
     ~TerminalFront() override {
@@ -206,30 +206,15 @@ class TerminalFront final : public Front {
                                 "\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
             if (removal_answered_) answer_.ask(out_);
         }
-        if (mode_ == Mode::screen) {
-            present(m_);
-            std::string out = "\x1b[0m";
-            const TextState t = read_text(m_);
-            const auto [rows, cols] = size();
-            out += "\x1b[" + std::to_string(std::min(t.row, rows - 1) + 1) + ';' +
-                   std::to_string(std::min(t.col, cols - 1) + 1) + 'H';
-            out += "\x1b[?25h";
-            // A shape the program left on purpose stays; one it only passed through goes back.
-            const std::uint16_t shape = cursor_shape(m_);
-            const bool keep =
-                shape != start_shape_ && term::cursor_look(shape >> 8, shape & 0xFF).visible;
-            if (writer_.shape_sent() && !keep) out += linux_console_ ? "\x1b[?0c" : "\x1b[0 q";
-            write_all(out_, out);
-        }
         if (answer_.owed()) answer_.await(in_);
         if (tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &saved_);
         if (frame_fd_ != out_ && frame_fd_ >= 0) ::close(frame_fd_);
         if (note_[0]) write_all(2, note_);
     }
 
-    void present(FrontParts& m) override {
-        if (view_screen(m.memory).graphics) {
-            present_graphics(m);
+    void present(const ScreenCapture& screen) override {
+        if (screen.graphics) {
+            present_graphics(screen);
             return;
         }
         if (mode_ == Mode::graphics) {
@@ -239,15 +224,13 @@ class TerminalFront final : public Front {
             if (removal_answered_) answer_.ask(out_);
             enter_screen();
         }
+        const TextState t = text_of(screen);
         if (mode_ == Mode::teletype) {
-            if (read_text(m) == snapshot_) return;
+            if (t == snapshot_) return;
             enter_screen();
         }
-        const TextState t = read_text(m);
-        std::array<std::uint32_t, 256> dac;
-        m.dac.to_argb(dac);
-        if (m.dac.generation() != dac_generation_) {
-            dac_generation_ = m.dac.generation();
+        if (screen.dac != shown_dac_) {
+            shown_dac_ = screen.dac;
             writer_.invalidate();
         }
         const auto [rows, cols] = size();
@@ -257,19 +240,16 @@ class TerminalFront final : public Front {
             cols_ = cols;
             writer_.invalidate();
         }
-        const bool blink = view_screen(m.memory).blink;
-        const std::uint16_t shape = cursor_shape(m);
-        write_all(out_, writer_.update(t.cells, blink, dac, t.row, t.col,
-                                       static_cast<std::uint8_t>(shape >> 8),
-                                       static_cast<std::uint8_t>(shape), rows, cols));
+        write_all(out_, writer_.update(t.cells, screen.blink, screen.dac, t.row, t.col,
+                                       screen.cursor_start, screen.cursor_end, rows, cols));
     }
 
-    void console_begin(FrontParts& m) override {
+    void console_begin(const ScreenCapture& screen) override {
         if (mode_ == Mode::graphics) return;
-        if (mode_ == Mode::teletype && !(read_text(m) == snapshot_)) enter_screen();
+        if (mode_ == Mode::teletype && !(text_of(screen) == snapshot_)) enter_screen();
     }
 
-    void console_bytes(std::span<const std::uint8_t> bytes) override {
+    void console_bytes(const ScreenCapture& screen, std::span<const std::uint8_t> bytes) override {
         if (mode_ == Mode::graphics) {
             for (std::uint8_t b : bytes)
                 if (b == 0x07) {
@@ -281,7 +261,7 @@ class TerminalFront final : public Front {
         if (mode_ == Mode::screen) {
             for (std::uint8_t b : bytes)
                 if (b == 0x07) write_all(out_, "\a");
-            present(m_);
+            present(screen);
             return;
         }
         std::string out;
@@ -294,14 +274,14 @@ class TerminalFront final : public Front {
                 term::append_glyph(out, b);
         }
         write_all(out_, out);
-        snapshot_ = read_text(m_);
+        snapshot_ = text_of(screen);
     }
 
     void console_clear() override {
         if (mode_ != Mode::graphics) enter_screen();
     }
 
-    void pump(FrontParts&, InputEvents& out) override {
+    void pump(InputEvents& out) override {
         if (!unsent_.empty()) send_unsent();
         if (in_ < 0) return;
         char buf[256];
@@ -347,11 +327,11 @@ class TerminalFront final : public Front {
         }
     }
 
-    void resume(FrontParts& m) override {
+    void resume(const ScreenCapture& screen) override {
         switch (mode_) {
         case Mode::teletype:
             // The child wrote on from where this program was, as this one goes on.
-            snapshot_ = read_text(m);
+            snapshot_ = text_of(screen);
             break;
         case Mode::screen:
             enter_screen();
@@ -359,7 +339,6 @@ class TerminalFront final : public Front {
         case Mode::graphics:
             write_all(out_, "\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
             picture_->invalidate();
-            last_frame_us_ = -kFrameUs;
             break;
         }
     }
@@ -459,7 +438,7 @@ class TerminalFront final : public Front {
         const char* tty = ttyname(out_);
         const int fd = tty ? ::open(tty, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
         frame_fd_ = fd >= 0 ? fd : out_;
-        const TerminalGraphicsKind setting = m_.config.terminal_graphics;
+        const TerminalGraphicsKind setting = config_.terminal_graphics;
         // Only a terminal whose keys reach the program can be asked; the
         // forced choices ask nothing but the cell size.
         if (in_ >= 0 &&
@@ -474,7 +453,7 @@ class TerminalFront final : public Front {
         const HostpcChafaApi* chafa = nullptr;
         if (choice.graphics == term::Graphics::symbols) {
             const char* error = "";
-            chafa = chafa_api(m_.config.chafa_plugin, &error);
+            chafa = chafa_api(config_.chafa_plugin, &error);
             if (!chafa) {
                 choice.why_none = error;
                 choice.graphics = term::Graphics::none;
@@ -492,40 +471,36 @@ class TerminalFront final : public Front {
         remove_len_ = picture_->remove_text().size();
     }
 
-    void present_graphics(FrontParts& m) {
+    void present_graphics(const ScreenCapture& screen) {
         if (!picture_) start_graphics();
         if (mode_ != Mode::graphics) {
             mode_ = Mode::graphics;
             write_all(out_, "\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
             picture_->invalidate();
-            last_frame_us_ = -kFrameUs;
             // The first frame is the screen as the program has drawn it by
             // its next call, as in a new window: the cleared screen of the
             // mode switch would only hold up the picture that follows.
             return;
         }
-        // At most 70 frames a second, within the budget, and none while the
-        // terminal has not taken the last one yet: a frame that cannot go
-        // now is dropped, and a later one shows the screen as it is then.
+        // Within the budget, and none while the terminal has not taken the
+        // last one yet: a frame that cannot go now is dropped, and a later
+        // one shows the screen as it is then.
         if (!send_unsent()) return;
         const std::int64_t now = host_us();
         budget_us_ = std::min(kBudgetCapUs, budget_us_ + (now - budget_at_us_) / kBudgetShare);
         budget_at_us_ = now;
-        if (now - last_frame_us_ < kFrameUs || budget_us_ <= 0) return;
+        if (budget_us_ <= 0) return;
         int queued = 0;
         if (ioctl(out_, TIOCOUTQ, &queued) == 0 && queued > 0) return;
         pollfd writable{out_, POLLOUT, 0};
         if (::poll(&writable, 1, 0) == 0) return;
         const auto [rows, cols, cell_w, cell_h] = geometry();
-        std::array<std::uint32_t, 256> dac;
-        m.dac.to_argb(dac);
         const std::int64_t cpu_start = process_cpu_us();
         const std::string out =
-            picture_->update(m.memory.at(kVgaSeg, 0), dac, rows, cols, cell_w, cell_h);
+            picture_->update(screen.pixels.data(), screen.dac, rows, cols, cell_w, cell_h);
         if (out.empty()) return;
         unsent_ = out;
         send_unsent();
-        last_frame_us_ = now;
         budget_us_ -= process_cpu_us() - cpu_start;
         rows_ = rows;
         cols_ = cols;
@@ -554,7 +529,7 @@ class TerminalFront final : public Front {
         return {g.rows, g.cols};
     }
 
-    FrontParts& m_;
+    const Config& config_;
     int out_, in_;
     bool linux_console_;
     term::ScreenWriter writer_;
@@ -563,13 +538,12 @@ class TerminalFront final : public Front {
     TextState snapshot_{};
     term::KeyDecoder keys_;
     std::int64_t last_byte_ms_ = 0;
-    std::uint32_t dac_generation_ = 0xFFFFFFFF;
+    std::array<std::uint32_t, 256> shown_dac_{}; // the colours the text was drawn in
     int rows_ = 0, cols_ = 0;
     std::unique_ptr<term::AnswerReader> answers_;
     std::unique_ptr<term::PictureWriter> picture_;
-    std::string unsent_; // the rest of the frame being sent
-    int frame_fd_ = -1;  // where frames are written
-    std::int64_t last_frame_us_ = 0;
+    std::string unsent_;                                       // the rest of the frame being sent
+    int frame_fd_ = -1;                                        // where frames are written
     std::int64_t budget_us_ = kBudgetCapUs, budget_at_us_ = 0; // processor time for frames
     // What takes the picture away, for the signal handlers.
     const char* volatile remove_text_ = nullptr;
@@ -583,12 +557,17 @@ class TerminalFront final : public Front {
 
 } // namespace
 
-std::unique_ptr<Front> open_terminal(FrontParts& m) {
+std::unique_ptr<Front> terminal_front(const Config& config, const ScreenCapture& screen, int out,
+                                      int in) {
+    return std::make_unique<TerminalFront>(config, screen, out, in);
+}
+
+std::unique_ptr<Front> open_terminal(const Config& config, const ScreenCapture& screen) {
     // The terminal is standard output, or standard error when output is
     // redirected; keys come from standard input when it is a terminal.
     const int out = isatty(1) ? 1 : isatty(2) ? 2 : -1;
     if (out < 0) return nullptr;
-    return std::make_unique<TerminalFront>(m, out, isatty(0) ? 0 : -1);
+    return terminal_front(config, screen, out, isatty(0) ? 0 : -1);
 }
 
 } // namespace hostpc

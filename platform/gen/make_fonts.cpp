@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -83,10 +84,11 @@ bool parse(const std::vector<std::uint8_t>& d, Psf& psf) {
                     in_sequence = true;
                     continue;
                 }
-                int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-                cp = extra == 0 ? b : b & (0x3F >> extra);
-                while (extra-- > 0 && pos < d.size())
-                    cp = (cp << 6) | (d[pos++] & 0x3F);
+                const hostpc::utf8::Decoded u = hostpc::utf8::decode(
+                    {reinterpret_cast<const char*>(&d[pos - 1]), d.size() - pos + 1});
+                pos += u.length - 1;
+                if (!u.code_point) continue; // no character: passed over
+                cp = *u.code_point;
             }
             if (!in_sequence && cp != 0xFFFE) psf.by_unicode.emplace(cp, static_cast<int>(g));
         }

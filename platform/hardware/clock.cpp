@@ -3,6 +3,7 @@
 #include <ctime>
 #include <time.h>
 
+#include "host/clock.h"
 #include "memory/memory_map.h"
 
 namespace hostpc {
@@ -10,12 +11,6 @@ namespace {
 constexpr std::int64_t kDayUs = 86'400'000'000;
 // The PIT's 1193182 Hz input divided by 65536: ticks per second.
 constexpr std::int64_t kPitHz = 1'193'182;
-
-std::int64_t monotonic_us() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1'000'000 + ts.tv_nsec / 1000;
-}
 
 std::int64_t local_time_of_day_us() {
     timespec ts{};
@@ -29,10 +24,11 @@ std::int64_t local_time_of_day_us() {
 } // namespace
 
 Clock::Clock(Kind kind)
-    : kind_(kind), start_host_us_(monotonic_us()), day_offset_us_(local_time_of_day_us()) {}
+    : kind_(kind), start_host_us_(host_clock::monotonic_us()),
+      day_offset_us_(local_time_of_day_us()) {}
 
 std::int64_t Clock::now_us() const {
-    return kind_ == Kind::real ? monotonic_us() - start_host_us_ : virtual_now_;
+    return kind_ == Kind::real ? host_clock::monotonic_us() - start_host_us_ : virtual_now_;
 }
 
 void Clock::advance_to(std::int64_t t) {

@@ -4,36 +4,15 @@
 #include <cstdint>
 #include <functional>
 
+#include "text/utf8.h"
+
 namespace hostpc::notes {
 namespace {
 
-// The length of the UTF-8 sequence that starts at text[i], 0 when none does.
+// The length of the UTF-8 character that starts at text[i], 0 when none does.
 std::size_t utf8_length(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-    const std::uint8_t b = byte(i);
-    std::size_t n = 0;
-    std::uint32_t cp = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-        n = 2;
-        cp = b & 0x1Fu;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3;
-        cp = b & 0x0Fu;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4;
-        cp = b & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + n > text.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3Fu);
-    }
-    // Overlong forms, surrogates, beyond U+10FFFF: no UTF-8.
-    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
-    return n;
+    const utf8::Decoded u = utf8::decode(text.substr(i));
+    return u.code_point ? u.length : 0;
 }
 
 } // namespace

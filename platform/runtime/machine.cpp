@@ -9,6 +9,7 @@
 #include "front/audio.h"
 #include "front/render.h"
 #include "front/screenshot.h"
+#include "hardware/vga.h"
 #include "host/notes.h"
 #include "memory/memory_map.h"
 #include "runtime/c_runtime.h"
@@ -85,7 +86,7 @@ void Machine::drain_typeahead() {
 void Machine::poll() {
     ++polls;
     events_.clear();
-    display.pump(*this, events_);
+    display.pump(events_);
     if (!events_.empty()) apply(events_);
     drain_typeahead();
     // Scripted keys are typed one at a time, as the program asks for them.
@@ -106,7 +107,7 @@ void Machine::idle_until(std::int64_t t_us) {
         return;
     }
     for (std::int64_t now = clock.now_us(); now < t_us; now = clock.now_us()) {
-        const std::int64_t slice = std::min<std::int64_t>(t_us - now, Display::kFrameUs);
+        const std::int64_t slice = std::min<std::int64_t>(t_us - now, vga::kFrameUs);
         if (display.delivers_keys())
             display.wait_event(slice);
         else
@@ -150,9 +151,9 @@ std::optional<std::uint16_t> Machine::next_key(bool wait, bool take) {
             idle_until(std::max(script_due_us_, clock.now_us()));
         } else if (clock.kind() == Clock::Kind::virtual_time) {
             idle_until(key_script.pending() ? std::max(script_due_us_, clock.now_us() + 1)
-                                            : clock.now_us() + Display::kFrameUs);
+                                            : clock.now_us() + vga::kFrameUs);
         } else {
-            display.wait_event(Display::kFrameUs);
+            display.wait_event(vga::kFrameUs);
             poll();
         }
     }
@@ -187,7 +188,7 @@ std::uint32_t Machine::read_ticks() {
 void Machine::screenshot() {
     if (config.screenshot.empty()) return;
     Frame frame;
-    render_screen(memory, dac, frame);
+    render_screen(display.capture(*this), frame);
     write_png(config.screenshot, frame); // a file that cannot be written is noted there
 }
 
@@ -197,7 +198,7 @@ void Machine::shutdown() {
     flush_program_output();
     save_state(*this);
     if (!config.machine_file.empty()) save_machine_file(*this, config.machine_file, Handing::back);
-    display.close();
+    display.close(*this);
     // With the terminal restored: what the user may want to know of names
     // the program was given and did not find.
     dosfs::write_host_notes(files);

@@ -41,7 +41,7 @@ class Machine final : public ConsoleHost {
     std::unique_ptr<ToneOutput> tone; // where the speaker is heard
     Speaker speaker;
     Display display;
-    // What the front ends work on; a machine passed to them stands for it.
+    // What the display captures the screen from; a machine passed to it stands for it.
     FrontParts front_parts{config, memory, dac};
     operator FrontParts&() { return front_parts; }
     // The console runtime's text attribute (textattr, textcolor, ...).
@@ -105,7 +105,7 @@ class Machine final : public ConsoleHost {
     void video_mode_set(std::uint8_t mode) override { display.mode_set(*this, mode); }
     void console_begin() override { display.console_begin(*this); }
     void console_bytes(std::span<const std::uint8_t> bytes) override {
-        display.console_bytes(bytes);
+        display.console_bytes(*this, bytes);
     }
     void console_clear() override { display.console_clear(); }
     void console_break() override; // runtime/break.cpp

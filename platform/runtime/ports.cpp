@@ -1,5 +1,6 @@
 // The I/O port space: each port is routed to its device.
 #include "dos/dos.h"
+#include "hardware/vga.h"
 #include "runtime/machine.h"
 
 namespace dos {
@@ -16,7 +17,7 @@ std::uint8_t inportb(std::uint16_t port) {
         // before is a wait for the other state, so the machine idles until
         // it comes, and the front ends get their frame.
         static bool last_retrace = false;
-        constexpr std::int64_t kFrame = hostpc::Display::kFrameUs, kRetrace = 1000;
+        constexpr std::int64_t kFrame = hostpc::vga::kFrameUs, kRetrace = hostpc::vga::kRetraceUs;
         m.poll();
         std::int64_t now = m.clock.now_us();
         bool retrace = now % kFrame >= kFrame - kRetrace;

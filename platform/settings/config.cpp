@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "host/files.h"
+#include "text/utf8.h"
 
 extern char** environ;
 
@@ -255,7 +256,9 @@ void read_file(Config& c, const std::string& path, Reports& report) {
         host_files::read(path, kMaxSettingsFileBytes, "the settings file", nullptr, report.out());
     if (!text) return;
     // A byte-order mark, as some editors begin a UTF-8 file with, is no part of the first line.
-    std::istringstream in(text->starts_with("\xEF\xBB\xBF") ? text->substr(3) : *text);
+    std::istringstream in(text->starts_with(utf8::kByteOrderMark)
+                              ? text->substr(utf8::kByteOrderMark.size())
+                              : *text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         const std::string_view l = trim(line);

@@ -1,5 +1,7 @@
 #include "text/cp437.h"
 
+#include "text/utf8.h"
+
 namespace hostpc::cp437 {
 
 // Code page 437 as the VGA's character generator draws it: 01h-1Fh and 7Fh
@@ -37,20 +39,7 @@ std::optional<std::uint8_t> from_unicode(char32_t cp) {
 }
 
 int to_utf8(std::uint8_t c, char out[4]) {
-    const char32_t cp = kToUnicode[c];
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | (cp >> 12));
-    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
+    return utf8::encode(kToUnicode[c], out);
 }
 
 } // namespace hostpc::cp437

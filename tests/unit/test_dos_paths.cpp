@@ -91,6 +91,9 @@ TEST(DosNames, AliasesAreDeterministic) {
         {"a.b.c", "AB~1.C"},
         {"archive.tar.gz", "ARCHIV~1.GZ"},
         {"archive2.tar.gz", "ARCHIV~2.GZ"},
+        {"a\xc0\xae"
+         "b",
+         "A__B~1"},                         // an overlong '.' is no dot: no UTF-8 at all
         {"caf\xc3\xa9.txt", "caf\x82.txt"}, // é is 82h in CP437
         {"com1.log", "COM1~1.LOG"},
         {"file[1].txt", "FILE_1~1.TXT"},

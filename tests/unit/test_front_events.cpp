@@ -1,19 +1,16 @@
 // The front ends take data and give events: the window front end over a
 // table of functions standing in for the SDL plug-in, with no machine
-// booted (a memory image, a DAC and the settings are all it is given); and
-// the machine applying the events a front end gives.
+// booted (a capture of the screen is all it is given); and the machine
+// applying the events a front end gives.
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <vector>
 
 #include "front/front.h"
+#include "front/screen.h"
 #include "front/sdl_api.h"
-#include "hardware/vga_dac.h"
 #include "machine_test.h"
-#include "memory/memory.h"
-#include "memory/memory_map.h"
-#include "settings/config.h"
 
 namespace {
 
@@ -69,10 +66,7 @@ class WindowFrontEnd : public ::testing::Test {
         FakeSdl::closed = false;
         FakeSdl::shift = 0;
     }
-    Config config = Config::for_tests();
-    Memory memory;
-    VgaDac dac;
-    FrontParts parts{config, memory, dac};
+    ScreenCapture screen;
 };
 
 TEST_F(WindowFrontEnd, GivesTheHostsKeysAndClosingAsEvents) {
@@ -90,7 +84,7 @@ TEST_F(WindowFrontEnd, GivesTheHostsKeysAndClosingAsEvents) {
     {
         const std::unique_ptr<Front> front = window_front(FakeSdl::api(), FakeSdl::window());
         InputEvents events;
-        front->pump(parts, events);
+        front->pump(events);
         const InputEvents want = {{Kind::key, 0x1E61},      {Kind::key, 0x2E03},
                                   {Kind::key, 0x3B00},      {Kind::key, 0x0082},
                                   {Kind::ctrl_break, 0},    {Kind::close, 0},
@@ -101,45 +95,61 @@ TEST_F(WindowFrontEnd, GivesTheHostsKeysAndClosingAsEvents) {
     EXPECT_TRUE(FakeSdl::closed);
 }
 
-TEST_F(WindowFrontEnd, PresentsTheScreenOnlyWhenItChanged) {
-    *memory.at(memory_map::kBdaSeg, memory_map::kBdaVideoMode) = 0x13;
-    dac.set_entry(5, {63, 0, 21});
-    *memory.at(memory_map::kVgaSeg, 320 * 10 + 7) = 5;
+TEST_F(WindowFrontEnd, PresentsEachNewCaptureOnceInTheColoursOfItsDac) {
+    screen.mode = 0x13;
+    screen.graphics = true;
+    screen.dac[5] = 0xFFFF0055;
+    screen.pixels[320 * 10 + 7] = 5;
+    screen.serial = 1;
     const std::unique_ptr<Front> front = window_front(FakeSdl::api(), FakeSdl::window());
-    front->present(parts);
+    front->present(screen);
     ASSERT_EQ(FakeSdl::frames.size(), 1u);
     EXPECT_EQ(FakeSdl::width, 320);
     EXPECT_EQ(FakeSdl::height, 200);
-    EXPECT_EQ(FakeSdl::frames[0][320 * 10 + 7] & 0xFFFFFF, 0xFF0055u); // (v * 255 + 31) / 63
-    front->present(parts);
-    EXPECT_EQ(FakeSdl::frames.size(), 1u); // nothing changed: no frame
-    *memory.at(memory_map::kVgaSeg, 0) = 5;
-    front->present(parts);
-    EXPECT_EQ(FakeSdl::frames.size(), 2u);
-    EXPECT_EQ(FakeSdl::frames[1][0] & 0xFFFFFF, 0xFF0055u);
+    EXPECT_EQ(FakeSdl::frames[0][320 * 10 + 7], 0xFFFF0055u);
+    EXPECT_EQ(FakeSdl::frames[0][0], screen.dac[0]);
+    front->present(screen);
+    EXPECT_EQ(FakeSdl::frames.size(), 1u); // the same capture: no frame
+    // The DAC changed: the same pixels in the new colour.
+    screen.dac[5] = 0xFF00FF00;
+    screen.serial = 2;
+    front->present(screen);
+    ASSERT_EQ(FakeSdl::frames.size(), 2u);
+    EXPECT_EQ(FakeSdl::frames[1][320 * 10 + 7], 0xFF00FF00u);
+    // Drawn again when the host asks (shown, resized): the frame it shows.
+    FakeSdl::events = {{HOSTPC_SDL_EXPOSED, 0, 0, 0}};
+    InputEvents events;
+    front->pump(events);
+    ASSERT_EQ(FakeSdl::frames.size(), 3u);
+    EXPECT_EQ(FakeSdl::frames[2], FakeSdl::frames[1]);
+    // Back from a child: the next capture shows whole, new or not.
+    front->resume(screen);
+    front->present(screen);
+    EXPECT_EQ(FakeSdl::frames.size(), 4u);
 }
 
-TEST_F(WindowFrontEnd, AChangeOfTheBlinkBitOrThePageIsANewFrame) {
-    // Text mode: a cell with a bright background on page 0, another on page 1.
-    *memory.at(memory_map::kBdaSeg, memory_map::kBdaVideoMode) = 0x03;
-    memory.write16(memory_map::kBdaSeg, memory_map::kBdaPageSize, 0x1000);
-    *memory.at(memory_map::kBdaSeg, memory_map::kBdaModeControl) = 0x09; // blink off
-    for (int i = 0; i < 256; ++i)
-        dac.set_entry(i, {static_cast<std::uint8_t>(i & 63), 0, 0});
-    memory.at(memory_map::kTextSeg, 0)[1] = 0xF0;
+TEST_F(WindowFrontEnd, ShowsTextWithItsCursor) {
+    for (int i = 0; i < 16; ++i)
+        screen.dac[static_cast<std::size_t>(i)] = 0xFF000000u | static_cast<std::uint32_t>(i);
+    screen.cells[0] = {'A', 0x1E};
+    screen.cursor_row = 1;
+    screen.cursor_col = 2;
+    screen.cursor_start = 6;
+    screen.cursor_end = 7;
+    screen.serial = 1;
     const std::unique_ptr<Front> front = window_front(FakeSdl::api(), FakeSdl::window());
-    front->present(parts);
+    front->present(screen);
     ASSERT_EQ(FakeSdl::frames.size(), 1u);
     EXPECT_EQ(FakeSdl::width, 640);
-    const std::uint32_t bright = FakeSdl::frames[0][8 * 640]; // below the cursor
-    EXPECT_EQ(bright & 0xFFFFFF, 0xFF0000u);
-    *memory.at(memory_map::kBdaSeg, memory_map::kBdaModeControl) = 0x29; // blink on
-    front->present(parts);
-    ASSERT_EQ(FakeSdl::frames.size(), 2u);
-    EXPECT_EQ(FakeSdl::frames[1][8 * 640] & 0xFFFFFF, 0x1C0000u); // the background not bright
-    *memory.at(memory_map::kBdaSeg, memory_map::kBdaActivePage) = 1;
-    front->present(parts);
-    EXPECT_EQ(FakeSdl::frames.size(), 3u);
+    EXPECT_EQ(FakeSdl::height, 400);
+    const auto& f = FakeSdl::frames[0];
+    EXPECT_EQ(f[0], 0xFF000001u); // A's blue background at its top-left
+    // The cursor: lines 12 to 15 of the cell (6 and 7 of an 8-line cell),
+    // in the grey of the cell's attribute 07h.
+    const std::size_t cell = 16 * 640 + 2 * 8;
+    EXPECT_EQ(f[cell + 11 * 640], 0xFF000000u);
+    EXPECT_EQ(f[cell + 12 * 640], 0xFF000007u);
+    EXPECT_EQ(f[cell + 15 * 640 + 7], 0xFF000007u);
 }
 
 class MachineEvents : public MachineTest {};

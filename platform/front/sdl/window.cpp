@@ -23,6 +23,7 @@
 #include "front/sdl/driver_libraries.h"
 #include "front/sdl/frames.h"
 #include "front/sdl_api.h"
+#include "text/utf8.h"
 
 namespace hostpc {
 namespace {
@@ -358,15 +359,10 @@ class Window {
             break;
         }
         case SDL_TEXTINPUT:
-            for (const char* p = e.text.text; *p;) {
-                char32_t cp = 0;
-                const auto b = static_cast<unsigned char>(*p);
-                int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-                cp = extra ? b & (0x3F >> extra) : b;
-                ++p;
-                while (extra-- > 0 && *p)
-                    cp = (cp << 6) | (static_cast<unsigned char>(*p++) & 0x3F);
-                push(HOSTPC_SDL_TEXT, 0, 0, cp);
+            for (std::string_view text = e.text.text; !text.empty();) {
+                const utf8::Decoded u = utf8::decode(text);
+                if (u.code_point) push(HOSTPC_SDL_TEXT, 0, 0, *u.code_point);
+                text.remove_prefix(u.length);
             }
             break;
         default:
