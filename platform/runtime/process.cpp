@@ -429,10 +429,6 @@ Starter* starter_for(const std::string& path, const std::vector<std::string>& en
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, socks) != 0) return nullptr;
     std::vector<std::string> starter_env = env;
     starter_env.push_back(std::string(kStarterVariable) + "=" + std::to_string(socks[1]));
-    // Every reference of every library bound once, at the starter's load,
-    // rather than again in each fork at its first call (a fork's own
-    // environment is the one its start brings).
-    starter_env.push_back("LD_BIND_NOW=1");
     std::vector<char*> envp;
     for (const std::string& e : starter_env)
         envp.push_back(const_cast<char*>(e.c_str()));
