@@ -135,15 +135,28 @@ void reply(int sock, StartReply r) {
     }
 }
 
-// Every handle of the process closed but those in keep (sorted).
+// Every handle of the process closed but those in keep (sorted): by
+// ranges, or one by one as /proc lists them where the kernel closes no
+// ranges.
 void close_others(const std::vector<int>& keep) {
     int from = 0;
+    bool ranges = true;
     for (const int k : keep) {
-        if (k > from && ::close_range(static_cast<unsigned>(from), static_cast<unsigned>(k - 1), 0))
-            std::abort();
+        if (ranges && k > from)
+            ranges =
+                ::close_range(static_cast<unsigned>(from), static_cast<unsigned>(k - 1), 0) == 0;
         from = k + 1;
     }
-    if (::close_range(static_cast<unsigned>(from), ~0U, 0)) std::abort();
+    if (ranges && ::close_range(static_cast<unsigned>(from), ~0U, 0) == 0) return;
+    DIR* d = ::opendir("/proc/self/fd");
+    if (!d) std::_Exit(127); // what it would hand on is not known
+    std::vector<int> open;
+    while (const dirent* e = ::readdir(d))
+        if (e->d_name[0] >= '0' && e->d_name[0] <= '9') open.push_back(std::atoi(e->d_name));
+    const int own = ::dirfd(d);
+    for (const int fd : open)
+        if (fd != own && !std::binary_search(keep.begin(), keep.end(), fd)) ::close(fd);
+    ::closedir(d);
 }
 
 // In the fork: the handles at their numbers and nothing else open, the
