@@ -612,7 +612,8 @@ TEST_F(StarterTest, EveryStartIsAForkOfOneStarterAndEndsAsItself) {
 TEST_F(StarterTest, AForkHasWhatAnExecWouldHaveGivenIt) {
     ASSERT_EQ(start(program, {"exit", "0"}), 0); // the starter is there from now
     EXPECT_EQ(one("env PROBE"), "(none)");
-    EXPECT_TRUE(report("ignored").empty());
+    // Not the break the starter itself ignores (INT, QUIT), nor anything else.
+    EXPECT_TRUE(report("ignored").empty()) << d.read("log");
     EXPECT_TRUE(report("blocked").empty());
     std::vector<std::string> handles = report("fd"); // those this process was given
     // What changes in this process after the starter was made.

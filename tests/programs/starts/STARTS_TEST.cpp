@@ -1,9 +1,8 @@
 // Writes to the file LOG names, a line each: "pid", "ppid", "argv" and each
 // argument, "env PROBE", "cwd", each handle above 2 it was given open as
-// "fd N TARGET",
-// "ignored" and "blocked" with the signals among USR1, USR2 and PIPE, and
-// the arguments the machine takes as its own. Then ends: argv[1] "exit N"
-// with N, "signal N" by that signal.
+// "fd N TARGET", "ignored" and "blocked" with the signals among USR1, USR2,
+// PIPE, INT and QUIT, and the arguments the machine takes as its own. Then
+// ends: argv[1] "exit N" with N, "signal N" by that signal.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -46,8 +45,11 @@ int main(int argc, char* argv[]) {
     }
     sigset_t mask;
     sigprocmask(SIG_SETMASK, nullptr, &mask);
-    for (const auto& [sig, name] :
-         {std::pair{SIGUSR1, "USR1"}, {SIGUSR2, "USR2"}, {SIGPIPE, "PIPE"}}) {
+    for (const auto& [sig, name] : {std::pair{SIGUSR1, "USR1"},
+                                    {SIGUSR2, "USR2"},
+                                    {SIGPIPE, "PIPE"},
+                                    {SIGINT, "INT"},
+                                    {SIGQUIT, "QUIT"}}) {
         struct sigaction was {};
         sigaction(sig, nullptr, &was);
         if (was.sa_handler == SIG_IGN) std::fprintf(out, "ignored %s\n", name);
