@@ -6,10 +6,15 @@ directories of 10 archives, each holding one small entry); before every
 pair the file gets a newer time in both, so that every run replaces the
 entry in every archive. Warm cache.
 
-    bench/run_update_archives.py [build/bin]
+    bench/run_update_archives.py [build/bin] [--before OTHER/bin]
+
+With --before, the UPDATE of another build (an earlier one) takes its
+turns in the same run, over a third like tree, so that a change is
+measured against what it changes, on the same machine at the same time.
 """
 
 import os
+import sys
 import zipfile
 
 import peers
@@ -25,30 +30,60 @@ def make_tree(root):
                     z.writestr("SEED.TXT", "seed " * 50)
 
 
-def measure(bin_dir, n=5):
-    update = os.path.join(bin_dir, "update")
-    ours_root, peer_root = peers.scratch("bench-arch-u-"), peers.scratch("bench-arch-z-")
+GOAL = ("<= 2.0x wall", 2.0)
+
+
+def measure(bin_dir, n=5, before_dir=None):
+    names = ["ours", "peer"] + (["before"] if before_dir else [])
+    roots = {name: peers.scratch("bench-arch-%s-" % name) for name in names}
     try:
         data = os.urandom(4000)
-        make_tree(ours_root)
-        make_tree(peer_root)
-        newer = peers.file_to_update((ours_root, peer_root), "new.exe", data)
-        env = dict(peers.suite_env(), HOSTPC_DRIVE_C=ours_root)
-        peer_file = os.path.join(peer_root, "new.exe")
-        ours, peer = peers.pairs(
-            n, lambda: peers.run([update, "*.ZIP", "C:\\NEW.EXE"], ours_root, env),
-            lambda: peers.run(["find", peer_root, "-iname", "*.zip", "-execdir", "zip", "-q", "-u", "{}",
-                               peer_file, ";"], peer_root), before_pair=newer)
-        for a, b, c in ((0, 0, 0), (9, 9, 9), (4, 7, 2)):
-            if peers.archived(os.path.join(ours_root, "A%d" % a, "B%d" % b, "ARC%d.ZIP" % c), "NEW.EXE") != data:
-                raise SystemExit("ARC%d.ZIP in A%d\\B%d does not hold the file" % (c, a, b))
-        return peers.Result("UPDATE of one file in 1,000 archives", "update *.ZIP C:\\NEW.EXE", ours,
-                            "find -iname '*.zip' -execdir zip -u", peer, "<= 2.0x wall", 2.0,
-                            unit="s", scale=1.0)
+        for root in roots.values():
+            make_tree(root)
+        newer = peers.file_to_update(list(roots.values()), "new.exe", data)
+
+        def update(directory, root):
+            env = dict(peers.suite_env(), HOSTPC_DRIVE_C=root)
+            return lambda: peers.run([os.path.join(directory, "update"), "*.ZIP", "C:\\NEW.EXE"], root, env)
+
+        peer_root = roots["peer"]
+        peer = lambda: peers.run(["find", peer_root, "-iname", "*.zip", "-execdir", "zip", "-q", "-u", "{}",
+                                  os.path.join(peer_root, "new.exe"), ";"], peer_root)
+        if before_dir is None:
+            ours, theirs = peers.pairs(n, update(bin_dir, roots["ours"]), peer, before_pair=newer)
+            runs = {"ours": ours, "peer": theirs}
+        else:
+            # Three in turns (the order rotated each round), after one untimed round.
+            runs = {name: [] for name in names}
+            takers = [("ours", update(bin_dir, roots["ours"])), ("before", update(before_dir, roots["before"])),
+                      ("peer", peer)]
+            for r in range(n + 1):
+                newer(r)
+                for name, take in takers[r % 3:] + takers[:r % 3]:
+                    got = take()
+                    if r > 0:
+                        runs[name].append(got)
+        for name in [k for k in names if k != "peer"]:
+            for a, b, c in ((0, 0, 0), (9, 9, 9), (4, 7, 2)):
+                archive = os.path.join(roots[name], "A%d" % a, "B%d" % b, "ARC%d.ZIP" % c)
+                if peers.archived(archive, "NEW.EXE") != data:
+                    raise SystemExit("ARC%d.ZIP in A%d\\B%d does not hold the file" % (c, a, b))
+        results = [peers.Result("UPDATE of one file in 1,000 archives", "update *.ZIP C:\\NEW.EXE", runs["ours"],
+                                "find -iname '*.zip' -execdir zip -u", runs["peer"], *GOAL, unit="s", scale=1.0)]
+        if before_dir:
+            results.append(peers.Result("The same, the build before", "update *.ZIP C:\\NEW.EXE (before)",
+                                        runs["before"], "find -iname '*.zip' -execdir zip -u", runs["peer"], *GOAL,
+                                        unit="s", scale=1.0))
+        return results[0] if len(results) == 1 else results
     finally:
-        peers.remove(ours_root)
-        peers.remove(peer_root)
+        for root in roots.values():
+            peers.remove(root)
 
 
 if __name__ == "__main__":
-    measure(peers.bin_dir()).report()
+    before = sys.argv[sys.argv.index("--before") + 1] if "--before" in sys.argv else None
+    args = [a for i, a in enumerate(sys.argv[1:], 1) if a != "--before" and sys.argv[i - 1] != "--before"]
+    result = measure(os.path.abspath(args[0]) if args else peers.bin_dir(),
+                     before_dir=os.path.abspath(before) if before else None)
+    for r in result if isinstance(result, list) else [result]:
+        r.report()

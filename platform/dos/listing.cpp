@@ -142,6 +142,14 @@ std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
 constexpr std::uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
+// The look at which a listing is watched. A program's own directory is
+// looked at a few times even by a program that lives a few milliseconds
+// (the archiver that UPDATE runs for each archive: three times), and a
+// watch has its price at the program's end: the kernel lets the process
+// end only once its watches are gone, a wait of a millisecond or more.
+// A directory on the way to others is looked at again and again.
+constexpr unsigned kWatchedFrom = 4;
+
 // File systems whose every change, by any process of the host, inotify
 // tells of. Network and user-space file systems are changed elsewhere too:
 // their directories are looked at by their modification time.
@@ -199,9 +207,10 @@ std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& roo
         const auto listing = *it->second;
         bool fresh_enough = fresh == Fresh::cached;
         if (fresh == Fresh::checked) {
-            // Watched from its second look: the watch is there before the
-            // look that finds the listing as it was read.
-            const int wd = ++listing->checks > 1 ? watch(listing->fd.get(), listing->dev) : -1;
+            // Watched from its kWatchedFrom-th look: the watch is there
+            // before the look that finds the listing as it was read.
+            const int wd =
+                ++listing->checks >= kWatchedFrom ? watch(listing->fd.get(), listing->dev) : -1;
             struct stat now {};
             fresh_enough = unchanged(*listing, now);
             if (fresh_enough && calls_ > 0) status_in_call_ = {listing.get(), now};

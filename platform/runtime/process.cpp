@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <span>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include "runtime/handover.h"
 #include "runtime/lifecycle.h"
 #include "runtime/machine.h"
+#include "runtime/starter.h"
 #include "runtime/state.h"
 
 namespace hostpc::process {
@@ -316,8 +319,9 @@ std::vector<std::string> child_environment(Machine& m, const std::string& state_
 // (runtime/lifecycle.h). As posix_spawn does, the child borrows this
 // process's memory until it runs the program (vfork), with every signal
 // held off until its handlers are the defaults.
+// keep, when given, is a handle the child keeps open (a starter's socket).
 int start_child(const char* path, char* const argv[], char* const envp[], const char* cwd,
-                pid_t* pid) {
+                pid_t* pid, int keep = -1) {
     const std::span<const int> caught = caught_signals();
     sigset_t all, old;
     sigfillset(&all);
@@ -330,6 +334,7 @@ int start_child(const char* path, char* const argv[], char* const envp[], const 
         for (const int sig : caught)
             sigaction(sig, &dfl, nullptr);
         sigprocmask(SIG_SETMASK, &old, nullptr);
+        if (keep >= 0) fcntl(keep, F_SETFD, 0);
         if (!cwd || chdir(cwd) == 0) execve(path, argv, envp);
         child_error = errno;
         _exit(127);
@@ -355,6 +360,196 @@ std::vector<char*> pointers(const std::vector<std::string>& strings) {
     return out;
 }
 
+// What a program file is now, to tell whether it is still the file a
+// starter was started from.
+struct FileStamp {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    std::int64_t sec, nsec;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> file_stamp(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+// The programs that serve starts (runtime/starter.h), each started once
+// as a starter, and the files looked at for the mark.
+struct Starter {
+    std::string path;
+    FileStamp stamp;
+    int sock;
+    pid_t pid;
+};
+std::vector<Starter> g_starters;
+struct Marked {
+    std::string path;
+    FileStamp stamp;
+    bool serves;
+};
+std::vector<Marked> g_marked;
+
+void end_starter(const Starter& s) {
+    ::close(s.sock); // its end of the socket: the starter ends
+    while (::waitpid(s.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// At this program's end, or before it is replaced: every starter ended
+// and collected (its processor time then counts as this program's
+// children's, as that of the programs it started).
+void end_starters() {
+    for (const Starter& s : g_starters)
+        end_starter(s);
+    g_starters.clear();
+}
+
+bool serves_starts(const std::string& path, const FileStamp& stamp) {
+    for (const Marked& m : g_marked)
+        if (m.path == path && m.stamp == stamp) return m.serves;
+    std::erase_if(g_marked, [&](const Marked& m) { return m.path == path; });
+    const bool serves = carries_mark(path, kStarterMark);
+    g_marked.push_back({path, stamp, serves});
+    return serves;
+}
+
+// The starter of the program at path (started now, with env, when there is
+// none for the file as it is), or null when the program serves no starts.
+Starter* starter_for(const std::string& path, const std::vector<std::string>& env) {
+    const auto stamp = file_stamp(path);
+    const auto it = std::find_if(g_starters.begin(), g_starters.end(),
+                                 [&](const Starter& s) { return s.path == path; });
+    if (it != g_starters.end()) {
+        if (stamp && it->stamp == *stamp) return &*it;
+        end_starter(*it); // the file was replaced: its starter is another program
+        g_starters.erase(it);
+    }
+    if (!stamp || !serves_starts(path, *stamp)) return nullptr;
+    int socks[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, socks) != 0) return nullptr;
+    std::vector<std::string> starter_env = env;
+    starter_env.push_back(std::string(kStarterVariable) + "=" + std::to_string(socks[1]));
+    std::vector<char*> envp;
+    for (const std::string& e : starter_env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = 0;
+    const int rc = start_child(path.c_str(), argv, envp.data(), nullptr, &pid, socks[1]);
+    ::close(socks[1]);
+    if (rc != 0) {
+        ::close(socks[0]);
+        return nullptr;
+    }
+    static const bool at_end = (std::atexit(end_starters), true);
+    (void)at_end;
+    g_starters.push_back({path, *stamp, socks[0], pid});
+    return &g_starters.back();
+}
+
+// This process's handles that a program it executed would have: all but
+// those closed on exec (false when there are more than a start carries).
+bool inherited_handles(std::vector<int>& fds) {
+    DIR* d = ::opendir("/proc/self/fd"); // its own handle is closed on exec
+    if (!d) return false;
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        const int fd = std::atoi(e->d_name);
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) fds.push_back(fd);
+    }
+    ::closedir(d);
+    return fds.size() <= kMaxStartHandles;
+}
+
+enum class ByStarter { ran, failed, not_sent };
+
+// One start through the starter s, as start_child and waitpid would make
+// it: not_sent when the starter cannot take it (the start then goes the
+// usual way), failed with errno set when it was not started.
+ByStarter start_by(Starter& s, const std::vector<std::string>& args,
+                   const std::vector<std::string>& env, const std::string& cwd, int* status) {
+    std::vector<int> fds;
+    if (!inherited_handles(fds)) return ByStarter::not_sent;
+    StartHead head{kStartMagic,
+                   static_cast<std::uint32_t>(fds.size()),
+                   static_cast<std::uint32_t>(args.size()),
+                   static_cast<std::uint32_t>(env.size()),
+                   0,
+                   0};
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    for (int sig = 1; sig < 65 && sig < NSIG; ++sig) {
+        const std::uint64_t bit = std::uint64_t{1} << (sig - 1);
+        struct sigaction was {};
+        if (sigismember(&mask, sig) == 1) head.blocked |= bit;
+        if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) head.ignored |= bit;
+    }
+    std::string bytes(reinterpret_cast<const char*>(&head), sizeof head);
+    for (const int fd : fds) {
+        const std::int32_t n = fd;
+        bytes.append(reinterpret_cast<const char*>(&n), sizeof n);
+    }
+    bytes.append(cwd).append(1, '\0');
+    for (const std::string& a : args)
+        bytes.append(a).append(1, '\0');
+    for (const std::string& e : env)
+        bytes.append(e).append(1, '\0');
+    if (bytes.size() > kMaxStartBytes) return ByStarter::not_sent;
+    // Without a directory of its own the child starts in this one's.
+    const int here = cwd.empty() ? ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (cwd.empty() && here < 0) return ByStarter::not_sent;
+    if (here >= 0) fds.push_back(here);
+    std::vector<char> control(CMSG_SPACE(sizeof(int) * fds.size()));
+    iovec iov{bytes.data(), bytes.size()};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    if (!fds.empty()) {
+        msg.msg_control = control.data();
+        msg.msg_controllen = control.size();
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+        std::memcpy(CMSG_DATA(c), fds.data(), sizeof(int) * fds.size());
+    }
+    ssize_t sent;
+    while ((sent = ::sendmsg(s.sock, &msg, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    const int send_error = errno;
+    if (here >= 0) ::close(here);
+    const auto gone = [&] {
+        end_starter(s);
+        g_starters.erase(g_starters.begin() + (&s - g_starters.data()));
+    };
+    if (sent < 0) {
+        // A starter that has ended took nothing: the start goes the usual way.
+        if (send_error == EPIPE || send_error == ECONNRESET) gone();
+        errno = send_error;
+        return send_error == EPIPE || send_error == ECONNRESET ? ByStarter::not_sent
+                                                               : ByStarter::failed;
+    }
+    StartReply reply{};
+    ssize_t got;
+    while ((got = ::recv(s.sock, &reply, sizeof reply, 0)) < 0 && errno == EINTR) {
+    }
+    if (got != static_cast<ssize_t>(sizeof reply)) {
+        gone(); // ended in the middle of the start: what became of it is not known
+        errno = ECHILD;
+        return ByStarter::failed;
+    }
+    if (reply.error) {
+        errno = reply.error;
+        return ByStarter::failed;
+    }
+    *status = reply.status;
+    return ByStarter::ran;
+}
+
 } // namespace
 
 int run(const Program& program, const std::vector<std::string>& args) {
@@ -369,16 +564,22 @@ int run(const Program& program, const std::vector<std::string>& args) {
     const std::vector<char*> argv = pointers(args);
     const std::vector<char*> envp = pointers(env);
     const std::string cwd = m.files.current_host_directory();
-    pid_t pid = 0;
-    const int rc = start_child(program.host_path.c_str(), argv.data(), envp.data(),
-                               cwd.empty() ? nullptr : cwd.c_str(), &pid);
-    if (rc != 0) {
-        errno = rc;
-        return -1;
-    }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
+    ByStarter by = ByStarter::not_sent;
+    if (Starter* s = starter_for(program.host_path, env))
+        by = start_by(*s, args, env, cwd, &status);
+    if (by == ByStarter::failed) return -1;
+    if (by == ByStarter::not_sent) {
+        pid_t pid = 0;
+        const int rc = start_child(program.host_path.c_str(), argv.data(), envp.data(),
+                                   cwd.empty() ? nullptr : cwd.c_str(), &pid);
+        if (rc != 0) {
+            errno = rc;
+            return -1;
+        }
+        while (::waitpid(pid, &status, 0) < 0)
+            if (errno != EINTR) return -1;
+    }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
@@ -399,8 +600,22 @@ void replace_process(const Program& program, const std::vector<std::string>& arg
     const std::vector<char*> argv = pointers(args);
     const std::vector<char*> envp = pointers(env);
     m.shutdown();
+    end_starters();
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) return;
     ::execve(program.host_path.c_str(), argv.data(), envp.data());
+}
+
+bool carries_mark(const std::string& host_path, std::string_view mark) {
+    const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    char head[4096];
+    const ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (n <= 0) return false;
+    const std::string_view text(head, static_cast<std::size_t>(n));
+    return text.starts_with("\x7f"
+                            "ELF") &&
+           text.find(std::string_view(mark.data(), mark.size() + 1)) != text.npos;
 }
 
 } // namespace hostpc::process

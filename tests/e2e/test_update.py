@@ -1,4 +1,5 @@
 """UPDATE over generated trees, through the interpreter and the archiver, checked with unzip."""
+import ctypes
 import os
 import pathlib
 import shutil
@@ -178,6 +179,25 @@ class UpdateRuns(unittest.TestCase):
         out = self.run_update("*.ZIP", "C:\\NEW.EXE", env_extra={"XDG_RUNTIME_DIR": str(runtime)})
         self.assertTrue(out.endswith("1 file found.\n"), out)
         self.assertEqual(os.listdir(runtime), [f"hostpc-state-{os.getpid()}-XyZ789"])
+
+    def test_the_interpreter_started_for_every_archive_ends_with_update(self):
+        # The interpreter is forked for each archive from one started once;
+        # that one ends and is collected with UPDATE (no process is left over
+        # for this one, as the subreaper of what UPDATE leaves behind, to take).
+        for d in ("a", "b", "c"):
+            for name in ("ONE.ZIP", "TWO.ZIP"):
+                seed_zip(self.root / d / name)
+        libc = ctypes.CDLL(None, use_errno=True)
+        pr_set_child_subreaper = 36
+        self.assertEqual(libc.prctl(pr_set_child_subreaper, 1, 0, 0, 0), 0)
+        self.addCleanup(libc.prctl, pr_set_child_subreaper, 0, 0, 0, 0)
+        out = self.run_update("*.ZIP", "C:\\NEW.EXE")
+        self.assertTrue(out.endswith("6 files found.\n"), out)
+        with self.assertRaises(ChildProcessError):
+            os.waitpid(-1, os.WNOHANG)
+        for d in ("a", "b", "c"):
+            for name in ("ONE.ZIP", "TWO.ZIP"):
+                self.assertEqual(unzip_p(str(self.root / d / name), "NEW.EXE"), b"the new bytes\n")
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@
 
 #include "dos/dir.h"
 #include "dos/drives.h"
+#include "dos/listing.h"
 #include "dos/process.h"
 #include "dos/stdio.h"
 #include "dos/stdlib.h"
@@ -179,6 +180,36 @@ TEST_F(OtherProcessesTest, ListingsAndThePathSearchSeeEachChangeAtTheNextCall) {
         EXPECT_EQ(listing("BIN\\*.*"), s.listed) << s.change;
         EXPECT_EQ(run("TOOL"), s.tool) << s.change;
     }
+}
+
+// A directory is watched only once it is looked at again and again: a
+// program that lives a few milliseconds (the archiver UPDATE runs for each
+// archive looks at its directory three times) makes no watch, whose end
+// the kernel would have it wait for.
+class ListingWatchTest : public DriveTest {};
+
+TEST_F(ListingWatchTest, ADirectoryIsWatchedOnlyOnceLookedAtAgainAndAgain) {
+    using hostpc::dosfs::Listings;
+    // Changed long before it is read, so that a look may trust it.
+    const timespec long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, root.c_str(), long_ago, 0), 0);
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    Listings listings;
+    int error = 0;
+    const auto look = [&] {
+        return listings.get(fd, root.string(), "", Listings::Fresh::checked, &error);
+    };
+    const auto read = look();
+    ASSERT_TRUE(read);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(look(), read) << n;
+        EXPECT_LT(read->watch, 0) << n;
+    }
+    for (int n = 4; n <= 10; ++n)
+        EXPECT_EQ(look(), read) << n;
+    EXPECT_GE(read->watch, 0); // where the file system tells of changes (/tmp does)
+    ::close(fd);
 }
 
 } // namespace

@@ -2,14 +2,18 @@
 // interpreter's line splitting and prompt, and the archiver's time rule.
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "TESSERA.h"
 #include "dos/command_line.h"
+#include "dos/dir.h"
 #include "dos/dos_time.h"
 #include "dos/env.h"
 #include "dos/process.h"
@@ -18,6 +22,7 @@
 #include "runtime/c_runtime.h"
 #include "runtime/children.h"
 #include "runtime/handover.h"
+#include "runtime/starter.h"
 
 namespace fs = std::filesystem;
 using namespace hostpc;
@@ -535,4 +540,129 @@ TEST_F(MachineHandover, AnImageCutShortOrForeignChangesNothing) {
     EXPECT_FALSE(continue_machine(*m, huge));
     EXPECT_EQ(machine_image(*m), own);
     EXPECT_EQ(m->next_key(true, true), 0x2E63);
+}
+
+namespace {
+
+// A program that serves starts (tests/programs/starts): each start after
+// the first is a fork of its starter, and gets what an execve would give.
+class StarterTest : public ProcessTest {
+  protected:
+    void SetUp() override {
+        ProcessTest::SetUp();
+        setenv("LOG", log.c_str(), 1);
+        dosenv::reset();
+    }
+    void TearDown() override {
+        unsetenv("LOG");
+        ProcessTest::TearDown();
+    }
+    int start(const std::string& path, std::vector<std::string> args) {
+        args.insert(args.begin(), path);
+        return process::run({path, path}, args);
+    }
+    // The lines of the child's report that begin with key and a blank,
+    // without them.
+    std::vector<std::string> report(const std::string& key) const {
+        std::istringstream in(d.read("log"));
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with(key + " ")) out.push_back(line.substr(key.size() + 1));
+        return out;
+    }
+    std::string one(const std::string& key) const {
+        const auto v = report(key);
+        return v.size() == 1 ? v[0] : "(" + std::to_string(v.size()) + " lines)";
+    }
+    TempDir d;
+    const std::string log = (d.path / "log").string();
+    const std::string program = STARTS_TEST_PROGRAM;
+};
+
+} // namespace
+
+TEST_F(StarterTest, EveryStartIsAForkOfOneStarterAndEndsAsItself) {
+    ASSERT_TRUE(process::carries_mark(program, process::kStarterMark));
+    const struct {
+        std::vector<std::string> args;
+        int rc;
+    } cases[] = {
+        {{"exit", "0"}, 0},
+        {{"exit", "7"}, 7},
+        {{"exit", "300"}, 300 & 0xFF},
+        {{"signal", std::to_string(SIGTERM)}, 128 + SIGTERM},
+        {{"exit", "0"}, 0},
+    };
+    std::string starter, last_pid;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        EXPECT_EQ(start(program, c.args), c.rc);
+        const std::string ppid = one("ppid");
+        // Its parent is the starter, the same for every start, not this process.
+        EXPECT_NE(ppid, std::to_string(getpid()));
+        if (starter.empty()) starter = ppid;
+        EXPECT_EQ(ppid, starter);
+        EXPECT_NE(one("pid"), last_pid); // a process of its own each time
+        last_pid = one("pid");
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(report("argv"), argv);
+        EXPECT_EQ(report("machine argv"), argv); // its own, not the starter's
+    }
+}
+
+TEST_F(StarterTest, AForkHasWhatAnExecWouldHaveGivenIt) {
+    ASSERT_EQ(start(program, {"exit", "0"}), 0); // the starter is there from now
+    EXPECT_EQ(one("env PROBE"), "(none)");
+    // Not the break the starter itself ignores (INT, QUIT), nor anything else.
+    EXPECT_TRUE(report("ignored").empty()) << d.read("log");
+    EXPECT_TRUE(report("blocked").empty());
+    std::vector<std::string> handles = report("fd"); // those this process was given
+    // What changes in this process after the starter was made.
+    fs::create_directory(d.path / "sub");
+    ASSERT_TRUE(m->files.map(3, d.path.string())); // D:
+    ASSERT_EQ(dos::_chdrive(4), 0);
+    ASSERT_EQ(dos::chdir("\\SUB"), 0);
+    dos::putenv("PROBE=second");
+    const int open_file = ::open((d.path / "sub").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(open_file, 0);
+    ASSERT_EQ(::dup2(open_file, 37), 37);
+    ::close(open_file);
+    const int closed_on_exec = ::open(d.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::signal(SIGUSR1, SIG_IGN);
+    sigset_t usr2, old;
+    sigemptyset(&usr2);
+    sigaddset(&usr2, SIGUSR2);
+    pthread_sigmask(SIG_BLOCK, &usr2, &old);
+    EXPECT_EQ(start(program, {"exit", "3"}), 3);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    std::signal(SIGUSR1, SIG_DFL);
+    ::close(37);
+    ::close(closed_on_exec);
+    EXPECT_NE(one("ppid"), std::to_string(getpid()));
+    EXPECT_EQ(one("env PROBE"), "second");
+    EXPECT_EQ(one("cwd"), (d.path / "sub").string());
+    handles.push_back("37 " + (d.path / "sub").string());
+    std::sort(handles.begin(), handles.end());
+    std::vector<std::string> given = report("fd");
+    std::sort(given.begin(), given.end());
+    EXPECT_EQ(given, handles);
+    EXPECT_EQ(report("ignored"), std::vector<std::string>{"USR1"});
+    EXPECT_EQ(report("blocked"), std::vector<std::string>{"USR2"});
+}
+
+TEST_F(StarterTest, AProgramFileReplacedIsStartedAsTheNewFile) {
+    const fs::path copy = d.path / "starts";
+    fs::copy_file(program, copy);
+    fs::permissions(copy, fs::perms::owner_all);
+    ASSERT_EQ(start(copy.string(), {"exit", "5"}), 5);
+    EXPECT_NE(one("ppid"), std::to_string(getpid()));
+    // Another file at that name: the script of TempDir::program, which
+    // logs its arguments and ends with 7.
+    const fs::path script = d.program("script");
+    fs::rename(script, copy);
+    EXPECT_EQ(start(copy.string(), {"exit", "5"}), 7);
+    EXPECT_EQ(d.read("log"), "exit\n5\n");
+    // A program without the mark is executed as always.
+    EXPECT_FALSE(process::carries_mark(copy.string(), process::kStarterMark));
 }

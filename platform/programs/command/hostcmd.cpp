@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "parser.h"
 #include "runtime/children.h"
 #include "runtime/machine.h"
+#include "runtime/starter.h"
 #include "shell.h"
 
 namespace hostcmd {
@@ -39,18 +39,8 @@ struct BuiltIn {
 constexpr BuiltIn kBuiltIns[] = {{pkzip::kProgramMark, pkzip::run}};
 
 const BuiltIn* built_in(const std::string& host_path) {
-    const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    char head[4096];
-    const ssize_t n = ::read(fd, head, sizeof head);
-    ::close(fd);
-    if (n <= 0) return nullptr;
-    const std::string_view text(head, static_cast<std::size_t>(n));
-    if (!text.starts_with("\x7f"
-                          "ELF"))
-        return nullptr;
     for (const BuiltIn& b : kBuiltIns)
-        if (text.find(std::string_view(b.mark.data(), b.mark.size() + 1)) != text.npos) return &b;
+        if (hostpc::process::carries_mark(host_path, b.mark)) return &b;
     return nullptr;
 }
 
@@ -160,6 +150,9 @@ void run_line(Shell& shell, std::string_view line, bool last) {
 } // namespace hostcmd
 
 int main(int argc, char* argv[]) {
+    // A program that starts the interpreter again and again (UPDATE, once
+    // an archive) has it forked from one already loaded.
+    hostpc::process::serve_starts(argc, argv);
     hostpc::machine(); // the DOS state the parent handed over
     hostcmd::Shell shell;
     for (int i = 1; i < argc; ++i) {
