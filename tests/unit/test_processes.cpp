@@ -551,7 +551,7 @@ class StarterTest : public ProcessTest {
     void SetUp() override {
         ProcessTest::SetUp();
         setenv("LOG", log.c_str(), 1);
-        dosenv::reset();
+        c_runtime().environment.reset();
     }
     void TearDown() override {
         unsetenv("LOG");
