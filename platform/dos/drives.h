@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -30,6 +31,15 @@ struct Drive {
     std::vector<std::string> cwd;
     // The host path of the current directory, relative to the root ("" there).
     std::string cwd_host;
+    // The directories that the last path resolved on the drive went
+    // through, the root first: each one's listing as that resolution took
+    // it, and its entry in the listing before (none for the root). Only
+    // directories reached without a link are kept.
+    struct Walked {
+        std::shared_ptr<const Listing> listing;
+        const Entry* entry = nullptr;
+    };
+    std::vector<Walked> walked;
 };
 
 struct Resolved;
