@@ -142,7 +142,8 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0)
             // The entry's status and attributes as they are at this call.
             const std::string path = listing->host_dir + "/" + e.host;
             if (fstatat(listing->fd.get(), e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            const std::optional<std::uint8_t> stored = stored_attributes(path);
+            const std::optional<std::uint8_t> stored =
+                stored_attributes_at(listing->fd.get(), e.host, path, fs.listings.xattrs);
             if (S_ISLNK(st.st_mode)) {
                 // A link shows as what it leads to, when that is inside the drive.
                 const std::string link_rel = rel.empty() ? e.host : rel + "/" + e.host;

@@ -15,6 +15,7 @@
 
 #include "dos/names.h"
 #include "host/beneath.h"
+#include "host/xattr.h"
 
 namespace hostpc::dosfs {
 
@@ -114,6 +115,9 @@ class Listings {
     // directories and the names looked up in them alike: openat2, or one
     // name at a time where the kernel has none (forced in tests).
     host_files::Beneath beneath = host_files::Beneath::automatic;
+    // How the attributes of listed entries are read (host/xattr.h): with
+    // getxattrat, or as on a kernel without it (forced in tests).
+    host_files::EntryXattr xattrs = host_files::EntryXattr::automatic;
     // Every directory looked at by its modification time, none watched (as
     // on a network file system; set in tests).
     bool by_time = false;

@@ -120,6 +120,24 @@ TEST_F(DriveTest, SearchSurvivesChangesBetweenCalls) {
     EXPECT_EQ(names("*.*", 0x37), (V{"link.txt", "real.txt"}));
 }
 
+// A search goes on in the directory it lists: renamed away, and another
+// put in its place, each entry's size and attributes are those of the one
+// file in the directory searched.
+TEST_F(DriveTest, ASearchTakesEachEntryWholeFromTheDirectoryItLists) {
+    file("S/A.TXT", "a");
+    file("S/F.TXT", "x");
+    setxattr((root / "S/F.TXT").c_str(), "user.DOSATTRIB", "0x22", 4, 0);
+    dos::ffblk f;
+    ASSERT_EQ(dos::findfirst("S\\*.*", &f, 0x27), 0);
+    EXPECT_STREQ(f.ff_name, "A.TXT");
+    std::filesystem::rename(root / "S", root / "S2");
+    file("S/F.TXT", "other");
+    ASSERT_EQ(dos::findnext(&f), 0);
+    EXPECT_STREQ(f.ff_name, "F.TXT");
+    EXPECT_EQ(std::uint32_t{f.ff_fsize}, 1u);
+    EXPECT_EQ(f.ff_attrib, 0x22);
+}
+
 TEST_F(DriveTest, LinksBackToADirectoryOrItsAncestorsAreNoSubdirectories) {
     dir("Sub/Deep");
     dir("Other");
