@@ -25,22 +25,29 @@ bool separator(char c) {
 }
 
 // One name of a path, checked and cut to 8.3 as DOS does; false when DOS
-// refuses it.
+// refuses it (no name before the dot, a second dot, a character DOS
+// forbids anywhere in it).
 bool dos_component(std::string_view in, bool wildcards, std::string& out) {
-    const auto dot = in.find('.');
-    std::string_view base = in.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : in.substr(dot + 1);
-    if (ext.find('.') != std::string_view::npos || base.empty()) return false;
-    for (std::string_view part : {base, ext})
-        for (char c : part) {
-            if ((c == '*' || c == '?') && wildcards) continue;
-            if (!valid_name_char(static_cast<std::uint8_t>(c))) return false;
+    out.clear();
+    std::size_t base = 0, ext = 0;
+    bool dotted = false;
+    for (const char c : in) {
+        if (c == '.') {
+            if (dotted || base == 0) return false;
+            dotted = true;
+            continue;
         }
-    base = base.substr(0, 8);
-    ext = ext.substr(0, 3);
-    out = upper(base);
-    if (!ext.empty()) out.append(1, '.').append(upper(ext));
-    return true;
+        if (!(wildcards && (c == '*' || c == '?')) &&
+            !valid_name_char(static_cast<std::uint8_t>(c)))
+            return false;
+        std::size_t& n = dotted ? ext : base;
+        if (n < (dotted ? 3u : 8u)) {
+            if (dotted && n == 0) out += '.';
+            out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        ++n;
+    }
+    return base > 0;
 }
 
 std::size_t joined_length(const std::vector<std::string>& parts, std::size_t count) {
@@ -179,10 +186,11 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
     out.dos.reserve(count);
     out.shown.reserve(count);
     std::string rel;
-    ino_t dir_ino = 0;          // of the directory rel, as its parent listed it
-    const Entry* via = nullptr; // its entry there
-    bool plain = !by_host;      // reached from the root without a link
-    bool walked = plain;        // and every directory so far as the last resolution took it
+    std::size_t parent_size = 0; // of rel, the directory that holds the entry last found
+    ino_t dir_ino = 0;           // of the directory rel, as its parent listed it
+    const Entry* via = nullptr;  // its entry there
+    bool plain = !by_host;       // reached from the root without a link
+    bool walked = plain;         // and every directory so far as the last resolution took it
     std::shared_ptr<const Listing> held; // the listing of a directory past a link
     for (std::size_t k = 0; k < count; ++k) {
         const bool final = k + 1 == count;
@@ -224,18 +232,19 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             same_dos_name(d->walked[k + 1].entry->dos, key))
             e = d->walked[k + 1].entry;
         if (!e) e = listing->find_dos(key);
-        out.parent_rel = rel;
         if (!e) {
             if (!final) return kPathNotFound;
             std::string dos;
             if (by_host ? !dos_component(key, false, dos) : false) return kFileNotFound;
             out.dos.push_back(by_host ? dos : key);
             out.shown.push_back(out.dos.back());
+            out.parent_rel = rel;
             out.rel = join_host(rel, out.dos.back());
             out.exists = false;
             out.is_dir = false;
             return 0;
         }
+        parent_size = rel.size();
         if (!rel.empty()) rel += '/';
         rel += e->host;
         dir_ino = e->type == DT_DIR ? e->ino : 0;
@@ -248,7 +257,8 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             d->walked.resize(k + 1);
             d->walked.push_back({nullptr, e});
         }
-        out.dos.push_back(upper(e->dos));
+        for (char& c : out.dos.emplace_back(e->dos))
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         out.shown.push_back(e->dos);
         bool dir = e->type == DT_DIR;
         bool special = e->type != DT_DIR && e->type != DT_REG;
@@ -268,7 +278,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             if (dir && link) {
                 // One link to a directory on a path, and none back up it.
                 if (out.through_link ||
-                    loops_back(d->fd.get(), out.parent_rel, st, fs.listings.beneath))
+                    loops_back(d->fd.get(), rel.substr(0, parent_size), st, fs.listings.beneath))
                     return final ? kFileNotFound : kPathNotFound;
                 out.through_link = true;
             }
@@ -276,7 +286,8 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
         out.is_dir = dir;
         out.special = special;
     }
-    out.rel = rel;
+    out.parent_rel.assign(rel, 0, parent_size);
+    out.rel = std::move(rel);
     if (by_host && joined_length(out.dos, out.dos.size()) > kMaxFilePath) return kPathNotFound;
     return 0;
 }
