@@ -59,11 +59,17 @@ class FileSystem {
     // records carry the number). Grows with the directories searched,
     // never with the number of searches.
     struct SearchDir {
-        std::string rel;   // host path from the drive's root
-        bool through_link; // reached through a link to a directory
+        std::string rel;        // host path from the drive's root
+        bool through_link;      // reached through a link to a directory
+        int drive = 0;          // 0 = A:
+        std::uint32_t hash = 0; // of drive and rel
     };
     std::vector<SearchDir> search_dirs;
-    std::unordered_map<std::string, std::uint32_t> search_dir_numbers;
+    // Their numbers by drive and path: a table of a power of two slots,
+    // each free (0) or a hash (high 32 bits) and number + 1, at most half
+    // of them taken; a name is at its hash's slot or the first free after.
+    std::vector<std::uint64_t> search_dir_slots;
+    std::uint32_t last_search_dir = 0; // the number the last search began with
     // The disk transfer area of DOS functions 4Eh and 4Fh (function 1Ah sets it).
     std::uint16_t dta_seg = 0, dta_off = 0;
     // Host notes (host_notes.h): whether they are given (HOSTPC_NOTES, and

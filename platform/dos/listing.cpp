@@ -230,7 +230,7 @@ std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& roo
     status_in_call_ = {calls_ > 0 ? listing.get() : nullptr, listing->status};
     lru_.push_front(listing);
     listing->at = lru_.begin();
-    index_[host_dir] = lru_.begin();
+    index_.emplace(listing->host_dir, lru_.begin());
     if (lru_.size() > kCapacity) drop(std::prev(lru_.end()));
     return listing;
 }
@@ -329,8 +329,8 @@ void Listings::take_news() {
 void Listings::clear() {
     for (const auto& l : lru_)
         l->dropped = true;
+    index_.clear(); // before the listings whose paths it holds
     lru_.clear();
-    index_.clear();
     watched_.clear();
     notify_ = UniqueFd(); // its watches go with it
 }

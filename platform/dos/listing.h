@@ -156,7 +156,8 @@ class Listings {
     void take_news();
 
     Lru lru_;
-    std::unordered_map<std::string, Lru::iterator> index_;
+    // By the host path each cached listing holds (its own host_dir).
+    std::unordered_map<std::string_view, Lru::iterator> index_;
     UniqueFd notify_; // the inotify instance, once made
     bool no_notify_ = false;
     // Each watch and the cached directories it tells of (two paths, through

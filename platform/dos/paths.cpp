@@ -183,7 +183,11 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
     out.is_dir = true;
     out.exists = true;
     const std::size_t count = by_host ? host_names.size() : path.parts.size();
-    out.dos.reserve(count);
+    // A DOS path's names are looked up where they become the names found.
+    if (by_host)
+        out.dos.reserve(count);
+    else
+        out.dos = std::move(path.parts);
     out.shown.reserve(count);
     std::string rel;
     std::size_t parent_size = 0; // of rel, the directory that holds the entry last found
@@ -198,7 +202,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             out.parent_rel = rel;
             out.parent_ino = dir_ino;
             out.rel = rel;
-            out.dos.push_back(by_host ? upper(host_names[k]) : path.parts[k]);
+            if (by_host) out.dos.push_back(upper(host_names[k]));
             out.shown.push_back(out.dos.back());
             return 0;
         }
@@ -224,7 +228,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
                 held = std::move(got);
             walked = plain;
         }
-        const std::string& key = by_host ? host_names[k] : path.parts[k];
+        const std::string& key = by_host ? host_names[k] : out.dos[k];
         const Entry* e = by_host ? listing->find_host(key) : nullptr;
         // The name the last resolution took from this listing is that
         // entry again (a listing's DOS names differ without regard to case).
@@ -235,8 +239,10 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
         if (!e) {
             if (!final) return kPathNotFound;
             std::string dos;
-            if (by_host ? !dos_component(key, false, dos) : false) return kFileNotFound;
-            out.dos.push_back(by_host ? dos : key);
+            if (by_host) {
+                if (!dos_component(key, false, dos)) return kFileNotFound;
+                out.dos.push_back(dos);
+            }
             out.shown.push_back(out.dos.back());
             out.parent_rel = rel;
             out.rel = join_host(rel, out.dos.back());
@@ -257,7 +263,9 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             d->walked.resize(k + 1);
             d->walked.push_back({nullptr, e});
         }
-        for (char& c : out.dos.emplace_back(e->dos))
+        std::string& found = by_host ? out.dos.emplace_back() : out.dos[k];
+        found = e->dos;
+        for (char& c : found)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         out.shown.push_back(e->dos);
         bool dir = e->type == DT_DIR;

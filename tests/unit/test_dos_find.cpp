@@ -96,6 +96,26 @@ TEST_F(DriveTest, SearchesNestAndInterleave) {
         dos::findfirst("A\\*.ZIP", &f, 0);
     }
     EXPECT_EQ(m->files.search_dirs.size(), dirs);
+    // Nor many directories searched in turn, again and again: the
+    // bookkeeping grows with the directories alone, and a record of the
+    // first still searches its own.
+    std::vector<dos::ffblk> first(300);
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 300; ++i) {
+            const int n = round == 1 ? 299 - i : i;
+            char host[32], pattern[32], entry[16];
+            std::snprintf(host, sizeof host, "M/D%03d/F%d.ZIP", n, n);
+            std::snprintf(pattern, sizeof pattern, "M\\D%03d\\*.*", n);
+            std::snprintf(entry, sizeof entry, "F%d.ZIP", n);
+            if (round == 0) file(host);
+            dos::ffblk f;
+            ASSERT_EQ(dos::findfirst(pattern, &f, 0), 0) << pattern;
+            EXPECT_STREQ(f.ff_name, entry);
+            if (round == 0) first[static_cast<std::size_t>(n)] = f;
+        }
+    EXPECT_EQ(m->files.search_dirs.size(), dirs + 300);
+    for (dos::ffblk& f : first)
+        EXPECT_EQ(dos::findnext(&f), -1);
 }
 
 TEST_F(DriveTest, SearchSurvivesChangesBetweenCalls) {
