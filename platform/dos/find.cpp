@@ -166,7 +166,8 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0)
         if (pos < kFirstEntry) {
             if (rel.empty()) continue; // the root has no "." and ".."
             name = pos == 1 ? "." : "..";
-            if (!(attrib & 0x10u) || !fcb_match(pattern, fcb_form(name))) continue;
+            static const FcbName dot = fcb_form("."), dot_dot = fcb_form("..");
+            if (!(attrib & 0x10u) || !fcb_match(pattern, pos == 1 ? dot : dot_dot)) continue;
             // The directory's status now: as this call found it when it
             // read or checked the listing.
             if (const struct stat* now = fs.listings.status_in_call(listing.get()))

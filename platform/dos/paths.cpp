@@ -115,7 +115,14 @@ int parse_path(std::string_view name, int current_drive, const CwdOf& cwd_of, Do
     if (drive < 0 || drive > 25) return kInvalidDrive;
     std::vector<std::string>& parts = out.parts;
     parts.clear();
-    if (name.empty() || !separator(name[0])) parts = cwd_of(drive);
+    if (name.empty() || !separator(name[0])) {
+        // Room for the names of the current directory and as many more as
+        // the name has separators.
+        const auto& cwd = cwd_of(drive);
+        parts.reserve(cwd.size() + 1 +
+                      static_cast<std::size_t>(std::count_if(name.begin(), name.end(), separator)));
+        parts.assign(cwd.begin(), cwd.end());
+    }
     std::size_t i = 0;
     while (i < name.size()) {
         while (i < name.size() && separator(name[i]))
