@@ -70,6 +70,8 @@ class FileSystem {
     // of them taken; a name is at its hash's slot or the first free after.
     std::vector<std::uint64_t> search_dir_slots;
     std::uint32_t last_search_dir = 0; // the number the last search began with
+    // The listing the last find first or next went through.
+    std::shared_ptr<const Listing> last_listing;
     // The disk transfer area of DOS functions 4Eh and 4Fh (function 1Ah sets it).
     std::uint16_t dta_seg = 0, dta_off = 0;
     // Host notes (host_notes.h): whether they are given (HOSTPC_NOTES, and

@@ -154,10 +154,17 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0)
     }
     if (d->kind != DriveKind::files) return kNoMoreFiles;
     int error = 0;
-    const auto listing =
-        first ? fs.listings.get_dir(d->fd.get(), d->host, rel, dir_ino, &error)
-              : fs.listings.get(d->fd.get(), d->host, rel, Listings::Fresh::cached, &error);
+    // A search goes on in the listing the call before went through, while
+    // the cache holds it (a program listing a directory call after call).
+    std::shared_ptr<const Listing> listing;
+    if (!first && fs.last_listing && fs.listings.take_again(*fs.last_listing, d->host, rel))
+        listing = fs.last_listing;
+    else
+        listing = first
+                      ? fs.listings.get_dir(d->fd.get(), d->host, rel, dir_ino, &error)
+                      : fs.listings.get(d->fd.get(), d->host, rel, Listings::Fresh::cached, &error);
     if (!listing) return kNoMoreFiles;
+    fs.last_listing = listing;
     if (pos < 1) pos = 1;
     for (;; ++pos) {
         std::string name;

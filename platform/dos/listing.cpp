@@ -254,6 +254,19 @@ bool Listings::still_current(const Listing& l) {
     return true;
 }
 
+bool Listings::take_again(const Listing& l, const std::string& root_host, const std::string& rel) {
+    // Cached under its own path, which is to be root_host/rel.
+    const std::string_view path = l.host_dir;
+    if (l.dropped || !path.starts_with(root_host)) return false;
+    const std::string_view rest = path.substr(root_host.size());
+    const bool same =
+        rel.empty() ? rest.empty()
+                    : rest.size() == rel.size() + 1 && rest[0] == '/' && rest.substr(1) == rel;
+    if (!same) return false;
+    lru_.splice(lru_.begin(), lru_, l.at);
+    return true;
+}
+
 void Listings::drop(Lru::iterator it) {
     const std::shared_ptr<const Listing> l = *it;
     l->dropped = true;

@@ -135,6 +135,9 @@ class Listings {
     // watched, and the news of this call (taken as get takes them) did
     // not drop it. It then counts as used, as get would count it.
     bool still_current(const Listing& l);
+    // Whether a listing taken earlier is the cached one of rel (no look at
+    // the directory, as Fresh::cached takes it); it then counts as used.
+    bool take_again(const Listing& l, const std::string& root_host, const std::string& rel);
     // The cached listing of host_dir (an absolute host path), if there is
     // one, as it was read: no look at the directory.
     std::shared_ptr<const Listing> peek(const std::string& host_dir) const;
