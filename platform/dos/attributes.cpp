@@ -68,6 +68,16 @@ std::optional<std::uint8_t> stored_attributes(const std::string& path) {
     return parse_dosattrib({buf, static_cast<std::size_t>(n)});
 }
 
+std::optional<std::uint8_t> stored_attributes_at(int dir, const std::string& name,
+                                                 const std::string& path,
+                                                 host_files::EntryXattr how) {
+    std::uint8_t buf[256];
+    const ssize_t n =
+        host_files::entry_xattr(dir, name.c_str(), path.c_str(), kName, buf, sizeof buf, how);
+    if (n <= 0) return std::nullopt;
+    return parse_dosattrib({buf, static_cast<std::size_t>(n)});
+}
+
 std::uint8_t attributes_from(const FileSystem& fs, const std::string& path, const struct stat& st,
                              std::optional<std::uint8_t> stored) {
     const std::uint8_t dir = S_ISDIR(st.st_mode) ? 0x10 : 0;

@@ -10,6 +10,8 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "host/xattr.h"
+
 namespace hostpc::dosfs {
 
 class FileSystem;
@@ -22,6 +24,11 @@ std::uint8_t attributes_of(FileSystem& fs, const std::string& path, const struct
 // The attribute byte that user.DOSATTRIB of the host file at path (not
 // followed through a link) holds, if any. Reads only: threads may call it.
 std::optional<std::uint8_t> stored_attributes(const std::string& path);
+// The same for the entry name of the directory open as dir (path is its
+// whole host path), read as how says.
+std::optional<std::uint8_t> stored_attributes_at(int dir, const std::string& name,
+                                                 const std::string& path,
+                                                 host_files::EntryXattr how);
 // The attributes of the file at path with status st and that stored byte.
 std::uint8_t attributes_from(const FileSystem& fs, const std::string& path, const struct stat& st,
                              std::optional<std::uint8_t> stored);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -30,6 +31,15 @@ struct Drive {
     std::vector<std::string> cwd;
     // The host path of the current directory, relative to the root ("" there).
     std::string cwd_host;
+    // The directories that the last path resolved on the drive went
+    // through, the root first: each one's listing as that resolution took
+    // it, and its entry in the listing before (none for the root). Only
+    // directories reached without a link are kept.
+    struct Walked {
+        std::shared_ptr<const Listing> listing;
+        const Entry* entry = nullptr;
+    };
+    std::vector<Walked> walked;
 };
 
 struct Resolved;
@@ -49,11 +59,19 @@ class FileSystem {
     // records carry the number). Grows with the directories searched,
     // never with the number of searches.
     struct SearchDir {
-        std::string rel;   // host path from the drive's root
-        bool through_link; // reached through a link to a directory
+        std::string rel;        // host path from the drive's root
+        bool through_link;      // reached through a link to a directory
+        int drive = 0;          // 0 = A:
+        std::uint32_t hash = 0; // of drive and rel
     };
     std::vector<SearchDir> search_dirs;
-    std::unordered_map<std::string, std::uint32_t> search_dir_numbers;
+    // Their numbers by drive and path: a table of a power of two slots,
+    // each free (0) or a hash (high 32 bits) and number + 1, at most half
+    // of them taken; a name is at its hash's slot or the first free after.
+    std::vector<std::uint64_t> search_dir_slots;
+    std::uint32_t last_search_dir = 0; // the number the last search began with
+    // The listing the last find first or next went through.
+    std::shared_ptr<const Listing> last_listing;
     // The disk transfer area of DOS functions 4Eh and 4Fh (function 1Ah sets it).
     std::uint16_t dta_seg = 0, dta_off = 0;
     // Host notes (host_notes.h): whether they are given (HOSTPC_NOTES, and

@@ -68,15 +68,58 @@ void fill(std::uint8_t* record, std::uint8_t attrib, const struct stat* st,
     std::memcpy(record, &f, sizeof f);
 }
 
+std::uint32_t search_dir_hash(int drive, std::string_view rel) {
+    std::uint32_t h = 2166136261u ^ static_cast<std::uint32_t>(drive); // FNV-1a
+    for (const char c : rel)
+        h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    return h;
+}
+
+std::uint64_t search_dir_slot(const FileSystem::SearchDir& dir, std::uint32_t number) {
+    return static_cast<std::uint64_t>(dir.hash) << 32 | (number + 1);
+}
+
+// Where dir (hash h) is in the table, or the free slot it would take.
+std::size_t search_dir_at(const FileSystem& fs, std::uint32_t h, int drive,
+                          const std::string& rel) {
+    const std::size_t mask = fs.search_dir_slots.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+        const std::uint64_t slot = fs.search_dir_slots[i];
+        if (slot == 0) return i;
+        if (static_cast<std::uint32_t>(slot >> 32) != h) continue;
+        const auto& dir = fs.search_dirs[static_cast<std::uint32_t>(slot) - 1];
+        if (dir.drive == drive && dir.rel == rel) return i;
+    }
+}
+
 std::uint32_t directory_number(FileSystem& fs, int drive, const std::string& rel,
                                bool through_link) {
-    std::string key(1, static_cast<char>('A' + drive));
-    key += rel;
-    const auto [it, added] =
-        fs.search_dir_numbers.try_emplace(key, static_cast<std::uint32_t>(fs.search_dirs.size()));
-    if (added) fs.search_dirs.push_back({rel, through_link});
-    fs.search_dirs[it->second].through_link = through_link;
-    return it->second;
+    // A search where the one before was (a program lists a directory it
+    // has just looked into) takes its number without a look at them all.
+    std::uint32_t number = fs.last_search_dir;
+    if (number >= fs.search_dirs.size() || fs.search_dirs[number].drive != drive ||
+        fs.search_dirs[number].rel != rel) {
+        auto& slots = fs.search_dir_slots;
+        if (slots.size() < 2 * (fs.search_dirs.size() + 1)) {
+            // Twice the room, every directory in its new place.
+            slots.assign(std::max<std::size_t>(64, 2 * slots.size()), 0);
+            for (std::uint32_t n = 0; n < fs.search_dirs.size(); ++n) {
+                const auto& dir = fs.search_dirs[n];
+                slots[search_dir_at(fs, dir.hash, dir.drive, dir.rel)] = search_dir_slot(dir, n);
+            }
+        }
+        const std::uint32_t h = search_dir_hash(drive, rel);
+        const std::size_t at = search_dir_at(fs, h, drive, rel);
+        if (slots[at] == 0) {
+            fs.search_dirs.push_back({rel, through_link, drive, h});
+            slots[at] = search_dir_slot(fs.search_dirs.back(),
+                                        static_cast<std::uint32_t>(fs.search_dirs.size() - 1));
+        }
+        number = static_cast<std::uint32_t>(slots[at]) - 1;
+    }
+    fs.search_dirs[number].through_link = through_link;
+    fs.last_search_dir = number;
+    return number;
 }
 
 // The entry at or after the position held in record that the search
@@ -111,10 +154,17 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0)
     }
     if (d->kind != DriveKind::files) return kNoMoreFiles;
     int error = 0;
-    const auto listing =
-        first ? fs.listings.get_dir(d->fd.get(), d->host, rel, dir_ino, &error)
-              : fs.listings.get(d->fd.get(), d->host, rel, Listings::Fresh::cached, &error);
+    // A search goes on in the listing the call before went through, while
+    // the cache holds it (a program listing a directory call after call).
+    std::shared_ptr<const Listing> listing;
+    if (!first && fs.last_listing && fs.listings.take_again(*fs.last_listing, d->host, rel))
+        listing = fs.last_listing;
+    else
+        listing = first
+                      ? fs.listings.get_dir(d->fd.get(), d->host, rel, dir_ino, &error)
+                      : fs.listings.get(d->fd.get(), d->host, rel, Listings::Fresh::cached, &error);
     if (!listing) return kNoMoreFiles;
+    fs.last_listing = listing;
     if (pos < 1) pos = 1;
     for (;; ++pos) {
         std::string name;
@@ -123,7 +173,8 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0)
         if (pos < kFirstEntry) {
             if (rel.empty()) continue; // the root has no "." and ".."
             name = pos == 1 ? "." : "..";
-            if (!(attrib & 0x10u) || !fcb_match(pattern, fcb_form(name))) continue;
+            static const FcbName dot = fcb_form("."), dot_dot = fcb_form("..");
+            if (!(attrib & 0x10u) || !fcb_match(pattern, pos == 1 ? dot : dot_dot)) continue;
             // The directory's status now: as this call found it when it
             // read or checked the listing.
             if (const struct stat* now = fs.listings.status_in_call(listing.get()))
@@ -142,7 +193,8 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0)
             // The entry's status and attributes as they are at this call.
             const std::string path = listing->host_dir + "/" + e.host;
             if (fstatat(listing->fd.get(), e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            const std::optional<std::uint8_t> stored = stored_attributes(path);
+            const std::optional<std::uint8_t> stored =
+                stored_attributes_at(listing->fd.get(), e.host, path, fs.listings.xattrs);
             if (S_ISLNK(st.st_mode)) {
                 // A link shows as what it leads to, when that is inside the drive.
                 const std::string link_rel = rel.empty() ? e.host : rel + "/" + e.host;

@@ -53,6 +53,10 @@ int compare_upper(std::string_view a, std::string_view b) {
 
 } // namespace
 
+bool same_dos_name(std::string_view dos, std::string_view upper_name) {
+    return compare_upper(dos, upper_name) == 0;
+}
+
 const Entry* Listing::find_dos(std::string_view upper_name) const {
     const auto it = std::lower_bound(by_dos.begin(), by_dos.end(), upper_name,
                                      [&](std::uint32_t i, std::string_view name) {
@@ -190,7 +194,10 @@ Listings::~Listings() = default;
 
 std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& root_host,
                                              const std::string& rel, Fresh fresh, int* error) {
-    const std::string host_dir = rel.empty() ? root_host : root_host + "/" + rel;
+    // The path put together where the last one was (no allocation a look).
+    std::string& host_dir = host_dir_;
+    host_dir.assign(root_host);
+    if (!rel.empty()) host_dir.append(1, '/').append(rel);
     auto it = index_.find(host_dir);
     if (it != index_.end() && fresh == Fresh::checked && (*it->second)->watch >= 0) {
         // The news of every watched directory, once a DOS call.
@@ -231,7 +238,8 @@ std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& roo
     if (!listing) return nullptr;
     status_in_call_ = {calls_ > 0 ? listing.get() : nullptr, listing->status};
     lru_.push_front(listing);
-    index_[host_dir] = lru_.begin();
+    listing->at = lru_.begin();
+    index_.emplace(listing->host_dir, lru_.begin());
     if (lru_.size() > kCapacity) drop(std::prev(lru_.end()));
     return listing;
 }
@@ -244,8 +252,33 @@ std::shared_ptr<const Listing> Listings::get_dir(int root_fd, const std::string&
     return listing;
 }
 
+bool Listings::still_current(const Listing& l) {
+    if (l.watch < 0 || l.dropped) return false;
+    if (!(calls_ > 0 && looked_)) {
+        take_news();
+        looked_ = calls_ > 0;
+    }
+    if (l.dropped) return false;
+    lru_.splice(lru_.begin(), lru_, l.at);
+    return true;
+}
+
+bool Listings::take_again(const Listing& l, const std::string& root_host, const std::string& rel) {
+    // Cached under its own path, which is to be root_host/rel.
+    const std::string_view path = l.host_dir;
+    if (l.dropped || !path.starts_with(root_host)) return false;
+    const std::string_view rest = path.substr(root_host.size());
+    const bool same =
+        rel.empty() ? rest.empty()
+                    : rest.size() == rel.size() + 1 && rest[0] == '/' && rest.substr(1) == rel;
+    if (!same) return false;
+    lru_.splice(lru_.begin(), lru_, l.at);
+    return true;
+}
+
 void Listings::drop(Lru::iterator it) {
     const std::shared_ptr<const Listing> l = *it;
+    l->dropped = true;
     index_.erase(l->host_dir);
     lru_.erase(it);
     if (l->watch < 0) return;
@@ -316,8 +349,10 @@ void Listings::take_news() {
 }
 
 void Listings::clear() {
+    for (const auto& l : lru_)
+        l->dropped = true;
+    index_.clear(); // before the listings whose paths it holds
     lru_.clear();
-    index_.clear();
     watched_.clear();
     notify_ = UniqueFd(); // its watches go with it
 }

@@ -15,6 +15,7 @@
 
 #include "dos/names.h"
 #include "host/beneath.h"
+#include "host/xattr.h"
 
 namespace hostpc::dosfs {
 
@@ -52,6 +53,10 @@ struct Entry {
     ino_t ino = 0;     // d_ino: the inode the name had when listed
 };
 
+// Whether a DOS name is upper_name without regard to case, as a listing
+// finds names.
+bool same_dos_name(std::string_view dos, std::string_view upper_name);
+
 struct Listing {
     std::string host_dir; // absolute host path
     UniqueFd fd;          // the directory, opened beneath its drive's root
@@ -68,6 +73,12 @@ struct Listing {
     // changes once it is checked again and again (-1: none).
     mutable unsigned checks = 0;
     mutable int watch = -1;
+    // Whether the cache has let it go (its directory changed, it was read
+    // anew or pushed out): held elsewhere, it no longer stands for the
+    // directory. While it is cached, at is its place in the cache.
+    mutable bool dropped = false;
+    mutable std::list<std::shared_ptr<const Listing>>::iterator at{};
+    // The entry of a DOS name (compared without regard to case).
     const Entry* find_dos(std::string_view upper_name) const;
     const Entry* find_host(std::string_view host_name) const;
 };
@@ -104,6 +115,9 @@ class Listings {
     // directories and the names looked up in them alike: openat2, or one
     // name at a time where the kernel has none (forced in tests).
     host_files::Beneath beneath = host_files::Beneath::automatic;
+    // How the attributes of listed entries are read (host/xattr.h): with
+    // getxattrat, or as on a kernel without it (forced in tests).
+    host_files::EntryXattr xattrs = host_files::EntryXattr::automatic;
     // Every directory looked at by its modification time, none watched (as
     // on a network file system; set in tests).
     bool by_time = false;
@@ -116,6 +130,14 @@ class Listings {
     // (one renamed away and another renamed in) is read again.
     std::shared_ptr<const Listing> get_dir(int root_fd, const std::string& root_host,
                                            const std::string& rel, ino_t ino, int* error);
+    // Whether a listing taken at an earlier call is still its directory's
+    // as the directory is now, without a look at the directory: it is
+    // watched, and the news of this call (taken as get takes them) did
+    // not drop it. It then counts as used, as get would count it.
+    bool still_current(const Listing& l);
+    // Whether a listing taken earlier is the cached one of rel (no look at
+    // the directory, as Fresh::cached takes it); it then counts as used.
+    bool take_again(const Listing& l, const std::string& root_host, const std::string& rel);
     // The cached listing of host_dir (an absolute host path), if there is
     // one, as it was read: no look at the directory.
     std::shared_ptr<const Listing> peek(const std::string& host_dir) const;
@@ -137,7 +159,8 @@ class Listings {
     void take_news();
 
     Lru lru_;
-    std::unordered_map<std::string, Lru::iterator> index_;
+    // By the host path each cached listing holds (its own host_dir).
+    std::unordered_map<std::string_view, Lru::iterator> index_;
     UniqueFd notify_; // the inotify instance, once made
     bool no_notify_ = false;
     // Each watch and the cached directories it tells of (two paths, through
@@ -146,6 +169,7 @@ class Listings {
     std::unordered_map<dev_t, bool> tells_; // whether a file system tells of changes
     int calls_ = 0;
     bool looked_ = false;
+    std::string host_dir_; // the path get looks up
     struct {
         const Listing* listing = nullptr;
         struct stat status {};

@@ -100,17 +100,32 @@ bool valid_83(std::string_view name) {
 
 std::vector<std::string> dos_names(std::span<const std::string> hosts) {
     std::vector<std::string> names(hosts.size());
-    std::set<std::string> taken; // upper-case DOS names in use
     std::vector<std::size_t> need_alias;
+    // The valid 8.3 names, upper-cased, with their places: of names alike
+    // without regard to case the first keeps its name.
+    std::vector<std::pair<std::string, std::size_t>> valid;
+    valid.reserve(hosts.size());
     for (std::size_t i = 0; i < hosts.size(); ++i) {
-        const auto cp = host_to_cp437(hosts[i]);
+        auto cp = host_to_cp437(hosts[i]);
         // A device's name (CON.TXT) would open the device, not the file.
-        if (cp && valid_83(*cp) && device_of(*cp) == Device::none &&
-            taken.insert(upper(*cp)).second)
-            names[i] = *cp;
-        else
+        if (cp && valid_83(*cp) && device_of(*cp) == Device::none) {
+            valid.emplace_back(upper(*cp), i);
+            names[i] = std::move(*cp);
+        } else {
             need_alias.push_back(i);
+        }
     }
+    std::sort(valid.begin(), valid.end());
+    for (std::size_t j = 1; j < valid.size(); ++j)
+        if (valid[j].first == valid[j - 1].first) {
+            names[valid[j].second].clear();
+            need_alias.push_back(valid[j].second);
+        }
+    if (need_alias.empty()) return names;
+    std::sort(need_alias.begin(), need_alias.end());
+    std::set<std::string> taken; // upper-case DOS names in use
+    for (std::size_t j = 0; j < valid.size(); ++j)
+        if (j == 0 || valid[j].first != valid[j - 1].first) taken.insert(valid[j].first);
     // Numbering goes on per stem and extension, so a directory of many
     // long names with one stem costs no more than one pass.
     std::map<std::string, unsigned> next_number;

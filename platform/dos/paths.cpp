@@ -25,22 +25,29 @@ bool separator(char c) {
 }
 
 // One name of a path, checked and cut to 8.3 as DOS does; false when DOS
-// refuses it.
+// refuses it (no name before the dot, a second dot, a character DOS
+// forbids anywhere in it).
 bool dos_component(std::string_view in, bool wildcards, std::string& out) {
-    const auto dot = in.find('.');
-    std::string_view base = in.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : in.substr(dot + 1);
-    if (ext.find('.') != std::string_view::npos || base.empty()) return false;
-    for (std::string_view part : {base, ext})
-        for (char c : part) {
-            if ((c == '*' || c == '?') && wildcards) continue;
-            if (!valid_name_char(static_cast<std::uint8_t>(c))) return false;
+    out.clear();
+    std::size_t base = 0, ext = 0;
+    bool dotted = false;
+    for (const char c : in) {
+        if (c == '.') {
+            if (dotted || base == 0) return false;
+            dotted = true;
+            continue;
         }
-    base = base.substr(0, 8);
-    ext = ext.substr(0, 3);
-    out = upper(base);
-    if (!ext.empty()) out.append(1, '.').append(upper(ext));
-    return true;
+        if (!(wildcards && (c == '*' || c == '?')) &&
+            !valid_name_char(static_cast<std::uint8_t>(c)))
+            return false;
+        std::size_t& n = dotted ? ext : base;
+        if (n < (dotted ? 3u : 8u)) {
+            if (dotted && n == 0) out += '.';
+            out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        ++n;
+    }
+    return base > 0;
 }
 
 std::size_t joined_length(const std::vector<std::string>& parts, std::size_t count) {
@@ -92,9 +99,12 @@ bool host_form(FileSystem& fs, std::string_view name, int& drive,
 
 } // namespace
 
-int parse_dos_path(std::string_view name, int current_drive,
-                   std::span<const std::vector<std::string>, 26> cwds, DosPath& out,
-                   bool wildcards) {
+namespace {
+
+// parse_dos_path, with cwd_of(drive) giving the current directory of a drive.
+template <class CwdOf>
+int parse_path(std::string_view name, int current_drive, const CwdOf& cwd_of, DosPath& out,
+               bool wildcards) {
     int drive = current_drive;
     if (name.size() >= 2 && name[1] == ':') {
         const char l = static_cast<char>(name[0] | 0x20);
@@ -103,8 +113,16 @@ int parse_dos_path(std::string_view name, int current_drive,
         name.remove_prefix(2);
     }
     if (drive < 0 || drive > 25) return kInvalidDrive;
-    std::vector<std::string> parts;
-    if (name.empty() || !separator(name[0])) parts = cwds[static_cast<std::size_t>(drive)];
+    std::vector<std::string>& parts = out.parts;
+    parts.clear();
+    if (name.empty() || !separator(name[0])) {
+        // Room for the names of the current directory and as many more as
+        // the name has separators.
+        const auto& cwd = cwd_of(drive);
+        parts.reserve(cwd.size() + 1 +
+                      static_cast<std::size_t>(std::count_if(name.begin(), name.end(), separator)));
+        parts.assign(cwd.begin(), cwd.end());
+    }
     std::size_t i = 0;
     while (i < name.size()) {
         while (i < name.size() && separator(name[i]))
@@ -131,8 +149,23 @@ int parse_dos_path(std::string_view name, int current_drive,
         return kPathNotFound;
     if (joined_length(parts, parts.size()) > kMaxFilePath) return kPathNotFound;
     out.drive = drive;
-    out.parts = std::move(parts);
     return 0;
+}
+
+} // namespace
+
+int parse_dos_path(std::string_view name, int current_drive,
+                   std::span<const std::vector<std::string>, 26> cwds, DosPath& out,
+                   bool wildcards) {
+    DosPath path;
+    const int e = parse_path(
+        name, current_drive,
+        [&](int drive) -> const std::vector<std::string>& {
+            return cwds[static_cast<std::size_t>(drive)];
+        },
+        path, wildcards);
+    if (!e) out = std::move(path);
+    return e;
 }
 
 int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
@@ -142,12 +175,10 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
     const bool by_host = host_form(fs, name, drive, host_names);
     DosPath path;
     if (!by_host) {
-        // Only the current directory of the drive the name is on is read.
-        std::array<std::vector<std::string>, 26> cwds;
-        const int named = name.size() >= 2 && name[1] == ':' ? (name[0] | 0x20) - 'a' : fs.current;
-        if (named >= 0 && named < 26)
-            cwds[static_cast<std::size_t>(named)] = fs.drives[static_cast<std::size_t>(named)].cwd;
-        if (const int e = parse_dos_path(name, fs.current, cwds, path, last == Last::pattern))
+        const auto cwd_of = [&](int d) -> const std::vector<std::string>& {
+            return fs.drives[static_cast<std::size_t>(d)].cwd;
+        };
+        if (const int e = parse_path(name, fs.current, cwd_of, path, last == Last::pattern))
             return e;
         drive = path.drive;
     }
@@ -159,43 +190,90 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
     out.is_dir = true;
     out.exists = true;
     const std::size_t count = by_host ? host_names.size() : path.parts.size();
+    // A DOS path's names are looked up where they become the names found.
+    if (by_host)
+        out.dos.reserve(count);
+    else
+        out.dos = std::move(path.parts);
+    out.shown.reserve(count);
     std::string rel;
-    ino_t dir_ino = 0; // of the directory rel, as its parent listed it
+    std::size_t parent_size = 0; // of rel, the directory that holds the entry last found
+    ino_t dir_ino = 0;           // of the directory rel, as its parent listed it
+    const Entry* via = nullptr;  // its entry there
+    bool plain = !by_host;       // reached from the root without a link
+    bool walked = plain;         // and every directory so far as the last resolution took it
+    std::shared_ptr<const Listing> held; // the listing of a directory past a link
     for (std::size_t k = 0; k < count; ++k) {
         const bool final = k + 1 == count;
         if (final && last == Last::pattern) {
             out.parent_rel = rel;
             out.parent_ino = dir_ino;
             out.rel = rel;
-            out.dos.push_back(by_host ? upper(host_names[k]) : path.parts[k]);
+            if (by_host) out.dos.push_back(upper(host_names[k]));
             out.shown.push_back(out.dos.back());
             return 0;
         }
         if (!out.is_dir) return kPathNotFound;
-        int error = 0;
         // The listing as the directory is now: what another process has
         // made, renamed or removed there is seen (and with it the DOS
-        // names, which depend on the whole directory).
-        const auto listing = fs.listings.get_dir(d->fd.get(), d->host, rel, dir_ino, &error);
-        if (!listing) return kPathNotFound;
-        const std::string key = by_host ? host_names[k] : path.parts[k];
+        // names, which depend on the whole directory). A directory the
+        // last resolution went through is taken again while its listing
+        // is still the directory's: the same listing a look would give.
+        const Listing* listing = nullptr;
+        walked = walked && k < d->walked.size() && d->walked[k].entry == via;
+        if (walked && d->walked[k].listing && fs.listings.still_current(*d->walked[k].listing)) {
+            listing = d->walked[k].listing.get();
+        } else {
+            int error = 0;
+            auto got = fs.listings.get_dir(d->fd.get(), d->host, rel, dir_ino, &error);
+            if (plain) d->walked.resize(std::min(d->walked.size(), k));
+            if (!got) return kPathNotFound;
+            listing = got.get();
+            if (plain)
+                d->walked.push_back({std::move(got), via});
+            else
+                held = std::move(got);
+            walked = plain;
+        }
+        const std::string& key = by_host ? host_names[k] : out.dos[k];
         const Entry* e = by_host ? listing->find_host(key) : nullptr;
-        if (!e) e = listing->find_dos(upper(key));
-        out.parent_rel = rel;
+        // The name the last resolution took from this listing is that
+        // entry again (a listing's DOS names differ without regard to case).
+        if (!e && walked && k + 1 < d->walked.size() &&
+            same_dos_name(d->walked[k + 1].entry->dos, key))
+            e = d->walked[k + 1].entry;
+        if (!e) e = listing->find_dos(key);
         if (!e) {
             if (!final) return kPathNotFound;
             std::string dos;
-            if (by_host ? !dos_component(key, false, dos) : false) return kFileNotFound;
-            out.dos.push_back(by_host ? dos : key);
+            if (by_host) {
+                if (!dos_component(key, false, dos)) return kFileNotFound;
+                out.dos.push_back(dos);
+            }
             out.shown.push_back(out.dos.back());
+            out.parent_rel = rel;
             out.rel = join_host(rel, out.dos.back());
             out.exists = false;
             out.is_dir = false;
             return 0;
         }
-        rel = join_host(rel, e->host);
+        parent_size = rel.size();
+        if (!rel.empty()) rel += '/';
+        rel += e->host;
         dir_ino = e->type == DT_DIR ? e->ino : 0;
-        out.dos.push_back(upper(e->dos));
+        via = e;
+        plain = plain && e->type == DT_DIR;
+        // A directory found is kept for the next resolution, its listing
+        // once a resolution takes it.
+        walked = walked && plain;
+        if (walked && (k + 1 >= d->walked.size() || d->walked[k + 1].entry != e)) {
+            d->walked.resize(k + 1);
+            d->walked.push_back({nullptr, e});
+        }
+        std::string& found = by_host ? out.dos.emplace_back() : out.dos[k];
+        found = e->dos;
+        for (char& c : found)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         out.shown.push_back(e->dos);
         bool dir = e->type == DT_DIR;
         bool special = e->type != DT_DIR && e->type != DT_REG;
@@ -215,7 +293,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             if (dir && link) {
                 // One link to a directory on a path, and none back up it.
                 if (out.through_link ||
-                    loops_back(d->fd.get(), out.parent_rel, st, fs.listings.beneath))
+                    loops_back(d->fd.get(), rel.substr(0, parent_size), st, fs.listings.beneath))
                     return final ? kFileNotFound : kPathNotFound;
                 out.through_link = true;
             }
@@ -223,7 +301,8 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
         out.is_dir = dir;
         out.special = special;
     }
-    out.rel = rel;
+    out.parent_rel.assign(rel, 0, parent_size);
+    out.rel = std::move(rel);
     if (by_host && joined_length(out.dos, out.dos.size()) > kMaxFilePath) return kPathNotFound;
     return 0;
 }

@@ -14,10 +14,13 @@ class DriveTest : public MachineTest {
     void SetUp() override {
         MachineTest::SetUp();
         // The path tests run a second time with names opened one at a time,
-        // as on a kernel without openat2 (tests/CMakeLists.txt).
+        // as on a kernel without openat2 (tests/CMakeLists.txt), and so
+        // without getxattrat.
         if (const char* how = std::getenv("SUITE_OPEN_BENEATH");
-            how && std::strcmp(how, "by_name") == 0)
+            how && std::strcmp(how, "by_name") == 0) {
             m->files.listings.beneath = hostpc::host_files::Beneath::by_name;
+            m->files.listings.xattrs = hostpc::host_files::EntryXattr::without_getxattrat;
+        }
         // And with every directory looked at by its time, none watched, as
         // on a network file system.
         if (const char* how = std::getenv("SUITE_LISTINGS");

@@ -96,6 +96,26 @@ TEST_F(DriveTest, SearchesNestAndInterleave) {
         dos::findfirst("A\\*.ZIP", &f, 0);
     }
     EXPECT_EQ(m->files.search_dirs.size(), dirs);
+    // Nor many directories searched in turn, again and again: the
+    // bookkeeping grows with the directories alone, and a record of the
+    // first still searches its own.
+    std::vector<dos::ffblk> first(300);
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 300; ++i) {
+            const int n = round == 1 ? 299 - i : i;
+            char host[32], pattern[32], entry[16];
+            std::snprintf(host, sizeof host, "M/D%03d/F%d.ZIP", n, n);
+            std::snprintf(pattern, sizeof pattern, "M\\D%03d\\*.*", n);
+            std::snprintf(entry, sizeof entry, "F%d.ZIP", n);
+            if (round == 0) file(host);
+            dos::ffblk f;
+            ASSERT_EQ(dos::findfirst(pattern, &f, 0), 0) << pattern;
+            EXPECT_STREQ(f.ff_name, entry);
+            if (round == 0) first[static_cast<std::size_t>(n)] = f;
+        }
+    EXPECT_EQ(m->files.search_dirs.size(), dirs + 300);
+    for (dos::ffblk& f : first)
+        EXPECT_EQ(dos::findnext(&f), -1);
 }
 
 TEST_F(DriveTest, SearchSurvivesChangesBetweenCalls) {
@@ -118,6 +138,24 @@ TEST_F(DriveTest, SearchSurvivesChangesBetweenCalls) {
     file("real.txt", "abc");
     ASSERT_EQ(symlink("real.txt", (root / "link.txt").c_str()), 0);
     EXPECT_EQ(names("*.*", 0x37), (V{"link.txt", "real.txt"}));
+}
+
+// A search goes on in the directory it lists: renamed away, and another
+// put in its place, each entry's size and attributes are those of the one
+// file in the directory searched.
+TEST_F(DriveTest, ASearchTakesEachEntryWholeFromTheDirectoryItLists) {
+    file("S/A.TXT", "a");
+    file("S/F.TXT", "x");
+    setxattr((root / "S/F.TXT").c_str(), "user.DOSATTRIB", "0x22", 4, 0);
+    dos::ffblk f;
+    ASSERT_EQ(dos::findfirst("S\\*.*", &f, 0x27), 0);
+    EXPECT_STREQ(f.ff_name, "A.TXT");
+    std::filesystem::rename(root / "S", root / "S2");
+    file("S/F.TXT", "other");
+    ASSERT_EQ(dos::findnext(&f), 0);
+    EXPECT_STREQ(f.ff_name, "F.TXT");
+    EXPECT_EQ(std::uint32_t{f.ff_fsize}, 1u);
+    EXPECT_EQ(f.ff_attrib, 0x22);
 }
 
 TEST_F(DriveTest, LinksBackToADirectoryOrItsAncestorsAreNoSubdirectories) {

@@ -3,6 +3,7 @@
 // is between two calls (listing a directory, searching PATH, in the middle
 // of a search).
 #include <fcntl.h>
+#include <fstream>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -210,6 +211,76 @@ TEST_F(ListingWatchTest, ADirectoryIsWatchedOnlyOnceLookedAtAgainAndAgain) {
         EXPECT_EQ(look(), read) << n;
     EXPECT_GE(read->watch, 0); // where the file system tells of changes (/tmp does)
     ::close(fd);
+}
+
+// The directories on the way to the current one, changed by another
+// process between two calls: each call finds the directories the names
+// lead to now, however often it went through the old ones before.
+TEST_F(OtherProcessesTest, TheCurrentDirectorysAncestorsAreTakenAsTheyAreNow) {
+    OtherProcess other(root);
+    file("A/B/C/old.txt");
+    using Names = std::set<std::string>;
+    struct Step {
+        std::string change;
+        Names here; // what the current directory D:\A\B\C holds then
+        int up;     // chdir("..") from it
+        int down;   // and chdir("C") from there
+    };
+    const Step steps[] = {
+        // The middle directory renamed away and another made in its place.
+        {"mv A/B A/B2 && mkdir -p A/B/C && touch A/B/C/new.txt", {"new.txt"}, 0, 0},
+        // The top one, the same.
+        {"mv A A2 && mkdir -p A/B/C && touch A/B/C/top.txt", {"top.txt"}, 0, 0},
+        // A name on the way swapped with its neighbour's.
+        {"mkdir -p A/X/C && touch A/X/C/x.txt && mv A/B A/Y && mv A/X A/B && mv A/Y A/X",
+         {"x.txt"},
+         0,
+         0},
+        // The current directory removed, then its parent.
+        {"rm -r A/B/C", {}, 0, -1},
+        {"rm -r A/B", {}, -1, -1},
+    };
+    for (const Step& s : steps) {
+        dir("A/B/C");
+        // Last changed an hour ago, so that nothing but a look tells of a change.
+        const timespec past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        for (const char* d : {".", "A", "A/B", "A/B/C"})
+            ASSERT_EQ(utimensat(AT_FDCWD, (root / d).c_str(), past, 0), 0);
+        ASSERT_EQ(dos::chdir("\\A\\B\\C"), 0) << s.change;
+        // Looked at again and again first, as a walk looks at them.
+        for (int i = 0; i < 10; ++i)
+            listing("*.*");
+        ASSERT_TRUE(other.run(s.change)) << s.change;
+        EXPECT_EQ(listing("*.*"), s.here) << s.change;
+        EXPECT_EQ(dos::chdir(".."), s.up) << s.change;
+        if (s.up == 0) {
+            EXPECT_EQ(dos::chdir("C"), s.down) << s.change;
+        }
+    }
+}
+
+// More changes at once than the host keeps news of: what the lost news
+// would have told (the way to the current directory removed) is seen all
+// the same.
+TEST_F(OtherProcessesTest, ChangesBeyondTheNewsTheHostKeepsAreSeen) {
+    std::ifstream limit_file("/proc/sys/fs/inotify/max_queued_events");
+    long limit = 0;
+    if (!(limit_file >> limit) || limit > 100000)
+        GTEST_SKIP() << "the host keeps news of " << limit << " changes (or says nothing)";
+    OtherProcess other(root);
+    file("A/B/C/old.txt");
+    const timespec past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const char* d : {".", "A", "A/B", "A/B/C"})
+        ASSERT_EQ(utimensat(AT_FDCWD, (root / d).c_str(), past, 0), 0);
+    ASSERT_EQ(dos::chdir("\\A\\B\\C"), 0);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(listing("*.*"), std::set<std::string>{"old.txt"});
+    ASSERT_TRUE(other.run("cd A/B/C && seq " + std::to_string(limit + 1) +
+                          " | xargs touch && cd ../../.. && rm -r A/B"));
+    EXPECT_EQ(dos::chdir(".."), -1);
+    EXPECT_EQ(dos::chdir("\\A\\B"), -1);
+    EXPECT_EQ(listing("*.*"), std::set<std::string>{});
+    EXPECT_EQ(dos::chdir("\\A"), 0);
 }
 
 } // namespace
