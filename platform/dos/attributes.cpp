@@ -69,11 +69,11 @@ std::optional<std::uint8_t> stored_attributes(const std::string& path) {
 }
 
 std::optional<std::uint8_t> stored_attributes_at(int dir, const std::string& name,
-                                                 const std::string& path,
+                                                 const std::string& dir_path,
                                                  host_files::EntryXattr how) {
     std::uint8_t buf[256];
     const ssize_t n =
-        host_files::entry_xattr(dir, name.c_str(), path.c_str(), kName, buf, sizeof buf, how);
+        host_files::entry_xattr(dir, name.c_str(), dir_path, kName, buf, sizeof buf, how);
     if (n <= 0) return std::nullopt;
     return parse_dosattrib({buf, static_cast<std::size_t>(n)});
 }
@@ -88,6 +88,14 @@ std::uint8_t attributes_from(const FileSystem& fs, const std::string& path, cons
     std::uint8_t a = dir ? dir : 0x20;
     if (!(st.st_mode & S_IWUSR)) a |= 0x01;
     return a;
+}
+
+std::uint8_t entry_attributes_from(const FileSystem& fs, const std::string& dir_path,
+                                   const std::string& name, const struct stat& st,
+                                   std::optional<std::uint8_t> stored) {
+    if (stored || fs.memory_attributes.empty())
+        return attributes_from(fs, std::string(), st, stored);
+    return attributes_from(fs, dir_path + "/" + name, st, stored);
 }
 
 bool read_only(const FileSystem& fs, const std::string& path, const struct stat& st, int fd) {

@@ -24,14 +24,19 @@ std::uint8_t attributes_of(FileSystem& fs, const std::string& path, const struct
 // The attribute byte that user.DOSATTRIB of the host file at path (not
 // followed through a link) holds, if any. Reads only: threads may call it.
 std::optional<std::uint8_t> stored_attributes(const std::string& path);
-// The same for the entry name of the directory open as dir (path is its
-// whole host path), read as how says.
+// The same for the entry name of the directory open as dir (dir_path is
+// the directory's whole host path), read as how says.
 std::optional<std::uint8_t> stored_attributes_at(int dir, const std::string& name,
-                                                 const std::string& path,
+                                                 const std::string& dir_path,
                                                  host_files::EntryXattr how);
 // The attributes of the file at path with status st and that stored byte.
 std::uint8_t attributes_from(const FileSystem& fs, const std::string& path, const struct stat& st,
                              std::optional<std::uint8_t> stored);
+// The same for the entry name of the host directory dir_path: its whole
+// path is made only where it is looked up (attributes kept in memory).
+std::uint8_t entry_attributes_from(const FileSystem& fs, const std::string& dir_path,
+                                   const std::string& name, const struct stat& st,
+                                   std::optional<std::uint8_t> stored);
 // Whether a file may not be changed (written, emptied, renamed or
 // removed): read-only to DOS (its attributes, as above), or to the host
 // (its owner may not write it, or the user may not). fd, when not -1, is

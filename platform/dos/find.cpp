@@ -191,10 +191,9 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0)
             const Entry& e = listing->entries[i];
             if (!search_candidate(e, pattern, attrib)) continue;
             // The entry's status and attributes as they are at this call.
-            const std::string path = listing->host_dir + "/" + e.host;
             if (fstatat(listing->fd.get(), e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            const std::optional<std::uint8_t> stored =
-                stored_attributes_at(listing->fd.get(), e.host, path, fs.listings.xattrs);
+            const std::optional<std::uint8_t> stored = stored_attributes_at(
+                listing->fd.get(), e.host, listing->host_dir, fs.listings.xattrs);
             if (S_ISLNK(st.st_mode)) {
                 // A link shows as what it leads to, when that is inside the drive.
                 const std::string link_rel = rel.empty() ? e.host : rel + "/" + e.host;
@@ -209,7 +208,7 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0)
                      (through_link || loops_back(d->fd.get(), rel, st, fs.listings.beneath))))
                     continue;
             }
-            a = attributes_from(fs, path, st, stored);
+            a = entry_attributes_from(fs, listing->host_dir, e.host, st, stored);
             name = e.dos;
         }
         if ((a & kHiddenSystemDir) & ~attrib) continue;

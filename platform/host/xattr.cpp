@@ -35,8 +35,8 @@ std::atomic<bool> no_getxattrat{kGetxattrat < 0};
 
 } // namespace
 
-ssize_t entry_xattr(int dir, const char* name, const char* path, const char* attr, void* buf,
-                    std::size_t size, EntryXattr how) {
+ssize_t entry_xattr(int dir, const char* name, const std::string& dir_path, const char* attr,
+                    void* buf, std::size_t size, EntryXattr how) {
     if (how == EntryXattr::automatic && !no_getxattrat.load(std::memory_order_relaxed)) {
         XattrArgs args{reinterpret_cast<std::uintptr_t>(buf), static_cast<std::uint32_t>(size), 0};
         long n;
@@ -53,11 +53,11 @@ ssize_t entry_xattr(int dir, const char* name, const char* path, const char* att
     // The name below the directory as it is open, through /proc, where
     // there is one: the whole path may lead elsewhere by now.
     static const bool proc = access("/proc/self/fd", X_OK) == 0;
-    std::string through;
-    if (proc) through = "/proc/self/fd/" + std::to_string(dir) + "/" + name;
+    const std::string through =
+        proc ? "/proc/self/fd/" + std::to_string(dir) + "/" + name : dir_path + "/" + name;
     ssize_t n;
     do
-        n = lgetxattr(proc ? through.c_str() : path, attr, buf, size);
+        n = lgetxattr(through.c_str(), attr, buf, size);
     while (n < 0 && errno == EINTR);
     return n >= 0 ? n : -errno;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <sys/types.h>
 
 namespace hostpc::host_files {
@@ -18,9 +19,10 @@ enum class EntryXattr { automatic, without_getxattrat };
 
 // The value of the extended attribute attr of the entry name in the
 // directory open as dir, never followed through a symbolic link, into buf
-// (at most size bytes): its length, or -errno. path is the same entry's
-// whole host path, read where neither getxattrat nor /proc is there.
-ssize_t entry_xattr(int dir, const char* name, const char* path, const char* attr, void* buf,
-                    std::size_t size, EntryXattr how = EntryXattr::automatic);
+// (at most size bytes): its length, or -errno. dir_path is the
+// directory's whole host path: the entry is read as dir_path/name where
+// neither getxattrat nor /proc is there (and the path made only then).
+ssize_t entry_xattr(int dir, const char* name, const std::string& dir_path, const char* attr,
+                    void* buf, std::size_t size, EntryXattr how = EntryXattr::automatic);
 
 } // namespace hostpc::host_files
