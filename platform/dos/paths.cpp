@@ -195,7 +195,9 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
         out.dos.reserve(count);
     else
         out.dos = std::move(path.parts);
-    out.shown.reserve(count);
+    // The names as shown make a current directory, which a pattern never names.
+    const bool shows = last != Last::pattern;
+    if (shows) out.shown.reserve(count);
     std::string rel;
     std::size_t parent_size = 0; // of rel, the directory that holds the entry last found
     ino_t dir_ino = 0;           // of the directory rel, as its parent listed it
@@ -210,7 +212,6 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             out.parent_ino = dir_ino;
             out.rel = rel;
             if (by_host) out.dos.push_back(upper(host_names[k]));
-            out.shown.push_back(out.dos.back());
             return 0;
         }
         if (!out.is_dir) return kPathNotFound;
@@ -274,7 +275,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
         found = e->dos;
         for (char& c : found)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        out.shown.push_back(e->dos);
+        if (shows) out.shown.push_back(e->dos);
         bool dir = e->type == DT_DIR;
         bool special = e->type != DT_DIR && e->type != DT_REG;
         if (e->type == DT_UNKNOWN || e->type == DT_LNK) {

@@ -54,10 +54,12 @@ struct Drive;
 struct Resolved {
     int drive = 0;
     Drive* d = nullptr;
-    std::vector<std::string> dos;   // the DOS names, upper-cased
-    std::vector<std::string> shown; // the same names as listings show them (host case kept)
-    std::string parent_rel;         // host path of the directory of the last name, from the root
-    std::string rel; // host path of the entry (the name to create when it is missing)
+    std::vector<std::string> dos; // the DOS names, upper-cased
+    // The same names as listings show them (host case kept); none when the
+    // last name is a pattern (no current directory is made of it).
+    std::vector<std::string> shown;
+    std::string parent_rel; // host path of the directory of the last name, from the root
+    std::string rel;        // host path of the entry (the name to create when it is missing)
     bool exists = false;
     bool is_dir = false;
     // Neither a regular file nor a directory (a FIFO, socket or device
