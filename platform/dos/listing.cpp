@@ -54,7 +54,10 @@ int compare_upper(std::string_view a, std::string_view b) {
 } // namespace
 
 bool same_dos_name(std::string_view dos, std::string_view upper_name) {
-    return compare_upper(dos, upper_name) == 0;
+    // Names of other lengths never match, the same bytes always do: only
+    // the rest is compared a character at a time.
+    if (dos.size() != upper_name.size()) return false;
+    return dos == upper_name || compare_upper(dos, upper_name) == 0;
 }
 
 const Entry* Listing::find_dos(std::string_view upper_name) const {
