@@ -15,6 +15,8 @@ inline Device device_of(std::string_view name) {
     const std::size_t slash = name.find_last_of("\\/:");
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
     name = name.substr(0, name.find('.'));
+    // Every device's name has three or four letters.
+    if (name.size() < 3 || name.size() > 4) return Device::none;
     const auto is = [name](std::string_view word) {
         if (name.size() != word.size()) return false;
         for (std::size_t i = 0; i < name.size(); ++i) {
@@ -26,8 +28,9 @@ inline Device device_of(std::string_view name) {
     };
     if (is("NUL")) return Device::nul;
     if (is("CON")) return Device::con;
-    for (const std::string_view printer :
-         {"PRN", "LPT1", "LPT2", "LPT3", "AUX", "COM1", "COM2", "COM3", "COM4"})
+    static constexpr std::string_view kPrinters[] = {"PRN",  "LPT1", "LPT2", "LPT3", "AUX",
+                                                     "COM1", "COM2", "COM3", "COM4"};
+    for (const std::string_view printer : kPrinters)
         if (is(printer)) return Device::prn;
     return Device::none;
 }
