@@ -11,13 +11,12 @@
 namespace hostpc {
 namespace {
 
-// Set from the host's SIGINT (the terminal's interrupt key when the terminal
-// is not raw) while the program has a handler of its own.
-volatile std::sig_atomic_t host_interrupt = 0;
 bool host_handler_installed = false;
 
+// Installed only after the program's first signal call, which has made the
+// runtime's record.
 void on_host_interrupt(int) {
-    host_interrupt = 1;
+    c_runtime().host_interrupt = 1;
 }
 
 // Once a program takes SIGINT into its own hands, the host's interrupt
@@ -57,6 +56,7 @@ void run_break(Machine& m) {
 
 void check_break(Machine& m) {
     bool brk = take_break_key(m);
+    volatile std::sig_atomic_t& host_interrupt = c_runtime().host_interrupt;
     if (host_interrupt) {
         host_interrupt = 0;
         brk = true;

@@ -21,6 +21,10 @@ struct CRuntime {
     std::uint32_t rand_seed = 1;
     // signal(SIGINT): the program's handler of Ctrl-C and Ctrl-Break.
     dos::sighandler break_handler = SIG_DFL;
+    // Set from the host's SIGINT (the terminal's interrupt key when the
+    // terminal is not raw) while the program has a handler of its own: a
+    // break the next DOS call that checks for one reports.
+    volatile std::sig_atomic_t host_interrupt = 0;
     // textmode(LASTMODE): the text mode before the last change of mode.
     int last_text_mode = dos::C80;
     // getenv and putenv; what children are given.

@@ -105,6 +105,11 @@ TEST_F(ClassicCalls, RandomStaysInItsRangeAndFollowsRand) {
 
 void no_break(int) {}
 
+int breaks_seen = 0;
+void count_break(int) {
+    ++breaks_seen;
+}
+
 // What a program left in its runtime (a key half taken, a seed, a handler,
 // a setting) is its own: a machine booted in its place runs a new program,
 // which sees what any first program sees.
@@ -128,6 +133,17 @@ TEST(ProgramRuntime, ANewMachineRunsANewProgram) {
          [] { return reinterpret_cast<long>(dos::signal(SIGINT, SIG_DFL)); }},
         {"a setting put into the environment", [] { EXPECT_EQ(dos::putenv("LEFT_BEHIND=1"), 0); },
          [] { return dos::getenv("LEFT_BEHIND") != nullptr ? 1L : 0L; }},
+        {"the host's interrupt, not yet reported as a break",
+         [] {
+             dos::signal(SIGINT, no_break); // the host's interrupt becomes a break
+             std::raise(SIGINT);            // and no DOS call has looked for it yet
+         },
+         [] {
+             breaks_seen = 0;
+             dos::signal(SIGINT, count_break);
+             dos::kbhit(); // a call that checks for a break
+             return long{breaks_seen};
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
