@@ -25,6 +25,8 @@ struct CRuntime {
     // terminal is not raw) while the program has a handler of its own: a
     // break the next DOS call that checks for one reports.
     volatile std::sig_atomic_t host_interrupt = 0;
+    // ctrlbrk: the program's function asked at each break whether to go on.
+    int (*ctrlbrk_handler)() = nullptr;
     // textmode(LASTMODE): the text mode before the last change of mode.
     int last_text_mode = dos::C80;
     // getenv and putenv; what children are given.

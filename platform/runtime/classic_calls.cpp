@@ -11,6 +11,7 @@
 #include "dos/stdlib.h"
 #include "dos/time.h"
 #include "memory/memory_map.h"
+#include "runtime/c_runtime.h"
 #include "runtime/machine.h"
 
 namespace dos {
@@ -94,11 +95,11 @@ void gettime(struct time* t) {
 }
 
 namespace {
-int (*break_handler)() = nullptr;
 void on_break(int) {
     // The runtime has put the default back before calling: a handler that
     // lets the program go on keeps the next break for itself too.
-    if (break_handler && break_handler() != 0)
+    int (*const handler)() = hostpc::c_runtime().ctrlbrk_handler;
+    if (handler && handler() != 0)
         signal(SIGINT, on_break);
     else
         exit(1);
@@ -106,7 +107,7 @@ void on_break(int) {
 } // namespace
 
 void ctrlbrk(int (*handler)()) {
-    break_handler = handler;
+    hostpc::c_runtime().ctrlbrk_handler = handler;
     signal(SIGINT, handler ? on_break : SIG_DFL);
 }
 

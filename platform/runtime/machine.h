@@ -56,6 +56,8 @@ class Machine final : public ConsoleHost {
     // Machine time since which every kbhit has missed while no key could
     // come at all (-1: not so now).
     std::int64_t kbhit_hopeless_since_us = -1;
+    // The vertical retrace bit the last read of port 3DAh gave.
+    bool last_retrace = false;
     dosfs::FileSystem files; // the DOS drives and their state
     // The programs loaded on the machine: this one and those that started
     // it, each waiting for its child (1 for a program started from the

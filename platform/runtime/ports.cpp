@@ -16,17 +16,16 @@ std::uint8_t inportb(std::uint16_t port) {
         // of each 70 Hz frame. A read that finds the same state as the read
         // before is a wait for the other state, so the machine idles until
         // it comes, and the front ends get their frame.
-        static bool last_retrace = false;
         constexpr std::int64_t kFrame = hostpc::vga::kFrameUs, kRetrace = hostpc::vga::kRetraceUs;
         m.poll();
         std::int64_t now = m.clock.now_us();
         bool retrace = now % kFrame >= kFrame - kRetrace;
-        if (retrace == last_retrace) {
+        if (retrace == m.last_retrace) {
             const std::int64_t frame_start = now - now % kFrame;
             m.idle_until(retrace ? frame_start + kFrame : frame_start + kFrame - kRetrace);
             retrace = !retrace;
         }
-        last_retrace = retrace;
+        m.last_retrace = retrace;
         return retrace ? 0x09 : 0x00;
     }
     return 0xFF;
