@@ -25,9 +25,10 @@ namespace hostpc {
 // What a person did at the host, as a front end reports it: a key typed
 // (its BIOS key word), the host's Ctrl-Break, the shift state the host's
 // keyboard holds now (the BIOS's bits 0-3, 5 and 6), the window closed,
-// the window or the terminal resized (or uncovered: to be drawn again).
+// the window or the terminal resized (or uncovered: to be drawn again),
+// the window's display gone (its X server ended or the connection broke).
 struct InputEvent {
-    enum class Kind { key, ctrl_break, shift_state, close, resize };
+    enum class Kind { key, ctrl_break, shift_state, close, resize, display_lost };
     Kind kind;
     std::uint16_t value = 0;
     bool operator==(const InputEvent&) const = default;

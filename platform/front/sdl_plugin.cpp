@@ -127,6 +127,9 @@ class WindowFront final : public Front {
         case HOSTPC_SDL_EXPOSED:
             out.push_back({InputEvent::Kind::resize});
             break;
+        case HOSTPC_SDL_LOST:
+            out.push_back({InputEvent::Kind::display_lost});
+            break;
         case HOSTPC_SDL_CTRL_BREAK:
             out.push_back({InputEvent::Kind::ctrl_break});
             break;

@@ -78,6 +78,12 @@ void Machine::apply(const InputEvents& events) {
             // Closing the window ends the program as an exit would.
             shutdown();
             std::exit(0);
+        case InputEvent::Kind::display_lost:
+            // As if the window were closed; said once the terminal is itself again.
+            shutdown();
+            std::fprintf(::stderr, "hostpc: the window's display has gone; the program ends "
+                                   "as when its window is closed\n");
+            std::exit(0);
         }
     }
 }

@@ -88,7 +88,7 @@ class Machine final : public ConsoleHost {
     void ctrl_break();
     // What the front ends report a person did: keys typed, Ctrl-Break, the
     // shift state; a resize has the next frame drawn whole at once; the
-    // window closed ends the program as an exit would.
+    // window closed (or its display gone) ends the program as an exit would.
     void apply(const InputEvents& events);
 
     // A platform call: take host events, type due scripted keys, and give

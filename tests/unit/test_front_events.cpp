@@ -81,7 +81,7 @@ class WindowFrontEnd : public ::testing::Test {
 TEST_F(WindowFrontEnd, GivesTheHostsKeysAndClosingAsEvents) {
     // a typed (as text: its key's own press gives nothing), Ctrl+C, F1,
     // a character the code page has (e acute) and one it has not, Ctrl-Break,
-    // the window resized, the close.
+    // the window resized, the close, the display gone.
     FakeSdl::events = {{HOSTPC_SDL_KEY, 0x1E, 0, 0},
                        {HOSTPC_SDL_TEXT, 0, 0, 'a'},
                        {HOSTPC_SDL_KEY, 0x2E, HOSTPC_SDL_CTRL, 0},
@@ -90,16 +90,17 @@ TEST_F(WindowFrontEnd, GivesTheHostsKeysAndClosingAsEvents) {
                        {HOSTPC_SDL_TEXT, 0, 0, 0x4E00},
                        {HOSTPC_SDL_CTRL_BREAK, 0, 0, 0},
                        {HOSTPC_SDL_EXPOSED, 0, 0, 0},
-                       {HOSTPC_SDL_CLOSE, 0, 0, 0}};
+                       {HOSTPC_SDL_CLOSE, 0, 0, 0},
+                       {HOSTPC_SDL_LOST, 0, 0, 0}};
     FakeSdl::shift = 0x06;
     {
         const std::unique_ptr<Front> front = window_front(FakeSdl::api(), FakeSdl::window());
         InputEvents events;
         front->pump(events);
-        const InputEvents want = {{Kind::key, 0x1E61},   {Kind::key, 0x2E03},
-                                  {Kind::key, 0x3B00},   {Kind::key, 0x0082},
-                                  {Kind::ctrl_break, 0}, {Kind::resize, 0},
-                                  {Kind::close, 0},      {Kind::shift_state, 0x06}};
+        const InputEvents want = {
+            {Kind::key, 0x1E61}, {Kind::key, 0x2E03},     {Kind::key, 0x3B00},
+            {Kind::key, 0x0082}, {Kind::ctrl_break, 0},   {Kind::resize, 0},
+            {Kind::close, 0},    {Kind::display_lost, 0}, {Kind::shift_state, 0x06}};
         EXPECT_EQ(events, want);
         EXPECT_FALSE(FakeSdl::closed); // the front end ends nothing itself
     }
@@ -185,6 +186,10 @@ TEST_F(MachineEvents, KeysBreakAndShiftStateAreApplied) {
 
 TEST_F(MachineEvents, TheWindowClosedEndsTheProgramAsAnExitWould) {
     EXPECT_EXIT(m->apply({{Kind::close, 0}}), ::testing::ExitedWithCode(0), "");
+    // Its display gone, as if it were closed, and the user is told why.
+    EXPECT_EXIT(m->apply({{Kind::display_lost, 0}}), ::testing::ExitedWithCode(0),
+                "^hostpc: the window's display has gone; the program ends as when its window "
+                "is closed\n$");
 }
 
 // A machine whose standard output is a pseudo-terminal of 25 x 80 cells
