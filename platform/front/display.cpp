@@ -75,6 +75,12 @@ void Display::pump(InputEvents& out) {
     if (text_) text_->pump(out);
 }
 
+void Display::redraw() {
+    gate_.open();
+    if (window_) window_->redraw();
+    if (text_) text_->redraw();
+}
+
 bool Display::delivers_keys() const {
     return (window_ && window_->delivers_keys()) || (text_ && text_->delivers_keys());
 }

@@ -44,6 +44,9 @@ class Display {
     // Present to every front end if a frame is due (or always when forced).
     void present(FrontParts& m, bool force = false);
     void pump(InputEvents& out);
+    // A host's window was resized or uncovered: the next frame is due at
+    // once, and every front end draws it whole.
+    void redraw();
     bool delivers_keys() const;
     void wait_event(std::int64_t timeout_us);
     void console_begin(FrontParts& m);

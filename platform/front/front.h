@@ -24,9 +24,11 @@ namespace hostpc {
 
 // What a person did at the host, as a front end reports it: a key typed
 // (its BIOS key word), the host's Ctrl-Break, the shift state the host's
-// keyboard holds now (the BIOS's bits 0-3, 5 and 6), the window closed.
+// keyboard holds now (the BIOS's bits 0-3, 5 and 6), the window closed,
+// the window or the terminal resized (or uncovered: to be drawn again),
+// the window's display gone (its X server ended or the connection broke).
 struct InputEvent {
-    enum class Kind { key, ctrl_break, shift_state, close };
+    enum class Kind { key, ctrl_break, shift_state, close, resize, display_lost };
     Kind kind;
     std::uint16_t value = 0;
     bool operator==(const InputEvent&) const = default;
@@ -56,6 +58,9 @@ class Front {
     virtual ~Front() = default;
     // Show the screen as captured.
     virtual void present(const ScreenCapture& screen) = 0;
+    // The next present draws the screen whole, new or not, at the host's
+    // size as it is then (the host's window was resized or uncovered).
+    virtual void redraw() {}
     // The host's events that have come, appended to out in order.
     virtual void pump(InputEvents& /*out*/) {}
     // Whether a key typed by a person can arrive through this front end.

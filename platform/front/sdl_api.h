@@ -20,6 +20,7 @@ enum HostpcSdlEventKind {
     HOSTPC_SDL_CTRL_BREAK = 3, // Ctrl+Pause, the PC's Ctrl-Break
     HOSTPC_SDL_CLOSE = 4,      // the window was closed
     HOSTPC_SDL_EXPOSED = 5,    // the window must be drawn again (shown, resized)
+    HOSTPC_SDL_LOST = 6,       // the window's display has gone (its connection broke)
 };
 // Modifiers of a key, as keys::Modifier counts them.
 enum HostpcSdlMods { HOSTPC_SDL_SHIFT = 1, HOSTPC_SDL_CTRL = 2, HOSTPC_SDL_ALT = 4 };
@@ -54,7 +55,9 @@ struct HostpcSdlApi {
     // Shows a frame of width x height pixels, 0xAARRGGBB row by row, over
     // the window's 4:3 area.
     void (*present)(HostpcSdlWindow*, const std::uint32_t* argb, int width, int height);
-    // Up to max events that have come, in order; their number.
+    // Up to max events that have come, in order; their number. Once the
+    // display has gone, the window reports HOSTPC_SDL_LOST and shows
+    // nothing more; closing it is still called for.
     int (*events)(HostpcSdlWindow*, HostpcSdlEvent* out, int max);
     // The shift state as the BIOS keeps it (bit 0 right Shift, 1 left
     // Shift, 2 Ctrl, 3 Alt, 5 Num Lock, 6 Caps Lock).

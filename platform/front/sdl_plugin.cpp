@@ -75,13 +75,17 @@ class WindowFront final : public Front {
     WindowFront& operator=(const WindowFront&) = delete;
 
     void present(const ScreenCapture& screen) override {
-        // A capture this window showed already has nothing new.
-        if (!force_ && screen.serial == shown_serial_) return;
+        // A capture this window showed already has nothing new; drawn
+        // again, it is the frame made of it.
+        const bool same = screen.serial == shown_serial_ && !frame_.argb.empty();
+        if (!force_ && same) return;
         force_ = false;
         shown_serial_ = screen.serial;
-        render_screen(screen, frame_);
+        if (!same) render_screen(screen, frame_);
         api_.present(window_, frame_.argb.data(), frame_.width, frame_.height);
     }
+
+    void redraw() override { force_ = true; }
 
     void pump(InputEvents& out) override {
         std::array<HostpcSdlEvent, 64> events;
@@ -121,9 +125,10 @@ class WindowFront final : public Front {
             out.push_back({InputEvent::Kind::close});
             break;
         case HOSTPC_SDL_EXPOSED:
-            // The window is drawn again with the frame it shows.
-            if (!frame_.argb.empty())
-                api_.present(window_, frame_.argb.data(), frame_.width, frame_.height);
+            out.push_back({InputEvent::Kind::resize});
+            break;
+        case HOSTPC_SDL_LOST:
+            out.push_back({InputEvent::Kind::display_lost});
             break;
         case HOSTPC_SDL_CTRL_BREAK:
             out.push_back({InputEvent::Kind::ctrl_break});

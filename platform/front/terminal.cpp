@@ -10,6 +10,11 @@
 // program ends (no alternate screen); the modes, colours and cursor
 // visibility are put back, and a cursor shape the program set is kept.
 //
+// The terminal's size is read when the screen or a picture is first
+// shown, and after a frame that used it at the next look for keys: a
+// changed size is handed back as a resize, and the next frame is drawn
+// whole at the new size.
+//
 // Mode 13h is shown as a picture (front/term_graphics.h): kitty graphics,
 // iTerm2 inline images, sixels or Unicode symbols, as the terminal answers
 // it can show them, filling the window at 4:3. Leaving mode 13h draws the
@@ -180,11 +185,13 @@ class TerminalFront final : public Front {
             tcsetattr(tty, TCSANOW, &raw);
         }
         snapshot_ = text_of(screen);
+        read_size();
     }
 
     void end(const ScreenCapture& screen) override {
         if (mode_ != Mode::screen) return;
         // The last screen stays, the cursor below it where the BIOS has it.
+        read_size();
         present(screen);
         std::string out = "\x1b[0m";
         const auto [rows, cols] = size();
@@ -234,10 +241,12 @@ class TerminalFront final : public Front {
             writer_.invalidate();
         }
         const auto [rows, cols] = size();
-        if (rows != rows_ || cols != cols_) {
+        size_owed_ = true;
+        if (redraw_ || rows != rows_ || cols != cols_) {
             if (rows_ != 0) write_all(out_, "\x1b[0m\x1b[2J");
             rows_ = rows;
             cols_ = cols;
+            redraw_ = false;
             writer_.invalidate();
         }
         write_all(out_, writer_.update(t.cells, screen.blink, screen.dac, t.row, t.col,
@@ -281,8 +290,20 @@ class TerminalFront final : public Front {
         if (mode_ != Mode::graphics) enter_screen();
     }
 
+    void redraw() override {
+        if (mode_ == Mode::screen) redraw_ = true;
+        if (mode_ == Mode::graphics) picture_->invalidate();
+    }
+
     void pump(InputEvents& out) override {
         if (!unsent_.empty()) send_unsent();
+        // The size a frame was drawn at, looked at again once.
+        if (size_owed_) {
+            size_owed_ = false;
+            const term::Geometry before = geometry();
+            read_size();
+            if (!(geometry() == before)) out.push_back({InputEvent::Kind::resize});
+        }
         if (in_ < 0) return;
         char buf[256];
         for (;;) {
@@ -339,6 +360,7 @@ class TerminalFront final : public Front {
         case Mode::graphics:
             write_all(out_, "\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
             picture_->invalidate();
+            read_size();
             break;
         }
     }
@@ -475,6 +497,7 @@ class TerminalFront final : public Front {
         if (!picture_) start_graphics();
         if (mode_ != Mode::graphics) {
             mode_ = Mode::graphics;
+            read_size();
             write_all(out_, "\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
             picture_->invalidate();
             // The first frame is the screen as the program has drawn it by
@@ -495,6 +518,7 @@ class TerminalFront final : public Front {
         pollfd writable{out_, POLLOUT, 0};
         if (::poll(&writable, 1, 0) == 0) return;
         const auto [rows, cols, cell_w, cell_h] = geometry();
+        size_owed_ = true;
         const std::int64_t cpu_start = process_cpu_us();
         const std::string out =
             picture_->update(screen.pixels.data(), screen.dac, rows, cols, cell_w, cell_h);
@@ -510,14 +534,19 @@ class TerminalFront final : public Front {
         mode_ = Mode::screen;
         write_all(out_, "\x1b[0m\x1b[H\x1b[2J");
         writer_.invalidate();
+        read_size();
     }
 
-    // The window as the terminal reports it, bounded (front/term_geometry.h).
-    term::Geometry geometry() const {
-        term::ReportedGeometry r;
+    // The window's size as the terminal reports it now.
+    void read_size() {
         winsize ws{};
-        if (ioctl(out_, TIOCGWINSZ, &ws) == 0)
-            r = {ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel, 0, 0};
+        reported_ = ioctl(out_, TIOCGWINSZ, &ws) == 0
+                        ? term::ReportedGeometry{ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel}
+                        : term::ReportedGeometry{};
+    }
+    // The window as the terminal last reported it, bounded (front/term_geometry.h).
+    term::Geometry geometry() const {
+        term::ReportedGeometry r = reported_;
         if (answers_) {
             r.answer_cell_w = answers_->cell_w;
             r.answer_cell_h = answers_->cell_h;
@@ -539,7 +568,10 @@ class TerminalFront final : public Front {
     term::KeyDecoder keys_;
     std::int64_t last_byte_ms_ = 0;
     std::array<std::uint32_t, 256> shown_dac_{}; // the colours the text was drawn in
-    int rows_ = 0, cols_ = 0;
+    int rows_ = 0, cols_ = 0;                    // the size the screen was drawn at
+    term::ReportedGeometry reported_;            // the window's size as last read
+    bool size_owed_ = false;                     // a frame used it since
+    bool redraw_ = false;                        // the next frame draws the screen whole
     std::unique_ptr<term::AnswerReader> answers_;
     std::unique_ptr<term::PictureWriter> picture_;
     std::string unsent_;                                       // the rest of the frame being sent

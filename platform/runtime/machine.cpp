@@ -70,9 +70,19 @@ void Machine::apply(const InputEvents& events) {
             keyboard.set_shift_flags(
                 static_cast<std::uint8_t>((keyboard.shift_flags() & 0x90) | (e.value & 0x6F)));
             break;
+        case InputEvent::Kind::resize:
+            // Drawn whole at the new size by this poll's frame.
+            display.redraw();
+            break;
         case InputEvent::Kind::close:
             // Closing the window ends the program as an exit would.
             shutdown();
+            std::exit(0);
+        case InputEvent::Kind::display_lost:
+            // As if the window were closed; said once the terminal is itself again.
+            shutdown();
+            std::fprintf(::stderr, "hostpc: the window's display has gone; the program ends "
+                                   "as when its window is closed\n");
             std::exit(0);
         }
     }

@@ -89,7 +89,8 @@ class Machine final : public ConsoleHost {
     // (see KeyboardBuffer::ctrl_break).
     void ctrl_break();
     // What the front ends report a person did: keys typed, Ctrl-Break, the
-    // shift state; the window closed ends the program as an exit would.
+    // shift state; a resize has the next frame drawn whole at once; the
+    // window closed (or its display gone) ends the program as an exit would.
     void apply(const InputEvents& events);
 
     // A platform call: take host events, type due scripted keys, and give

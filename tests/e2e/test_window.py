@@ -5,8 +5,10 @@ import contextlib
 import os
 import pty
 import re
+import select
 import shutil
 import subprocess
+import termios
 import time
 import unittest
 
@@ -263,6 +265,83 @@ class TypedText(TempDirTest):
             self.assertEqual(proc.returncode, 0, err)
             # e with an acute is 130 in code page 437; then a plain a.
             self.assertEqual(out.decode().split(), ["130", "97"])
+
+
+def wait_with_usage(proc, timeout=60.0):
+    """Waits for proc to end (its process descriptor becomes readable when it
+    does; timeout only bounds a test that would otherwise hang): its exit
+    status and the processor time it used, user and system, in seconds."""
+    fd = os.pidfd_open(proc.pid)
+    try:
+        ready, _, _ = select.select([fd], [], [], timeout)
+    finally:
+        os.close(fd)
+    if not ready:
+        proc.kill()
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    return (proc.returncode if ready else None), usage.ru_utime + usage.ru_stime
+
+
+def cpu_seconds(pid):
+    """The processor time the running process pid has used so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+@unittest.skipUnless(Xvfb.available(), "Xvfb and ImageMagick's import are needed")
+class LostDisplay(TempDirTest):
+    """The X server goes away under a program in a window: the program ends
+    as when its window is closed (status 0, the terminal as it was), and
+    never spins meanwhile."""
+
+    CASES = (
+        ("waiting for a key", [program("keys_test_program")], "window"),
+        ("drawing until a key comes", [program("frames_test_program"), "keyed", "0"], "window"),
+        ("showing a picture", [program("vuepic"), "TESTCARD.PCX"], "window"),
+        ("in a window beside its terminal", [program("keys_test_program")], "auto"),
+    )
+
+    def test_the_program_ends_as_when_its_window_is_closed(self):
+        shutil.copy(os.path.join(SHARE, "TESTCARD.PCX"), self.path("TESTCARD.PCX"))
+        for what, args, video in self.CASES:
+            with self.subTest(what):
+                master, slave = pty.openpty()
+                modes = termios.tcgetattr(slave)
+                try:
+                    with Xvfb() as x:
+                        env = {k: v for k, v in os.environ.items() if not k.startswith("HOSTPC_")}
+                        env.update(x.env(), HOSTPC_VIDEO=video, HOSTPC_AUDIO="none")
+                        proc = subprocess.Popen(args, cwd=self.dir, env=env, stdin=slave, stdout=slave,
+                                                stderr=subprocess.PIPE)
+                        self.addCleanup(lambda p=proc: p.poll() is None and p.kill())
+                        desk = Desktop(x.display)
+                        try:
+                            win = desk.find("TESSERA")
+                            self.assertIsNotNone(win, "no window appeared")
+                            self.assertTrue(wait_for_first_frame(x, win, self.path("shot.png")),
+                                            "the window shows nothing")
+                        finally:
+                            desk.close()
+                        self.assertIsNone(proc.poll(), "ended before its display went away")
+                        before = cpu_seconds(proc.pid)
+                        x.proc.kill()
+                        x.proc.wait()
+                        start = time.monotonic()
+                        status, cpu = wait_with_usage(proc)
+                        wall = time.monotonic() - start
+                    err = proc.stderr.read().decode()
+                    proc.stderr.close()
+                    self.assertEqual(status, 0, err)
+                    self.assertIn("hostpc: the window's display has gone", err)
+                    self.assertNotIn("X connection", err)  # Xlib's own end is not taken
+                    self.assertEqual(termios.tcgetattr(slave), modes)
+                    # From the loss to the end: a moment's work, not a core held.
+                    self.assertLess(cpu - before, 0.5 + wall / 2, (cpu - before, wall))
+                finally:
+                    os.close(master)
+                    os.close(slave)
 
 
 NOBODY = 65534

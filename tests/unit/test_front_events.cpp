@@ -4,13 +4,22 @@
 // applying the events a front end gives.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "front/front.h"
 #include "front/screen.h"
 #include "front/sdl_api.h"
 #include "machine_test.h"
+#include "memory/memory_map.h"
 
 namespace {
 
@@ -71,7 +80,8 @@ class WindowFrontEnd : public ::testing::Test {
 
 TEST_F(WindowFrontEnd, GivesTheHostsKeysAndClosingAsEvents) {
     // a typed (as text: its key's own press gives nothing), Ctrl+C, F1,
-    // a character the code page has (e acute) and one it has not, Ctrl-Break, the close.
+    // a character the code page has (e acute) and one it has not, Ctrl-Break,
+    // the window resized, the close, the display gone.
     FakeSdl::events = {{HOSTPC_SDL_KEY, 0x1E, 0, 0},
                        {HOSTPC_SDL_TEXT, 0, 0, 'a'},
                        {HOSTPC_SDL_KEY, 0x2E, HOSTPC_SDL_CTRL, 0},
@@ -79,16 +89,18 @@ TEST_F(WindowFrontEnd, GivesTheHostsKeysAndClosingAsEvents) {
                        {HOSTPC_SDL_TEXT, 0, 0, 0xE9},
                        {HOSTPC_SDL_TEXT, 0, 0, 0x4E00},
                        {HOSTPC_SDL_CTRL_BREAK, 0, 0, 0},
-                       {HOSTPC_SDL_CLOSE, 0, 0, 0}};
+                       {HOSTPC_SDL_EXPOSED, 0, 0, 0},
+                       {HOSTPC_SDL_CLOSE, 0, 0, 0},
+                       {HOSTPC_SDL_LOST, 0, 0, 0}};
     FakeSdl::shift = 0x06;
     {
         const std::unique_ptr<Front> front = window_front(FakeSdl::api(), FakeSdl::window());
         InputEvents events;
         front->pump(events);
-        const InputEvents want = {{Kind::key, 0x1E61},      {Kind::key, 0x2E03},
-                                  {Kind::key, 0x3B00},      {Kind::key, 0x0082},
-                                  {Kind::ctrl_break, 0},    {Kind::close, 0},
-                                  {Kind::shift_state, 0x06}};
+        const InputEvents want = {
+            {Kind::key, 0x1E61}, {Kind::key, 0x2E03},     {Kind::key, 0x3B00},
+            {Kind::key, 0x0082}, {Kind::ctrl_break, 0},   {Kind::resize, 0},
+            {Kind::close, 0},    {Kind::display_lost, 0}, {Kind::shift_state, 0x06}};
         EXPECT_EQ(events, want);
         EXPECT_FALSE(FakeSdl::closed); // the front end ends nothing itself
     }
@@ -116,12 +128,20 @@ TEST_F(WindowFrontEnd, PresentsEachNewCaptureOnceInTheColoursOfItsDac) {
     front->present(screen);
     ASSERT_EQ(FakeSdl::frames.size(), 2u);
     EXPECT_EQ(FakeSdl::frames[1][320 * 10 + 7], 0xFF00FF00u);
-    // Drawn again when the host asks (shown, resized): the frame it shows.
+    // The host asks for it to be drawn again (shown, resized): that is an
+    // event, and the window draws nothing itself; told to redraw, it shows
+    // the same capture again, the frame it shows.
     FakeSdl::events = {{HOSTPC_SDL_EXPOSED, 0, 0, 0}};
     InputEvents events;
     front->pump(events);
+    EXPECT_EQ(events, (InputEvents{{Kind::resize, 0}, {Kind::shift_state, 0}}));
+    EXPECT_EQ(FakeSdl::frames.size(), 2u);
+    front->redraw();
+    front->present(screen);
     ASSERT_EQ(FakeSdl::frames.size(), 3u);
     EXPECT_EQ(FakeSdl::frames[2], FakeSdl::frames[1]);
+    front->present(screen);
+    EXPECT_EQ(FakeSdl::frames.size(), 3u); // once
     // Back from a child: the next capture shows whole, new or not.
     front->resume(screen);
     front->present(screen);
@@ -166,6 +186,95 @@ TEST_F(MachineEvents, KeysBreakAndShiftStateAreApplied) {
 
 TEST_F(MachineEvents, TheWindowClosedEndsTheProgramAsAnExitWould) {
     EXPECT_EXIT(m->apply({{Kind::close, 0}}), ::testing::ExitedWithCode(0), "");
+    // Its display gone, as if it were closed, and the user is told why.
+    EXPECT_EXIT(m->apply({{Kind::display_lost, 0}}), ::testing::ExitedWithCode(0),
+                "^hostpc: the window's display has gone; the program ends as when its window "
+                "is closed\n$");
+}
+
+// A machine whose standard output is a pseudo-terminal of 25 x 80 cells
+// (its standard input none): its display shows the text screen there.
+class MachineInTerminal : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(grantpt(master_), 0);
+        ASSERT_EQ(unlockpt(master_), 0);
+        resize(25, 80);
+        const int terminal = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
+        const int none = ::open("/dev/null", O_RDONLY);
+        ASSERT_GE(terminal, 0);
+        ASSERT_GE(none, 0);
+        std::fflush(stdout);
+        saved_out_ = ::dup(1);
+        saved_in_ = ::dup(0);
+        ::dup2(terminal, 1);
+        ::dup2(none, 0);
+        ::close(terminal);
+        ::close(none);
+        Config config = Config::for_tests();
+        config.video = VideoFrontKind::terminal;
+        m = &boot(config);
+    }
+    // The machine's front end closed, and the test's own standard output
+    // and input back: before anything is checked, so that a failure shows.
+    void end() {
+        if (saved_out_ < 0) return;
+        boot(Config::for_tests());
+        ::dup2(saved_out_, 1);
+        ::dup2(saved_in_, 0);
+        ::close(saved_out_);
+        ::close(saved_in_);
+        saved_out_ = -1;
+    }
+    void TearDown() override {
+        end();
+        if (master_ >= 0) ::close(master_);
+    }
+    void resize(unsigned short rows, unsigned short cols) {
+        winsize ws{rows, cols, static_cast<unsigned short>(cols * 8),
+                   static_cast<unsigned short>(rows * 16)};
+        ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+    }
+    // What the terminal was sent from now until a mark written after it.
+    std::string shown() {
+        static constexpr char kMark[] = "\x1b[0zEND";
+        EXPECT_EQ(::write(1, kMark, sizeof kMark - 1), static_cast<ssize_t>(sizeof kMark - 1));
+        std::string got;
+        while (got.find(kMark) == std::string::npos) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, -1) <= 0) break;
+            char buf[4096];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got.substr(0, got.find(kMark));
+    }
+    Machine* m = nullptr;
+    int master_ = -1, saved_out_ = -1, saved_in_ = -1;
+};
+
+TEST_F(MachineInTerminal, AResizeRedrawsTheScreenAtOnceAtTheNewSize) {
+    using namespace memory_map;
+    m->memory.at(kTextSeg, 2 * (2 * 80 + 5))[0] = 'H';
+    m->memory.at(kTextSeg, 2 * (2 * 80 + 6))[0] = 'I';
+    m->display.present(*m, true);
+    const std::string first = shown();
+    // The terminal made larger: the very next platform call (the frame it
+    // would give is not due yet) clears it and draws the whole screen again.
+    resize(30, 100);
+    m->poll();
+    const std::string resized = shown();
+    // Nothing new since: the next call sends nothing.
+    m->poll();
+    const std::string unchanged = shown();
+    end();
+    EXPECT_NE(first.find("HI"), std::string::npos) << first;
+    EXPECT_TRUE(resized.starts_with("\x1b[0m\x1b[2J")) << resized;
+    EXPECT_NE(resized.find("HI"), std::string::npos) << resized;
+    EXPECT_EQ(unchanged, "");
 }
 
 } // namespace

@@ -326,6 +326,56 @@ TEST_F(TerminalInPty, ShowsMode13hInTheColoursOfTheDac) {
     EXPECT_EQ(green.find("#1;2;100;0;0"), std::string::npos);
 }
 
+TEST_F(TerminalInPty, HandsBackAResizeOnceAndRedrawsWholeWhenTold) {
+    ScreenCapture screen;
+    front = terminal_front(config, screen, terminal_, -1);
+    screen.cells[2 * 80 + 5] = {'H', 0x1F};
+    screen.cells[2 * 80 + 6] = {'I', 0x1F};
+    screen.serial = 1;
+    front->present(screen);
+    EXPECT_NE(shown().find("HI"), std::string::npos);
+    // After each frame, the next look for keys reads the size again.
+    InputEvents events;
+    front->pump(events);
+    EXPECT_EQ(events, InputEvents{}); // the same size
+    front->present(screen);
+    winsize ws{30, 100, 800, 480};
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+    front->pump(events);
+    EXPECT_EQ(events, (InputEvents{{InputEvent::Kind::resize, 0}}));
+    front->pump(events);
+    EXPECT_EQ(events.size(), 1u); // once
+    // Told to redraw (the size new or not), the same capture goes whole.
+    for (const char* why : {"resized", "uncovered"}) {
+        SCOPED_TRACE(why);
+        front->redraw();
+        front->present(screen);
+        const std::string again = shown();
+        EXPECT_TRUE(again.starts_with("\x1b[0m\x1b[2J")) << again;
+        EXPECT_NE(again.find("HI"), std::string::npos);
+        front->present(screen);
+        EXPECT_EQ(shown().find("HI"), std::string::npos); // once
+    }
+}
+
+TEST_F(TerminalInPty, RedrawsAPictureWholeWhenTold) {
+    ScreenCapture screen;
+    front = terminal_front(config, screen, terminal_, -1);
+    screen.mode = 0x13;
+    screen.graphics = true;
+    screen.dac[1] = 0xFFFF0000;
+    screen.pixels[320 * 100] = 1;
+    screen.serial = 1;
+    front->present(screen);
+    ASSERT_NE(picture_with(screen, "#1;2;100;0;0"), "");
+    front->present(screen);
+    EXPECT_EQ(drain().find("\x1bP"), std::string::npos); // nothing new: no picture
+    front->redraw();
+    const std::string again = picture_with(screen, "#1;2;100;0;0");
+    EXPECT_NE(again.find("\x1b[2J"), std::string::npos) << "cleared first";
+    EXPECT_NE(again.find("#1;2;100;0;0"), std::string::npos);
+}
+
 TEST_F(TerminalInPty, HandsBackTheKeysTypedAsEvents) {
     ScreenCapture screen;
     front = terminal_front(config, screen, terminal_, terminal_);

@@ -1,7 +1,7 @@
 // The window (SDL2) of the plug-in (front/sdl_api.h): the frames it is
 // given at 4:3 with sharp scaling, the keys typed into it as the PC's scan
 // codes and the characters typed (Ctrl+Pause as Ctrl-Break), Alt+Enter
-// for full screen.
+// for full screen, and the loss of its display.
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -162,13 +162,25 @@ class ComposeCache {
 constexpr int kWindowWidth = 640;
 constexpr int kWindowHeight = 480;
 
+// A window's display went away: SDL's video keeps that connection, and
+// no window opens on it again.
+bool display_gone = false;
+
 class Window {
   public:
     ~Window() {
+        // A display that has gone is left alone: SDL would wait on it for
+        // the window's unmapping, which never comes, and closing its
+        // connections would end the process.
+        if (lost()) {
+            forget_connection();
+            display_gone = true;
+            return;
+        }
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         if (SDL_WasInit(0) == 0) SDL_Quit(); // the last one out closes what SDL keeps open
     }
 
@@ -180,6 +192,10 @@ class Window {
             *error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
             return false;
         }
+        if (display_gone) {
+            *error = "the display has gone";
+            return false;
+        }
         const int init = [] {
             const ComposeCache cache;
             return SDL_InitSubSystem(SDL_INIT_VIDEO);
@@ -188,6 +204,7 @@ class Window {
             *error = SDL_GetError();
             return false;
         }
+        video_ = true;
         sdl_libraries::keep(sdl_libraries::kVideo);
         // A window needs a display a person can see: not SDL's off-screen
         // or dummy drivers, unless they are asked for by name.
@@ -212,7 +229,7 @@ class Window {
             *error = SDL_GetError();
             return false;
         }
-        x11_fd_ = x11_connection(window_);
+        watch_connection();
         // The programs this one starts open their own connection.
         if (x11_fd_ >= 0) ::fcntl(x11_fd_, F_SETFD, ::fcntl(x11_fd_, F_GETFD) | FD_CLOEXEC);
         sdl_frames::choose_renderer();
@@ -227,7 +244,9 @@ class Window {
     }
 
     void present(const std::uint32_t* argb, int width, int height) {
+        if (lost_) return;
         if (!shown_) {
+            if (lost()) return; // SDL would wait for the mapping
             // Mapped now, so that the frame drawn next lands on the screen.
             SDL_ShowWindow(window_);
             shown_ = true;
@@ -264,6 +283,7 @@ class Window {
 
     void show(bool shown) {
         if (!shown_) return; // shown with its first frame
+        if (lost()) return;  // SDL would wait for the mapping or unmapping
         if (shown)
             SDL_ShowWindow(window_);
         else
@@ -272,8 +292,13 @@ class Window {
 
     int events(HostpcSdlEvent* out, int max) {
         SDL_Event e;
-        while (static_cast<int>(pending_.size()) < max && SDL_PollEvent(&e))
+        while (!lost_ && static_cast<int>(pending_.size()) < max && SDL_PollEvent(&e))
             handle(e);
+        // After the events that came before it, once.
+        if (lost_ && !lost_reported_) {
+            push(HOSTPC_SDL_LOST);
+            lost_reported_ = true;
+        }
         int n = 0;
         for (; n < max && !pending_.empty(); ++n) {
             out[n] = pending_.front();
@@ -298,30 +323,61 @@ class Window {
     // itself: SDL's own wait would send the window a wake-up message over a
     // second connection, which the server may take only after the window is
     // gone (a program that ends or leaves mode 13h right after a key), and
-    // the error that comes back ends the process.
+    // the error that comes back ends the process. A connection that has
+    // broken is an event at once: the loss.
     void wait_event(std::int64_t timeout_us) {
         const int ms = std::max(1, static_cast<int>((timeout_us + 999) / 1000));
         if (x11_fd_ < 0) {
-            SDL_WaitEventTimeout(nullptr, ms);
+            SDL_WaitEventTimeout(nullptr, ms); // (SDL reports a lost Wayland display as SDL_QUIT)
             return;
         }
+        if (lost_) return;
         SDL_PumpEvents(); // what the connection has delivered, into SDL's queue
-        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        if (lost_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
         pollfd p{x11_fd_, POLLIN, 0};
-        ::poll(&p, 1, ms);
+        if (::poll(&p, 1, ms) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) lost_ = true;
     }
 
   private:
-    // The file descriptor of the window's X connection, or -1 (not X).
-    static int x11_connection(SDL_Window* window) {
+    // The window's X connection, when it is on X: its file descriptor is
+    // waited on, and its loss noticed. When the server goes away, Xlib
+    // calls its I/O error handlers: by default they end the process at
+    // once, from inside whatever call found the loss. Here the handler
+    // returns, and the connection's exit handler only records the loss;
+    // the call that found it fails, and the window reports the loss as an
+    // event. (The I/O error handler is the process's: the plug-in is its
+    // only X client.)
+    void watch_connection() {
 #if defined(SDL_VIDEO_DRIVER_X11)
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-            return ConnectionNumber(info.info.x11.display);
+        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+            x11_display_ = info.info.x11.display;
+            x11_fd_ = ConnectionNumber(x11_display_);
+            XSetIOErrorHandler([](Display*) { return 0; });
+            XSetIOErrorExitHandler(
+                x11_display_,
+                [](Display*, void* self) { static_cast<Window*>(self)->lost_ = true; }, this);
+        }
 #endif
-        (void)window;
-        return -1;
+    }
+    // The window no longer takes the news of the loss (it is closing, and
+    // the lost connection outlives it).
+    void forget_connection() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (x11_display_)
+            XSetIOErrorExitHandler(
+                x11_display_, [](Display*, void*) {}, nullptr);
+#endif
+    }
+    // Whether the display has gone: the loss recorded, or the connection
+    // hung up (its server ended) though Xlib has not read it yet.
+    bool lost() {
+        if (!lost_ && x11_fd_ >= 0) {
+            pollfd p{x11_fd_, 0, 0};
+            if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) lost_ = true;
+        }
+        return lost_;
     }
 
     void push(int kind, std::uint32_t scan = 0, std::uint32_t mods = 0, std::uint32_t cp = 0) {
@@ -372,8 +428,13 @@ class Window {
 
     std::deque<HostpcSdlEvent> pending_;
     bool shown_ = false;
+    bool video_ = false; // SDL's video started for this window
     SDL_Window* window_ = nullptr;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* x11_display_ = nullptr; // the X connection, when on X
+#endif
     int x11_fd_ = -1;
+    bool lost_ = false, lost_reported_ = false;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int tex_w_ = 0, tex_h_ = 0;
