@@ -20,6 +20,7 @@
 #include "front/sdl_api.h"
 #include "machine_test.h"
 #include "memory/memory_map.h"
+#include "pty_text.h"
 
 namespace {
 
@@ -238,20 +239,7 @@ class MachineInTerminal : public ::testing::Test {
         ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
     }
     // What the terminal was sent from now until a mark written after it.
-    std::string shown() {
-        static constexpr char kMark[] = "\x1b[0zEND";
-        EXPECT_EQ(::write(1, kMark, sizeof kMark - 1), static_cast<ssize_t>(sizeof kMark - 1));
-        std::string got;
-        while (got.find(kMark) == std::string::npos) {
-            pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, -1) <= 0) break;
-            char buf[4096];
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<std::size_t>(n));
-        }
-        return got.substr(0, got.find(kMark));
-    }
+    std::string shown() { return shown_until_mark(1, master_); }
     Machine* m = nullptr;
     int master_ = -1, saved_out_ = -1, saved_in_ = -1;
 };

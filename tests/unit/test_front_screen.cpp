@@ -23,6 +23,7 @@
 #include "hardware/vga_dac.h"
 #include "memory/memory.h"
 #include "memory/memory_map.h"
+#include "pty_text.h"
 #include "settings/config.h"
 
 namespace {
@@ -222,21 +223,7 @@ class TerminalInPty : public ::testing::Test {
     }
     // What the terminal was sent from now until a mark written after it
     // (for what the front end writes whole: text).
-    std::string shown() {
-        static constexpr char kMark[] = "\x1b[0zEND";
-        EXPECT_EQ(::write(terminal_, kMark, sizeof kMark - 1),
-                  static_cast<ssize_t>(sizeof kMark - 1));
-        std::string got;
-        while (got.find(kMark) == std::string::npos) {
-            pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, -1) <= 0) break;
-            char buf[4096];
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<std::size_t>(n));
-        }
-        return got.substr(0, got.find(kMark));
-    }
+    std::string shown() { return shown_until_mark(terminal_, master_); }
     // What has come to the terminal so far.
     std::string drain() {
         std::string got;
