@@ -118,6 +118,23 @@ def archived(archive, member):
     return subprocess.run(["unzip", "-p", archive, member], capture_output=True, check=True).stdout
 
 
+def main_with_before(measure):
+    """A benchmark script's main: measure(bin_dir, before_dir=...) with the
+    build named on the command line (build/bin by default) and, after
+    --before, another build taking turns in the same run; its results
+    reported."""
+    argv = sys.argv[1:]
+    before = None
+    if "--before" in argv:
+        at = argv.index("--before")
+        before = argv[at + 1]
+        del argv[at:at + 2]
+    result = measure(os.path.abspath(argv[0]) if argv else bin_dir(),
+                     before_dir=os.path.abspath(before) if before else None)
+    for r in result if isinstance(result, list) else [result]:
+        r.report()
+
+
 def pairs(n, ours, peer, before_pair=None):
     """Runs ours and the peer n times each, taking turns (the order swapped
     every other pair), after one untimed pair that warms the caches. Each

@@ -12,7 +12,6 @@ changes, on the same machine at the same time.
 """
 
 import os
-import sys
 
 import peers
 
@@ -66,9 +65,4 @@ def measure(bin_dir, n=7, before_dir=None):
 
 
 if __name__ == "__main__":
-    before = sys.argv[sys.argv.index("--before") + 1] if "--before" in sys.argv else None
-    args = [a for i, a in enumerate(sys.argv[1:], 1) if a != "--before" and sys.argv[i - 1] != "--before"]
-    result = measure(os.path.abspath(args[0]) if args else peers.bin_dir(),
-                     before_dir=os.path.abspath(before) if before else None)
-    for r in result if isinstance(result, list) else [result]:
-        r.report()
+    peers.main_with_before(measure)
