@@ -5,7 +5,6 @@
 // libraries it loads, and stays small. The plug-in is a plain C table of
 // functions (front/sdl_api.h): the window front end here makes its frames
 // and reads its events, the plug-in only shows them and reports the host's.
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -16,9 +15,9 @@
 #include <vector>
 
 #include "bios/keys.h"
-#include "dos/env.h"
 #include "front/audio.h"
 #include "front/front.h"
+#include "front/plugin.h"
 #include "front/render.h"
 #include "front/screen.h"
 #include "front/sdl_api.h"
@@ -29,29 +28,14 @@ namespace {
 
 // The plug-in named by HOSTPC_SDL_PLUGIN, else the suite's own.
 const HostpcSdlApi* plugin(const std::string& named, std::string* error) {
-    static const HostpcSdlApi* api = nullptr;
-    static std::string load_error;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        const std::string path =
-            !named.empty() ? named : std::string(dosenv::programs_dir()) + "/hostpc-sdl.so";
-        // Lazy binding: of the functions the plug-in imports (with the
-        // system's shared libSDL2, tens of thousands, with its libraries') a
-        // window calls a few hundred; resolving them as they are first called
-        // saves up to a few milliseconds of the window's start.
-        if (void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
-            using Entry = const HostpcSdlApi*();
-            if (auto* entry = reinterpret_cast<Entry*>(dlsym(handle, "hostpc_sdl_api")))
-                api = entry();
-            else
-                load_error = "the SDL plug-in lacks its entry point";
-        } else {
-            load_error = std::string("cannot load the SDL plug-in: ") + dlerror();
-        }
-    }
-    if (!api && error) *error = load_error;
-    return api;
+    // Lazy binding: of the functions the plug-in imports (with the
+    // system's shared libSDL2, tens of thousands, with its libraries') a
+    // window calls a few hundred; resolving them as they are first called
+    // saves up to a few milliseconds of the window's start.
+    const auto& p =
+        load_plugin<HostpcSdlApi>(named, "hostpc-sdl.so", "hostpc_sdl_api", "SDL", RTLD_LAZY);
+    if (!p.api && error) *error = p.error;
+    return p.api;
 }
 
 // The plug-in's modifiers are the key table's.
