@@ -124,7 +124,8 @@ std::uint32_t directory_number(FileSystem& fs, int drive, const std::string& rel
 
 // The entry at or after the position held in record that the search
 // takes; fills the record and moves its position on. 0 or 18.
-int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0) {
+int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0,
+            Below below = {}) {
     const int drive = record[0] - 1;
     const std::uint8_t attrib = record[1];
     FcbName pattern;
@@ -161,7 +162,7 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0)
         listing = fs.last_listing;
     else
         listing = first
-                      ? fs.listings.get_dir(d->fd.get(), d->host, rel, dir_ino, &error)
+                      ? fs.listings.get_dir(d->fd.get(), d->host, rel, dir_ino, &error, below)
                       : fs.listings.get(d->fd.get(), d->host, rel, Listings::Fresh::cached, &error);
     if (!listing) return kNoMoreFiles;
     fs.last_listing = listing;
@@ -241,7 +242,7 @@ int first_entry(FileSystem& fs, const char* path, unsigned attrib, std::uint8_t*
     std::memcpy(record + 2, pattern.data(), pattern.size());
     put32(record + 13, directory_number(fs, r.drive, r.parent_rel, r.through_link));
     put32(record + 17, 0);
-    return advance(fs, record, true, r.parent_ino);
+    return advance(fs, record, true, r.parent_ino, r.parent_below);
 }
 
 } // namespace

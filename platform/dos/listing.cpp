@@ -78,9 +78,21 @@ const Entry* Listing::find_host(std::string_view host_name) const {
 
 namespace {
 
+// The directory rel opened for a listing: by its one name below its
+// parent where that is known, else beneath the drive's root.
+int open_listed(int root_fd, const std::string& rel, Below below, host_files::Beneath how) {
+    if (below.parent && below.entry && below.entry->type == DT_DIR) {
+        const int fd = ::openat(below.parent->fd.get(), below.entry->host.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) return fd;
+    }
+    return open_beneath(root_fd, rel, O_RDONLY | O_DIRECTORY, 0, how);
+}
+
 std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
-                                      const std::string& rel, host_files::Beneath how, int* error) {
-    const int fd = open_beneath(root_fd, rel, O_RDONLY | O_DIRECTORY, 0, how);
+                                      const std::string& rel, Below below,
+                                      host_files::Beneath how, int* error) {
+    const int fd = open_listed(root_fd, rel, below, how);
     if (fd < 0) {
         if (error) *error = kPathNotFound;
         return nullptr;
@@ -196,7 +208,8 @@ bool unchanged(const Listing& l, struct stat& st) {
 Listings::~Listings() = default;
 
 std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& root_host,
-                                             const std::string& rel, Fresh fresh, int* error) {
+                                             const std::string& rel, Fresh fresh, int* error,
+                                             Below below) {
     // The path put together where the last one was (no allocation a look).
     std::string& host_dir = host_dir_;
     host_dir.assign(root_host);
@@ -237,7 +250,7 @@ std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& roo
         }
         drop(it->second);
     }
-    auto listing = read_listing(root_fd, host_dir, rel, beneath, error);
+    auto listing = read_listing(root_fd, host_dir, rel, below, beneath, error);
     if (!listing) return nullptr;
     status_in_call_ = {calls_ > 0 ? listing.get() : nullptr, listing->status};
     lru_.push_front(listing);
@@ -248,10 +261,11 @@ std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& roo
 }
 
 std::shared_ptr<const Listing> Listings::get_dir(int root_fd, const std::string& root_host,
-                                                 const std::string& rel, ino_t ino, int* error) {
-    auto listing = get(root_fd, root_host, rel, Fresh::checked, error);
+                                                 const std::string& rel, ino_t ino, int* error,
+                                                 Below below) {
+    auto listing = get(root_fd, root_host, rel, Fresh::checked, error, below);
     if (listing && ino && listing->ino != ino)
-        listing = get(root_fd, root_host, rel, Fresh::reread, error);
+        listing = get(root_fd, root_host, rel, Fresh::reread, error, below);
     return listing;
 }
 

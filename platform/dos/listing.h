@@ -83,6 +83,17 @@ struct Listing {
     const Entry* find_host(std::string_view host_name) const;
 };
 
+// Where a directory is, when its parent's listing was taken in the DOS
+// call under way: the parent's listing and the directory's entry there.
+// The directory is then opened by that one name below the parent's own
+// descriptor, which is the directory at the parent's path as this call
+// found it; the name is no link (d_type), and one that has become a link
+// since is not followed.
+struct Below {
+    const Listing* parent = nullptr;
+    const Entry* entry = nullptr;
+};
+
 class Listings {
   public:
     static constexpr std::size_t kCapacity = 128;
@@ -123,13 +134,16 @@ class Listings {
     bool by_time = false;
     // The listing of rel (a host path relative to root_fd, "" for the
     // root). Null and a DOS error when it cannot be read.
+    // below, when given, is where rel is (see Below).
     std::shared_ptr<const Listing> get(int root_fd, const std::string& root_host,
-                                       const std::string& rel, Fresh fresh, int* error);
+                                       const std::string& rel, Fresh fresh, int* error,
+                                       Below below = {});
     // The same, for a directory whose name was last listed with inode ino
     // (0: not known): a cached listing of another directory at that path
     // (one renamed away and another renamed in) is read again.
     std::shared_ptr<const Listing> get_dir(int root_fd, const std::string& root_host,
-                                           const std::string& rel, ino_t ino, int* error);
+                                           const std::string& rel, ino_t ino, int* error,
+                                           Below below = {});
     // Whether a listing taken at an earlier call is still its directory's
     // as the directory is now, without a look at the directory: it is
     // watched, and the news of this call (taken as get takes them) did

@@ -205,11 +205,15 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
     bool plain = !by_host;       // reached from the root without a link
     bool walked = plain;         // and every directory so far as the last resolution took it
     std::shared_ptr<const Listing> held; // the listing of a directory past a link
+    const Listing* above = nullptr;      // the listing that holds via, taken in this call
     for (std::size_t k = 0; k < count; ++k) {
         const bool final = k + 1 == count;
+        // Where rel is, for a directory reached from the root without a link.
+        const Below below = plain && via ? Below{above, via} : Below{};
         if (final && last == Last::pattern) {
             out.parent_rel = rel;
             out.parent_ino = dir_ino;
+            out.parent_below = below;
             out.rel = rel;
             if (by_host) out.dos.push_back(upper(host_names[k]));
             return 0;
@@ -226,7 +230,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             listing = d->walked[k].listing.get();
         } else {
             int error = 0;
-            auto got = fs.listings.get_dir(d->fd.get(), d->host, rel, dir_ino, &error);
+            auto got = fs.listings.get_dir(d->fd.get(), d->host, rel, dir_ino, &error, below);
             if (plain) d->walked.resize(std::min(d->walked.size(), k));
             if (!got) return kPathNotFound;
             listing = got.get();
@@ -258,6 +262,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
             out.is_dir = false;
             return 0;
         }
+        above = listing;
         parent_size = rel.size();
         if (!rel.empty()) rel += '/';
         rel += e->host;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "dos/listing.h"
 #include "host/beneath.h"
 
 namespace hostpc::dosfs {
@@ -70,6 +71,9 @@ struct Resolved {
     // The inode that the directory parent_rel had in its parent's listing
     // (0: the root, a link, or not known).
     ino_t parent_ino = 0;
+    // Where the directory parent_rel is, for a pattern's directory reached
+    // from the root without a link: valid while the DOS call lasts.
+    Below parent_below;
 };
 
 enum class Last {
