@@ -68,6 +68,13 @@ std::optional<std::uint8_t> stored_attributes(const std::string& path) {
     return parse_dosattrib({buf, static_cast<std::size_t>(n)});
 }
 
+std::optional<std::uint8_t> stored_attributes_of(int fd) {
+    std::uint8_t buf[256];
+    const ssize_t n = fgetxattr(fd, kName, buf, sizeof buf);
+    if (n <= 0) return std::nullopt;
+    return parse_dosattrib({buf, static_cast<std::size_t>(n)});
+}
+
 std::optional<std::uint8_t> stored_attributes_at(int dir, const std::string& name,
                                                  const std::string& dir_path,
                                                  host_files::EntryXattr how) {
@@ -102,9 +109,7 @@ bool read_only(const FileSystem& fs, const std::string& path, const struct stat&
     if (S_ISLNK(st.st_mode)) return false;
     std::optional<std::uint8_t> stored;
     if (fd >= 0) {
-        std::uint8_t buf[256];
-        const ssize_t n = fgetxattr(fd, kName, buf, sizeof buf);
-        if (n > 0) stored = parse_dosattrib({buf, static_cast<std::size_t>(n)});
+        stored = stored_attributes_of(fd);
     } else {
         stored = stored_attributes(path);
     }

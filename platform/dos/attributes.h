@@ -24,6 +24,8 @@ std::uint8_t attributes_of(FileSystem& fs, const std::string& path, const struct
 // The attribute byte that user.DOSATTRIB of the host file at path (not
 // followed through a link) holds, if any. Reads only: threads may call it.
 std::optional<std::uint8_t> stored_attributes(const std::string& path);
+// The same for the file open as fd.
+std::optional<std::uint8_t> stored_attributes_of(int fd);
 // The same for the entry name of the directory open as dir (dir_path is
 // the directory's whole host path), read as how says.
 std::optional<std::uint8_t> stored_attributes_at(int dir, const std::string& name,

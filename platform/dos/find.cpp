@@ -124,8 +124,7 @@ std::uint32_t directory_number(FileSystem& fs, int drive, const std::string& rel
 
 // The entry at or after the position held in record that the search
 // takes; fills the record and moves its position on. 0 or 18.
-int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0,
-            Below below = {}) {
+int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0, Below below = {}) {
     const int drive = record[0] - 1;
     const std::uint8_t attrib = record[1];
     FcbName pattern;
@@ -171,6 +170,7 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0,
         std::string name;
         struct stat st {};
         std::uint8_t a;
+        UniqueFd opened; // a directory found, opened by its name
         if (pos < kFirstEntry) {
             if (rel.empty()) continue; // the root has no "." and ".."
             name = pos == 1 ? "." : "..";
@@ -191,10 +191,22 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0,
             }
             const Entry& e = listing->entries[i];
             if (!search_candidate(e, pattern, attrib)) continue;
-            // The entry's status and attributes as they are at this call.
-            if (fstatat(listing->fd.get(), e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            const std::optional<std::uint8_t> stored = stored_attributes_at(
-                listing->fd.get(), e.host, listing->host_dir, fs.listings.xattrs);
+            // The entry's status and attributes as they are at this call: a
+            // directory's through the directory opened by its name (no link
+            // followed), which a walk goes on to list.
+            if (e.type == DT_DIR && fs.listings.opens_found())
+                opened = UniqueFd(::openat(listing->fd.get(), e.host.c_str(),
+                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            std::optional<std::uint8_t> stored;
+            if (opened && fstat(opened.get(), &st) == 0) {
+                stored = stored_attributes_of(opened.get());
+            } else {
+                opened = UniqueFd();
+                if (fstatat(listing->fd.get(), e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                stored = stored_attributes_at(listing->fd.get(), e.host, listing->host_dir,
+                                              fs.listings.xattrs);
+            }
             if (S_ISLNK(st.st_mode)) {
                 // A link shows as what it leads to, when that is inside the drive.
                 const std::string link_rel = rel.empty() ? e.host : rel + "/" + e.host;
@@ -213,6 +225,9 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0,
             name = e.dos;
         }
         if ((a & kHiddenSystemDir) & ~attrib) continue;
+        if (pos >= kFirstEntry && S_ISDIR(st.st_mode))
+            fs.listings.found_directory(listing, &listing->entries[pos - kFirstEntry],
+                                        std::move(opened));
         put32(record + 17, pos + 1);
         fill(record, a, &st, name);
         return 0;

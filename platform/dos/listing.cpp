@@ -76,23 +76,37 @@ const Entry* Listing::find_host(std::string_view host_name) const {
     return it != entries.end() && it->host == host_name ? &*it : nullptr;
 }
 
-namespace {
-
-// The directory rel opened for a listing: by its one name below its
-// parent where that is known, else beneath the drive's root.
-int open_listed(int root_fd, const std::string& rel, Below below, host_files::Beneath how) {
+// By its one name below its parent where that is known (the descriptor a
+// search opened it by, when it was the directory found last), else
+// beneath the drive's root.
+int Listings::open_listed(int root_fd, const std::string& rel, Below below) {
+    if (below.parent && below.entry == found_.entry && below.parent == found_.parent.get()) {
+        // The parent's listing is the one the directory was found in and
+        // is still its directory's: the name is the same directory still.
+        UniqueFd found = std::move(found_.fd);
+        found_ = {};
+        if (found) return found.release();
+        opens_found_ = true; // one opened would have served
+    }
     if (below.parent && below.entry && below.entry->type == DT_DIR) {
         const int fd = ::openat(below.parent->fd.get(), below.entry->host.c_str(),
                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) return fd;
     }
-    return open_beneath(root_fd, rel, O_RDONLY | O_DIRECTORY, 0, how);
+    return open_beneath(root_fd, rel, O_RDONLY | O_DIRECTORY, 0, beneath);
 }
 
-std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
-                                      const std::string& rel, Below below,
-                                      host_files::Beneath how, int* error) {
-    const int fd = open_listed(root_fd, rel, below, how);
+void Listings::found_directory(std::shared_ptr<const Listing> parent, const Entry* entry,
+                               UniqueFd fd) {
+    if (found_.fd) opens_found_ = false; // the last one opened was not listed
+    found_.parent = std::move(parent);
+    found_.entry = entry;
+    found_.fd = std::move(fd);
+}
+
+std::shared_ptr<Listing> Listings::read_listing(int root_fd, const std::string& host_dir,
+                                                const std::string& rel, Below below, int* error) {
+    const int fd = open_listed(root_fd, rel, below);
     if (fd < 0) {
         if (error) *error = kPathNotFound;
         return nullptr;
@@ -154,6 +168,8 @@ std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
     });
     return l;
 }
+
+namespace {
 
 // What changes a listing: names made, removed or renamed in the
 // directory, and the directory itself removed or renamed (its path then
@@ -250,7 +266,7 @@ std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& roo
         }
         drop(it->second);
     }
-    auto listing = read_listing(root_fd, host_dir, rel, below, beneath, error);
+    auto listing = read_listing(root_fd, host_dir, rel, below, error);
     if (!listing) return nullptr;
     status_in_call_ = {calls_ > 0 ? listing.get() : nullptr, listing->status};
     lru_.push_front(listing);
@@ -366,6 +382,7 @@ void Listings::take_news() {
 }
 
 void Listings::clear() {
+    found_ = {};
     for (const auto& l : lru_)
         l->dropped = true;
     index_.clear(); // before the listings whose paths it holds

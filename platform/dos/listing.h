@@ -152,6 +152,15 @@ class Listings {
     // Whether a listing taken earlier is the cached one of rel (no look at
     // the directory, as Fresh::cached takes it); it then counts as used.
     bool take_again(const Listing& l, const std::string& root_host, const std::string& rel);
+    // A directory that a search has just found in parent (its entry),
+    // with the descriptor the search opened it by (none when it did not):
+    // a listing of it read next, below that same parent, starts from
+    // that descriptor instead of a second open.
+    void found_directory(std::shared_ptr<const Listing> parent, const Entry* entry, UniqueFd fd);
+    // Whether a search opens the directories it finds to read their
+    // status: while the last one it opened was listed next (a walk), and
+    // not after one was not (a listing of many directories, DIR's).
+    bool opens_found() const { return opens_found_; }
     // The cached listing of host_dir (an absolute host path), if there is
     // one, as it was read: no look at the directory.
     std::shared_ptr<const Listing> peek(const std::string& host_dir) const;
@@ -172,6 +181,18 @@ class Listings {
     // Drop every cached listing whose directory has changed.
     void take_news();
 
+    // The directory rel opened for a listing (see Below and found_directory).
+    int open_listed(int root_fd, const std::string& rel, Below below);
+    std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
+                                          const std::string& rel, Below below, int* error);
+
+    // The directory the last search found.
+    struct Found {
+        std::shared_ptr<const Listing> parent;
+        const Entry* entry = nullptr;
+        UniqueFd fd;
+    } found_;
+    bool opens_found_ = true;
     Lru lru_;
     // By the host path each cached listing holds (its own host_dir).
     std::unordered_map<std::string_view, Lru::iterator> index_;

@@ -283,4 +283,56 @@ TEST_F(OtherProcessesTest, ChangesBeyondTheNewsTheHostKeepsAreSeen) {
     EXPECT_EQ(dos::chdir("\\A"), 0);
 }
 
+// A walk: a search finds a directory, the program goes into it and lists
+// it. Between the search and the listing another process changes the
+// directory found, its parent or the way there: the listing is of what the
+// name leads to then, however the walk took the directories before.
+TEST_F(OtherProcessesTest, ADirectoryFoundIsListedAsItIsWhenTheWalkGoesIn) {
+    OtherProcess other(root);
+    using Names = std::set<std::string>;
+    struct Step {
+        std::string change;
+        int in;     // chdir("X") from D:\A\B once the search has found X
+        Names here; // what X holds then
+    };
+    const Step steps[] = {
+        {"true", 0, {"old.txt"}},
+        {"touch A/B/X/more.txt", 0, {"old.txt", "more.txt"}},
+        // Renamed away and another made in its place.
+        {"mv A/B/X A/B/Y && mkdir A/B/X && touch A/B/X/new.txt", 0, {"new.txt"}},
+        // Removed and made again (its inode may be the old one's again).
+        {"rm -r A/B/X && mkdir A/B/X && touch A/B/X/again.txt", 0, {"again.txt"}},
+        // Swapped with its neighbour.
+        {"mkdir A/B/Z && touch A/B/Z/z.txt && mv A/B/X A/B/Y && mv A/B/Z A/B/X", 0, {"z.txt"}},
+        // Made a link to another directory of the drive.
+        {"mkdir A/L && touch A/L/l.txt && mv A/B/X A/B/Y && ln -s ../L A/B/X", 0, {"l.txt"}},
+        // The parent renamed away and another made with its own X.
+        {"mv A/B A/B2 && mkdir -p A/B/X && touch A/B/X/b.txt", 0, {"b.txt"}},
+        // Removed; the parent removed.
+        {"rm -r A/B/X", -1, {}},
+        {"rm -r A/B", -1, {}},
+    };
+    for (const Step& s : steps) {
+        std::filesystem::remove_all(root / "A");
+        file("A/B/X/old.txt");
+        const timespec past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        for (const char* d : {".", "A", "A/B", "A/B/X"})
+            ASSERT_EQ(utimensat(AT_FDCWD, (root / d).c_str(), past, 0), 0);
+        // Looked at again and again first, as a walk looks at its parents.
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_EQ(dos::chdir("\\A\\B"), 0) << s.change;
+            listing("*.*");
+        }
+        dos::ffblk f;
+        ASSERT_EQ(dos::findfirst("*.*", &f, 0x10), 0) << s.change;
+        ASSERT_TRUE(std::string(f.ff_name) == "X" || go_to(f, "X")) << s.change;
+        ASSERT_TRUE(other.run(s.change)) << s.change;
+        ASSERT_EQ(dos::chdir("X"), s.in) << s.change;
+        if (s.in == 0) {
+            EXPECT_EQ(listing("*.*"), s.here) << s.change;
+        }
+        ASSERT_EQ(dos::chdir("\\"), 0);
+    }
+}
+
 } // namespace
