@@ -227,7 +227,7 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0,
         if ((a & kHiddenSystemDir) & ~attrib) continue;
         if (pos >= kFirstEntry && S_ISDIR(st.st_mode))
             fs.listings.found_directory(listing, &listing->entries[pos - kFirstEntry],
-                                        std::move(opened));
+                                        std::move(opened), st);
         put32(record + 17, pos + 1);
         fill(record, a, &st, name);
         return 0;

@@ -79,13 +79,18 @@ const Entry* Listing::find_host(std::string_view host_name) const {
 // By its one name below its parent where that is known (the descriptor a
 // search opened it by, when it was the directory found last), else
 // beneath the drive's root.
-int Listings::open_listed(int root_fd, const std::string& rel, Below below) {
+int Listings::open_listed(int root_fd, const std::string& rel, Below below,
+                          struct stat* found_status, struct timespec* found_at) {
     if (below.parent && below.entry == found_.entry && below.parent == found_.parent.get()) {
         // The parent's listing is the one the directory was found in and
         // is still its directory's: the name is the same directory still.
-        UniqueFd found = std::move(found_.fd);
+        Found found = std::move(found_);
         found_ = {};
-        if (found) return found.release();
+        if (found.fd) {
+            *found_status = found.status;
+            *found_at = found.at;
+            return found.fd.release();
+        }
         opens_found_ = true; // one opened would have served
     }
     if (below.parent && below.entry && below.entry->type == DT_DIR) {
@@ -97,16 +102,21 @@ int Listings::open_listed(int root_fd, const std::string& rel, Below below) {
 }
 
 void Listings::found_directory(std::shared_ptr<const Listing> parent, const Entry* entry,
-                               UniqueFd fd) {
+                               UniqueFd fd, const struct stat& status) {
     if (found_.fd) opens_found_ = false; // the last one opened was not listed
     found_.parent = std::move(parent);
     found_.entry = entry;
     found_.fd = std::move(fd);
+    found_.status = status;
+    clock_gettime(CLOCK_REALTIME, &found_.at);
 }
 
 std::shared_ptr<Listing> Listings::read_listing(int root_fd, const std::string& host_dir,
-                                                const std::string& rel, Below below, int* error) {
-    const int fd = open_listed(root_fd, rel, below);
+                                                const std::string& rel, Below below, int* error,
+                                                bool& status_now) {
+    struct stat st {};
+    struct timespec at {};
+    const int fd = open_listed(root_fd, rel, below, &st, &at);
     if (fd < 0) {
         if (error) *error = kPathNotFound;
         return nullptr;
@@ -114,11 +124,17 @@ std::shared_ptr<Listing> Listings::read_listing(int root_fd, const std::string& 
     auto l = std::make_shared<Listing>();
     l->host_dir = host_dir;
     l->fd = UniqueFd(fd);
-    struct stat st {};
-    fstat(fd, &st);
+    // The status a search found the directory with, at the call before,
+    // stands for the listing read now: a change since then leaves another
+    // modification time, or one too close to that read to be trusted.
+    status_now = at.tv_sec == 0 && at.tv_nsec == 0;
+    if (status_now) {
+        fstat(fd, &st);
+        clock_gettime(CLOCK_REALTIME, &at);
+    }
     l->status = st;
     l->mtime = st.st_mtim;
-    clock_gettime(CLOCK_REALTIME, &l->read_at);
+    l->read_at = at;
     l->ino = st.st_ino;
     l->dev = st.st_dev;
     // The entries straight from the listing's own descriptor (a fresh open
@@ -266,9 +282,10 @@ std::shared_ptr<const Listing> Listings::get(int root_fd, const std::string& roo
         }
         drop(it->second);
     }
-    auto listing = read_listing(root_fd, host_dir, rel, below, error);
+    bool status_now = true;
+    auto listing = read_listing(root_fd, host_dir, rel, below, error, status_now);
     if (!listing) return nullptr;
-    status_in_call_ = {calls_ > 0 ? listing.get() : nullptr, listing->status};
+    status_in_call_ = {calls_ > 0 && status_now ? listing.get() : nullptr, listing->status};
     lru_.push_front(listing);
     listing->at = lru_.begin();
     index_.emplace(listing->host_dir, lru_.begin());

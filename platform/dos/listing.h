@@ -156,7 +156,9 @@ class Listings {
     // with the descriptor the search opened it by (none when it did not):
     // a listing of it read next, below that same parent, starts from
     // that descriptor instead of a second open.
-    void found_directory(std::shared_ptr<const Listing> parent, const Entry* entry, UniqueFd fd);
+    // status is the directory's as the search found it.
+    void found_directory(std::shared_ptr<const Listing> parent, const Entry* entry, UniqueFd fd,
+                         const struct stat& status);
     // Whether a search opens the directories it finds to read their
     // status: while the last one it opened was listed next (a walk), and
     // not after one was not (a listing of many directories, DIR's).
@@ -182,15 +184,21 @@ class Listings {
     void take_news();
 
     // The directory rel opened for a listing (see Below and found_directory).
-    int open_listed(int root_fd, const std::string& rel, Below below);
+    // A directory found opened gives the status and host time it was found with.
+    int open_listed(int root_fd, const std::string& rel, Below below, struct stat* found_status,
+                    struct timespec* found_at);
+    // status_now: whether the listing's status was taken at this read.
     std::shared_ptr<Listing> read_listing(int root_fd, const std::string& host_dir,
-                                          const std::string& rel, Below below, int* error);
+                                          const std::string& rel, Below below, int* error,
+                                          bool& status_now);
 
     // The directory the last search found.
     struct Found {
         std::shared_ptr<const Listing> parent;
         const Entry* entry = nullptr;
         UniqueFd fd;
+        struct stat status {};
+        struct timespec at {};
     } found_;
     bool opens_found_ = true;
     Lru lru_;
