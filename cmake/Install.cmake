@@ -173,8 +173,9 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/tests/consumer/ DESTINATION ${SUITE_DEV_DO
 # so no font package is needed at run time), and ncurses' libtinfo, which
 # the terminal loads when it first asks for its colours (no binary names
 # it, so dpkg-shlibdeps cannot find it). The library package needs the
-# run-time one at run time (the helpers and the window plug-in) and
-# libpng's headers at link time.
+# run-time one at run time (the helpers and the window plug-in), and
+# libpng's and liburing's libraries at link time (the suite's own programs
+# have liburing linked in from its archive).
 set(CPACK_PACKAGE_NAME ${SUITE_RUNTIME_PACKAGE})
 set(CPACK_PACKAGE_VENDOR "TESSERA suite")
 set(CPACK_PACKAGE_CONTACT "${SUITE_MAINTAINER}")
@@ -198,7 +199,7 @@ shown in an SDL2 window or in the terminal. UPDATE is installed as
 tessera-update.")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${SUITE_DEV_PACKAGE})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${SUITE_RUNTIME_PACKAGE} (= ${PROJECT_VERSION}), libpng-dev")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${SUITE_RUNTIME_PACKAGE} (= ${PROJECT_VERSION}), libpng-dev, liburing-dev")
 set(CPACK_DEBIAN_DEV_PACKAGE_RECOMMENDS "pkg-config")
 set(CPACK_COMPONENT_DEV_DESCRIPTION "TESSERA library for DOS-style programs on a virtual PC
 The TESSERA routine library (mode 13h graphics, fades, sprites, ROM-font

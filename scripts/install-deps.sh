@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libx11-dev libpng-dev zlib1g-dev libzip-dev libssl-dev libdeflate-dev nlohmann-json3-dev console-setup-linux
+  libsdl2-dev libx11-dev libpng-dev zlib1g-dev libzip-dev libssl-dev libdeflate-dev liburing-dev nlohmann-json3-dev console-setup-linux
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   python3 python3-pil python3-numpy xvfb xauth x11-apps imagemagick libsdl2-image-dev feh
   tmux mtools dosfstools zip unzip util-linux bsdutils file python3-xlib x11-utils xdotool python3-pyte

@@ -358,6 +358,7 @@ int Listings::watch(int fd, dev_t dev) {
             return -1;
         }
         notify_ = UniqueFd(n);
+        notified_.watch(n, news);
     }
     char path[40];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
@@ -367,8 +368,12 @@ int Listings::watch(int fd, dev_t dev) {
 
 void Listings::take_news() {
     if (!notify_) return;
-    // Most looks find no news: asking how many bytes wait costs less than
-    // a read that finds none.
+    // Most looks find no news: where the host tells so by memory, that
+    // costs no system call; otherwise asking how many bytes wait costs
+    // less than a read that finds none. What comes after the reset is
+    // told at a later look.
+    if (!notified_.may_be_ready()) return;
+    notified_.reset();
     int waiting = 0;
     if (ioctl(notify_.get(), FIONREAD, &waiting) == 0 && waiting == 0) return;
     alignas(inotify_event) char buf[8192];
@@ -405,6 +410,7 @@ void Listings::clear() {
     index_.clear(); // before the listings whose paths it holds
     lru_.clear();
     watched_.clear();
+    notified_.stop();
     notify_ = UniqueFd(); // its watches go with it
 }
 

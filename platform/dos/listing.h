@@ -15,6 +15,7 @@
 
 #include "dos/names.h"
 #include "host/beneath.h"
+#include "host/readable.h"
 #include "host/xattr.h"
 
 namespace hostpc::dosfs {
@@ -132,6 +133,10 @@ class Listings {
     // Every directory looked at by its modification time, none watched (as
     // on a network file system; set in tests).
     bool by_time = false;
+    // How a DOS call learns that no watched directory changed
+    // (host/readable.h): by a look at memory where the host lets it, or by
+    // asking the inotify instance (forced in tests).
+    host_files::Readiness news = host_files::Readiness::automatic;
     // The listing of rel (a host path relative to root_fd, "" for the
     // root). Null and a DOS error when it cannot be read.
     // below, when given, is where rel is (see Below).
@@ -205,6 +210,9 @@ class Listings {
     // By the host path each cached listing holds (its own host_dir).
     std::unordered_map<std::string_view, Lru::iterator> index_;
     UniqueFd notify_; // the inotify instance, once made
+    // Whether it may have news, told by memory where it can be; it goes
+    // before the instance it watches.
+    host_files::Readable notified_;
     bool no_notify_ = false;
     // Each watch and the cached directories it tells of (two paths, through
     // a link, may reach one directory).

@@ -319,6 +319,7 @@ class DebianPackages(InstalledPrograms, unittest.TestCase):
         self.assertIn("libsdl2-2.0-0", depends)  # the window plug-in
         self.assertIn("libtinfo6", depends)  # loaded by the terminal, named by no binary
         self.assertIn("tessera-suite (= ", self.field("libtessera-dev", "Depends"))
+        self.assertIn("liburing-dev", self.field("libtessera-dev", "Depends"))  # pkg-config's Requires
         self.assertEqual(self.field("libtessera-dev", "Section"), "libdevel")
         for package in self.debs:
             with self.subTest(package):

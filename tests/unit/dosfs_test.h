@@ -26,6 +26,10 @@ class DriveTest : public MachineTest {
         if (const char* how = std::getenv("SUITE_LISTINGS");
             how && std::strcmp(how, "by_time") == 0)
             m->files.listings.by_time = true;
+        // And with the watched directories' news asked of the host at each
+        // call, as where no look at memory tells of them.
+        if (const char* how = std::getenv("SUITE_NEWS"); how && std::strcmp(how, "by_asking") == 0)
+            m->files.listings.news = hostpc::host_files::Readiness::by_asking;
         char tmpl[] = "/tmp/dosfs-XXXXXX";
         root = mkdtemp(tmpl);
         ASSERT_TRUE(m->files.map(3, root.string()));

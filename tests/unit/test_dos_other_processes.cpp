@@ -2,10 +2,16 @@
 // program's own, its child's, and another process's made while the program
 // is between two calls (listing a directory, searching PATH, in the middle
 // of a search).
+#include <cstddef>
 #include <fcntl.h>
 #include <fstream>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <set>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,6 +23,7 @@
 #include "dos/stdio.h"
 #include "dos/stdlib.h"
 #include "dosfs_test.h"
+#include "host/readable.h"
 
 namespace {
 
@@ -211,6 +218,94 @@ TEST_F(ListingWatchTest, ADirectoryIsWatchedOnlyOnceLookedAtAgainAndAgain) {
         EXPECT_EQ(look(), read) << n;
     EXPECT_GE(read->watch, 0); // where the file system tells of changes (/tmp does)
     ::close(fd);
+}
+
+// A look at a watched directory that no change has reached makes no
+// system call where the host tells of news by memory. A child that is
+// killed by any call that could ask the host for news (ioctl, read,
+// io_uring_enter) looks again and again; asking at each call, the same
+// child is killed at its first look.
+TEST_F(ListingWatchTest, ALookThatFindsNoNewsMakesNoSystemCall) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the filter below is written for x86-64";
+#else
+    using hostpc::dosfs::Listings;
+    using hostpc::host_files::Readiness;
+    {
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        hostpc::host_files::Readable probe;
+        const bool tells = probe.watch(p[0]);
+        probe.stop();
+        ::close(p[0]);
+        ::close(p[1]);
+        if (!tells) GTEST_SKIP() << "this host tells of no news by memory";
+    }
+    const timespec long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, root.c_str(), long_ago, 0), 0);
+    sock_filter asks[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ioctl, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_read, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_io_uring_enter, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(asks)), asks};
+    for (const Readiness news : {Readiness::automatic, Readiness::by_asking}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            Listings listings;
+            listings.news = news;
+            int error = 0;
+            const auto look = [&] {
+                Listings::Call call(listings);
+                return listings.get(fd, root.string(), "", Listings::Fresh::checked, &error);
+            };
+            const auto read = look();
+            for (int i = 0; i < 10; ++i)
+                look(); // watched from the fourth look
+            if (!read || read->watch < 0) _exit(2);
+            if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+                _exit(3);
+            for (int i = 0; i < 1000; ++i)
+                if (look() != read) _exit(4);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (news == Readiness::automatic)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << (WIFSIGNALED(status) ? "killed by a system call" : "ended with ")
+                << (WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+        else
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << status;
+    }
+#endif
+}
+
+// Round after round, a file that another process makes or removes in a
+// watched directory is found, or not, by the very next DOS call.
+TEST_F(OtherProcessesTest, EachOfManyChangesShowsAtTheVeryNextCall) {
+    OtherProcess other(root);
+    // The directory's time set back after each change, so that nothing
+    // but its news tells of the next one once it is watched again.
+    const std::string back = " && touch -d @1000000000 .";
+    ASSERT_TRUE(other.run("true" + back));
+    for (int round = 0; round < 200; ++round) {
+        for (int i = 0; i < 6; ++i)
+            listing("*.*"); // watched again
+        const bool made = round % 2 == 0;
+        ASSERT_TRUE(other.run((made ? "touch NEW.DAT" : "rm NEW.DAT") + back)) << round;
+        dos::ffblk f;
+        EXPECT_EQ(dos::findfirst("NEW.DAT", &f, 0x27), made ? 0 : -1) << round;
+    }
 }
 
 // The directories on the way to the current one, changed by another
