@@ -16,7 +16,7 @@ bool select_drive(FileSystem& f, int letter) {
 }
 
 bool change_directory(FileSystem& f, std::string_view path) {
-    Resolved r;
+    Resolved& r = f.call_resolution;
     return resolve(f, path, r) == 0 && f.enter(r);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/listing.h"
+#include "dos/paths.h"
 
 namespace hostpc {
 struct Config;
@@ -42,8 +43,6 @@ struct Drive {
     std::vector<Walked> walked;
 };
 
-struct Resolved;
-
 class FileSystem {
   public:
     explicit FileSystem(const Config& config);
@@ -70,6 +69,9 @@ class FileSystem {
     // of them taken; a name is at its hash's slot or the first free after.
     std::vector<std::uint64_t> search_dir_slots;
     std::uint32_t last_search_dir = 0; // the number the last search began with
+    // The resolution that a change of directory or a find first makes of
+    // its name, made in place call after call: its names keep their room.
+    Resolved call_resolution;
     // The listing the last find first or next went through.
     std::shared_ptr<const Listing> last_listing;
     // The disk transfer area of DOS functions 4Eh and 4Fh (function 1Ah sets it).

@@ -237,7 +237,8 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0,
 int first_entry(FileSystem& fs, const char* path, unsigned attrib, std::uint8_t* record) {
     const Listings::Call call(fs.listings);
     std::memset(record, 0, 21);
-    Resolved r;
+    Resolved& r = fs.call_resolution;
+    r.clear();
     if (const int e = resolve(fs, path ? path : "", r, Last::pattern)) {
         // A label search on a sector drive needs no directory.
         DosPath p;

@@ -173,18 +173,26 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
     int drive = fs.current;
     std::vector<std::string> host_names;
     const bool by_host = host_form(fs, name, drive, host_names);
+    // The names are parsed into the room out's names had (a resolution
+    // made in place call after call allocates none).
     DosPath path;
+    path.parts.swap(out.dos);
     if (!by_host) {
         const auto cwd_of = [&](int d) -> const std::vector<std::string>& {
             return fs.drives[static_cast<std::size_t>(d)].cwd;
         };
-        if (const int e = parse_path(name, fs.current, cwd_of, path, last == Last::pattern))
+        if (const int e = parse_path(name, fs.current, cwd_of, path, last == Last::pattern)) {
+            path.parts.swap(out.dos);
             return e;
+        }
         drive = path.drive;
     }
     Drive* d = fs.file_drive(drive);
-    if (!d) return kInvalidDrive;
-    out = Resolved{};
+    if (!d) {
+        path.parts.swap(out.dos);
+        return kInvalidDrive;
+    }
+    out.clear();
     out.drive = drive;
     out.d = d;
     out.is_dir = true;
@@ -194,7 +202,7 @@ int resolve(FileSystem& fs, std::string_view name, Resolved& out, Last last) {
     if (by_host)
         out.dos.reserve(count);
     else
-        out.dos = std::move(path.parts);
+        out.dos.swap(path.parts);
     // The names as shown make a current directory, which a pattern never names.
     const bool shows = last != Last::pattern;
     if (shows) out.shown.reserve(count);

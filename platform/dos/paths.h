@@ -74,6 +74,22 @@ struct Resolved {
     // Where the directory parent_rel is, for a pattern's directory reached
     // from the root without a link: valid while the DOS call lasts.
     Below parent_below;
+    // As a new one, the names' room kept.
+    void clear() {
+        const Resolved fresh;
+        dos.clear();
+        shown.clear();
+        parent_rel.clear();
+        rel.clear();
+        drive = fresh.drive;
+        d = fresh.d;
+        exists = fresh.exists;
+        is_dir = fresh.is_dir;
+        special = fresh.special;
+        through_link = fresh.through_link;
+        parent_ino = fresh.parent_ino;
+        parent_below = fresh.parent_below;
+    }
 };
 
 enum class Last {
