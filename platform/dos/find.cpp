@@ -195,8 +195,7 @@ int advance(FileSystem& fs, std::uint8_t* record, bool first, ino_t dir_ino = 0,
             // directory's through the directory opened by its name (no link
             // followed), which a walk goes on to list.
             if (e.type == DT_DIR && fs.listings.opens_found())
-                opened = UniqueFd(::openat(listing->fd.get(), e.host.c_str(),
-                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                opened = UniqueFd(open_directory_entry(*listing, e));
             std::optional<std::uint8_t> stored;
             if (opened && fstat(opened.get(), &st) == 0) {
                 stored = stored_attributes_of(opened.get());

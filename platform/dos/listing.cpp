@@ -69,6 +69,10 @@ const Entry* Listing::find_dos(std::string_view upper_name) const {
                                                                                   : nullptr;
 }
 
+int open_directory_entry(const Listing& dir, const Entry& e) {
+    return ::openat(dir.fd.get(), e.host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 const Entry* Listing::find_host(std::string_view host_name) const {
     const auto it =
         std::lower_bound(entries.begin(), entries.end(), host_name,
@@ -94,8 +98,7 @@ int Listings::open_listed(int root_fd, const std::string& rel, Below below,
         opens_found_ = true; // one opened would have served
     }
     if (below.parent && below.entry && below.entry->type == DT_DIR) {
-        const int fd = ::openat(below.parent->fd.get(), below.entry->host.c_str(),
-                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = open_directory_entry(*below.parent, *below.entry);
         if (fd >= 0) return fd;
     }
     return open_beneath(root_fd, rel, O_RDONLY | O_DIRECTORY, 0, beneath);
@@ -107,8 +110,11 @@ void Listings::found_directory(std::shared_ptr<const Listing> parent, const Entr
     found_.parent = std::move(parent);
     found_.entry = entry;
     found_.fd = std::move(fd);
-    found_.status = status;
-    clock_gettime(CLOCK_REALTIME, &found_.at);
+    // The status and its time stand for a listing read from that descriptor.
+    if (found_.fd) {
+        found_.status = status;
+        clock_gettime(CLOCK_REALTIME, &found_.at);
+    }
 }
 
 std::shared_ptr<Listing> Listings::read_listing(int root_fd, const std::string& host_dir,

@@ -84,6 +84,10 @@ struct Listing {
     const Entry* find_host(std::string_view host_name) const;
 };
 
+// The directory of entry e in the directory listed as dir, opened for
+// reading by its one name there, no link followed: the fd, or -1.
+int open_directory_entry(const Listing& dir, const Entry& e);
+
 // Where a directory is, when its parent's listing was taken in the DOS
 // call under way: the parent's listing and the directory's entry there.
 // The directory is then opened by that one name below the parent's own
