@@ -198,14 +198,10 @@ TEST_F(MachineEvents, TheWindowClosedEndsTheProgramAsAnExitWould) {
 class MachineInTerminal : public ::testing::Test {
   protected:
     void SetUp() override {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        int terminal = -1;
+        master_ = open_pty(terminal, 25, 80);
         ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        resize(25, 80);
-        const int terminal = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
         const int none = ::open("/dev/null", O_RDONLY);
-        ASSERT_GE(terminal, 0);
         ASSERT_GE(none, 0);
         std::fflush(stdout);
         saved_out_ = ::dup(1);
@@ -234,9 +230,7 @@ class MachineInTerminal : public ::testing::Test {
         if (master_ >= 0) ::close(master_);
     }
     void resize(unsigned short rows, unsigned short cols) {
-        winsize ws{rows, cols, static_cast<unsigned short>(cols * 8),
-                   static_cast<unsigned short>(rows * 16)};
-        ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+        ASSERT_TRUE(set_pty_size(master_, rows, cols));
     }
     // What the terminal was sent from now until a mark written after it.
     std::string shown() { return shown_until_mark(1, master_); }

@@ -206,14 +206,8 @@ TEST(Renderer, Mode13hIsItsPixelsThroughTheDac) {
 class TerminalInPty : public ::testing::Test {
   protected:
     void SetUp() override {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        master_ = open_pty(terminal_, 25, 80);
         ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        terminal_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
-        ASSERT_GE(terminal_, 0);
-        winsize ws{25, 80, 640, 400};
-        ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
         config.terminal_graphics = TerminalGraphicsKind::sixel;
     }
     void TearDown() override {
@@ -326,8 +320,7 @@ TEST_F(TerminalInPty, HandsBackAResizeOnceAndRedrawsWholeWhenTold) {
     front->pump(events);
     EXPECT_EQ(events, InputEvents{}); // the same size
     front->present(screen);
-    winsize ws{30, 100, 800, 480};
-    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+    ASSERT_TRUE(set_pty_size(master_, 30, 100));
     front->pump(events);
     EXPECT_EQ(events, (InputEvents{{InputEvent::Kind::resize, 0}}));
     front->pump(events);
